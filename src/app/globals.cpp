@@ -1,0 +1,22 @@
+#include "app/globals.h"
+
+int screen_width = 640, screen_height = 480;
+int color_depth = 32;
+int windowed = 0;
+int show_setup = 1;
+int sound_setting = 1;
+int music_on = 1;
+int sfx_on = 1;
+int force_setup = 0;
+
+FrameBuffer screen_page = nullptr;
+FrameBuffer work_page = nullptr;
+FrameBuffer back_page = nullptr;
+
+int quit_flag = 0;
+int exit_flag = 0;
+int last_key = 0;
+int redraw_flag = 0;
+int mouse_x = 0, mouse_y = 0;
+int click_x = -1, click_y = -1;
+int fatal_flag = 0;

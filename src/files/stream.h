@@ -1,0 +1,37 @@
+// One stream interface over the compiled-in table, loose files and the packed
+// archive "data\velq.dat". Names are looked up in that order: built-in table, then
+// loose files under the 13 search prefixes, then the archive. Archive entries are
+// read (and expanded) whole at open, so a stream is a memory stream or a disk file.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+enum StreamKind { STREAM_BUILTIN = 0, STREAM_ARCHIVE = 1, STREAM_DISK = 2 };
+
+struct Stream {
+    int kind;              // StreamKind
+    FILE *file;            // disk: its own file; archive: the shared archive handle
+    uint32_t file_offset;  // archive: the entry's data offset in the archive file
+    unsigned char *data;   // memory kinds: the content (archive: owned, NUL after it)
+    char name[56];         // the name as requested, cut to 55 characters
+    int position;          // memory kinds: read position
+    int size;              // memory kinds: content length
+};
+
+void SetArchive(const char *name);
+void OpenArchive();
+Stream *StreamOpen(const char *name, const char *mode);
+void StreamClose(Stream *stream);
+int StreamGetc(Stream *stream);
+int StreamRead(void *buffer, int element_size, int count, Stream *stream);
+void StreamSeek(Stream *stream, int offset, int whence);
+int StreamTell(Stream *stream);
+int StreamEof(Stream *stream);
+int StreamScan(Stream *stream, const char *format, void *out);
+
+// Content lookup: resolves a content name ("data\velq.dat", "DATA/verdanaB.TTF")
+// to a path inside the magazine directory (the working directory). '\' and '/'
+// both separate folders; absolute names and names with a ".." component are not
+// found; a component that does not exist as written is matched ignoring ASCII
+// case. Returns 1 and the path in `out` when an existing file was found.
+int FindContentFile(const char *name, char *out, int out_size);
