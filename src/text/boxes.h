@@ -1,0 +1,33 @@
+// Picture boxes that text flows around, and the link areas of a page. All
+// coordinates are relative to the text origin (origin_x, origin_y).
+// Limits: 10 boxes and 40 link records per page; targets of up to 255 characters.
+#pragma once
+
+enum { MAX_BOXES = 10, MAX_LINKS = 40, LINK_TARGET_LENGTH = 256 };
+
+struct ImageBox {
+    int in_use;
+    int x1, y1, x2, y2;
+};
+
+struct LinkArea {
+    int in_use;
+    int x1, y1, x2, y2;  // (-1, -1, -1, -1): opened by a link tag, covering nothing yet
+    char target[LINK_TARGET_LENGTH];
+};
+
+extern ImageBox image_boxes[MAX_BOXES];
+extern LinkArea link_areas[MAX_LINKS];
+extern int current_link;  // record new text and pictures belong to, -1 for none
+extern int link_open;     // 1 between a link tag and its /link
+
+void ClearBoxes();
+void ClearLinks();
+void AddBox(int x1, int y1, int x2, int y2);
+int RightEdgeAt(int x);
+int NextFreeX(int x);
+void PlaceImage(const char *file, int x, int y, int transparent);
+int AddLinkArea(int x1, int y1, int x2, int y2, const char *target);
+int BeginLink(const char *target);
+void EndLink();
+void RecordLinkSpan(int start_x, int end_x);

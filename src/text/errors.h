@@ -1,0 +1,30 @@
+// Error reports of the text engine. The viewer treats every report as fatal (its
+// handler calls the shell's FatalError); the magazine checker installs a handler
+// that collects the reports and lets the layout carry on. After a report the
+// reporting routine returns its failure value, so layout never stops the process.
+#pragma once
+
+enum TextErrorKind {
+    TEXT_ERROR_FONT = 0,  // FontError: "TTF ERROR: %s"
+    TEXT_ERROR_KLU = 1,   // KluError:  "*** KLU Exception: '%s'\n"
+};
+
+struct TextError {
+    int kind;             // TextErrorKind
+    const char *text;     // the inner text, e.g. "unknown tag 'foo'!"
+    const char *message;  // the fully formatted message
+    int position;         // byte offset into the article text, -1 outside an article
+};
+
+typedef void (*TextErrorHandler)(const TextError &error);
+
+// Installs the report function; null restores the default, which writes the
+// formatted message to standard error and returns.
+void SetTextErrorHandler(TextErrorHandler handler);
+
+// Byte offset into the article text of the construct being handled; set by the
+// layout and the page splitter, -1 when no article is being read.
+extern int text_error_position;
+
+void FontError(const char *text);  // formats "TTF ERROR: %s"
+void KluError(const char *text);   // formats "*** KLU Exception: '%s'\n"

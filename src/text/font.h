@@ -1,0 +1,100 @@
+// Font manager and glyph rendering over FreeType 2. Fonts are opened from
+// "DATA\" + file name (content lookup of the files subsystem, never the archive),
+// sized at 96 x 96 dpi, and their glyphs are rendered anti-aliased into a cache
+// of 256 slots keyed by (font key, size, character code).
+//
+// Limits: 10 open fonts, 32 font keys of up to 31 characters, 256 glyph slots,
+// 10 slots per character code; names up to 127 characters.
+#pragma once
+#include <cstdint>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "text/errors.h"
+
+enum {
+    MAX_FONTS = 10,
+    MAX_FONT_KEYS = 32,
+    FONT_KEY_LENGTH = 32,  // 31 characters + NUL
+    FONT_NAME_LENGTH = 128,  // 127 characters + NUL
+    GLYPH_SLOTS = 256,
+    GLYPH_BUCKET = 10,
+};
+
+// The metrics of the glyph last loaded, 26.6 fixed point.
+struct GlyphMetrics {
+    long x_min, y_min, x_max, y_max;
+    long bearing_x, bearing_y;
+    long advance;
+};
+
+// The instance (scaled size) metrics.
+struct InstanceMetrics {
+    int point_size;          // 26.6 points
+    int x_ppem, y_ppem;      // pixels per em
+    long x_scale, y_scale;   // 16.16
+    int x_resolution, y_resolution;  // dpi
+};
+
+struct FontRecord {
+    FT_Face face;
+    FT_Size instance;
+    FT_GlyphSlot glyph;
+    FT_CharMap charmap;        // the Unicode map, found again at every glyph render
+    GlyphMetrics metrics;
+    int num_charmaps;          // face property used by the renderer
+    InstanceMetrics instance_metrics;
+};
+
+struct FontEntry {
+    FontRecord record;
+    char file_name[FONT_NAME_LENGTH];
+};
+
+struct GlyphSlot {
+    int in_use;
+    int key;
+    int size;
+    int code;        // 0-255
+    int advance;     // whole pixels
+    uint32_t *image; // width x height pixels, all four bytes = coverage; owned
+    int width;
+    int height;
+    int x_offset;    // top-left corner relative to the pen on the baseline
+    int y_offset;
+};
+
+extern FontEntry font_table[MAX_FONTS];
+extern int font_count;
+
+// The current font: drawing and measuring always use it.
+extern char current_font_name[FONT_NAME_LENGTH];  // family as last requested
+extern char current_font_file[FONT_NAME_LENGTH];  // file it resolved to
+extern FontRecord current_font;
+
+extern char font_keys[MAX_FONT_KEYS][FONT_KEY_LENGTH];
+extern int font_key_count;
+
+extern GlyphSlot glyph_slots[GLYPH_SLOTS];
+extern int glyph_buckets[256][GLYPH_BUCKET];  // slot indices, -1 = empty
+
+// Coverage levels of the anti-aliased glyphs.
+extern const uint8_t gray_levels[5];  // 0, 64, 128, 192, 255
+uint8_t QuantizeCoverage(int coverage);  // FreeType's 0-255 -> one of gray_levels
+
+void InitFontEngine();
+void DoneFontEngine();
+void SelectFont(const char *name, int bold, int italic);
+int LoadFontFile(const char *file_name);
+int OpenFontFace(const char *path, FontRecord *record);
+int FontKeyIndex(const char *file_name);
+int FindGlyph(int code, int size, int key);
+int RenderGlyph(int code, int size, FontRecord *font, int key);
+void EvictGlyph(int slot);
+// Renders the glyph last loaded into `font` into a new image; 1 on success.
+int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int *x_offset, int *y_offset);
+int DrawString(uint32_t *page, const char *text, int x, int y, int size, int underline, int page_width,
+               int page_height, int r, int g, int b, FontRecord *font, const char *file_name);
+void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b);
+int StringWidth(const char *text, int size, FontRecord *font, const char *file_name);

@@ -1,0 +1,58 @@
+// The page layout engine: loads articles, lays out and draws one page at a time
+// inside the document's text frame, flowing words into aligned lines around
+// pictures. Page styles carry the style of a page's end to the next page.
+#pragma once
+#include <cstdint>
+
+#include "text/font.h"
+#include "text/markup.h"
+
+enum { LINE_WORDS = 128, ARTICLE_NAME_LENGTH = 64 };
+enum { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2, ALIGN_JUSTIFY = 3 };
+
+struct StyleState {
+    int align;
+    char font_name[FONT_NAME_LENGTH];
+    char font_file[FONT_NAME_LENGTH];
+    int cursor_x, cursor_y;
+    int text_size;
+    int r, g, b;
+    int bold, italic, underline;
+    int current_link;
+    char link_target[256];  // target of current_link, so an open link goes on on the next page
+};
+
+struct WordRecord {
+    StyleState style;
+    char text[WORD_LENGTH];
+    int width;
+    int glued;
+};
+
+struct ArticleDocument {
+    char name[ARTICLE_NAME_LENGTH];
+    char *text;  // length bytes + 128 zero bytes; owned
+    int length;
+    int page_count;
+    int current_page;
+    int page_starts[MAX_PAGES];
+    StyleState page_styles[MAX_PAGES];
+    int page_style_valid[MAX_PAGES];
+    int frame_left, frame_top, frame_right, frame_bottom;  // page pixels
+};
+
+// Line state, valid from one LayoutPage to the next.
+extern WordRecord line_words[LINE_WORDS];
+extern int line_word_count;
+extern int align;
+extern int line_start, line_end, justify_end;
+extern int page_full;
+
+int LoadArticle(const char *name, ArticleDocument *doc);
+void FreeArticle(ArticleDocument *doc);
+void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc);
+void SaveStyle(StyleState *state);
+void RestoreStyle(const StyleState *state);
+int AddWord(const char *text, int glued);
+void FlushLine();
+void TabTo(int step);
