@@ -1,0 +1,172 @@
+// PNG writer and reader over libpng. libpng reports errors by longjmp to the
+// setjmp point of the call; everything that must be freed after such a jump is
+// held in volatile locals.
+#include "image/png.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/memory.h"
+
+// Error and warning handlers: print "PNG: <path>: <message>" and, for errors,
+// jump back into SavePNG/LoadPNG. Warnings (unknown chunks, bad CRC on an
+// ancillary chunk) are not worth a line.
+static void ReportPNGError(png_structp png, png_const_charp message)
+{
+    const char *path = (const char *)png_get_error_ptr(png);
+    fprintf(stderr, "PNG: %s: %s\n", path ? path : "?", message);
+    png_longjmp(png, 1);
+}
+
+static void IgnorePNGWarning(png_structp, png_const_charp) {}
+
+static int CheckSides(const char *path, int width, int height)
+{
+    if (width > 0 && height > 0 && width <= PNG_MAX_SIDE && height <= PNG_MAX_SIDE) return 1;
+    fprintf(stderr, "PNG: %s: bad size %d x %d\n", path, width, height);
+    return 0;
+}
+
+// Writes the rows to an open file; 1 on success.
+static int WritePNGRows(FILE *file, const char *path, const uint32_t *pixels, int width, int height)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError,
+                                              IgnorePNGWarning);
+    if (!png) return 0;
+    png_infop info = png_create_info_struct(png);
+    uint8_t *volatile row = nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        MemFree(row);
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return 0;
+    }
+    row = (uint8_t *)MemAlloc((size_t)width * 3);
+    if (!row) png_error(png, "out of memory");
+    png_init_io(png, file);
+    // Fixed settings: the bytes depend only on the pixels (and the zlib build).
+    png_set_compression_level(png, 6);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) {
+        const uint32_t *src = pixels + (size_t)y * width;
+        uint8_t *out = row;
+        for (int x = 0; x < width; x++, out += 3) {
+            out[0] = (uint8_t)(src[x] >> 16);
+            out[1] = (uint8_t)(src[x] >> 8);
+            out[2] = (uint8_t)src[x];
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    MemFree(row);
+    png_destroy_write_struct(&png, &info);
+    return 1;
+}
+
+int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
+{
+    if (!path || !pixels || !CheckSides(path ? path : "?", width, height)) return 0;
+    size_t length = strlen(path);
+    char *temp = (char *)MemAlloc(length + 8);
+    if (!temp) return 0;
+    memcpy(temp, path, length);
+    memcpy(temp + length, ".XXXXXX", 8);
+    int fd = mkstemp(temp);
+    if (fd < 0) {
+        fprintf(stderr, "PNG: %s: cannot create file\n", path);
+        MemFree(temp);
+        return 0;
+    }
+    fchmod(fd, 0644);  // mkstemp makes 0600; a shot is an ordinary file
+    FILE *file = fdopen(fd, "wb");
+    int ok = file != nullptr && WritePNGRows(file, path, pixels, width, height);
+    if (file) {
+        if (fflush(file) != 0 || ferror(file)) ok = 0;
+        if (fclose(file) != 0) ok = 0;
+    } else {
+        close(fd);
+    }
+    if (ok && rename(temp, path) != 0) ok = 0;
+    if (!ok) {
+        fprintf(stderr, "PNG: %s: not written\n", path);
+        unlink(temp);
+    }
+    MemFree(temp);
+    return ok;
+}
+
+// Widens rows of 8-bit RGB, read into the first 3/4 of each 4-byte-per-pixel row,
+// into 0x00RRGGBB in place. Walking from the right end never overwrites an RGB
+// triple that is still to be read (pixel i is written at 4i, read from 3i).
+static void WidenRGBRow(uint8_t *row, int width)
+{
+    uint32_t *out = (uint32_t *)row;
+    for (int x = width - 1; x >= 0; x--) {
+        const uint8_t *rgb = row + 3 * x;
+        out[x] = ((uint32_t)rgb[0] << 16) | ((uint32_t)rgb[1] << 8) | rgb[2];
+    }
+}
+
+uint32_t *LoadPNG(const char *path, int *width, int *height)
+{
+    if (!path) return nullptr;
+    FILE *file = fopen(path, "rb");
+    if (!file) {
+        fprintf(stderr, "PNG: %s: cannot open\n", path);
+        return nullptr;
+    }
+    uint8_t signature[8];
+    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        fprintf(stderr, "PNG: %s: not a PNG file\n", path);
+        fclose(file);
+        return nullptr;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError,
+                                             IgnorePNGWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    uint32_t *volatile pixels = nullptr;
+    png_bytep *volatile rows = nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        MemFree(pixels);
+        MemFree(rows);
+        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+        fclose(file);
+        return nullptr;
+    }
+    png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    // Whatever the stored format, ask libpng for 8-bit RGB without alpha.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    int w = (int)png_get_image_width(png, info);
+    int h = (int)png_get_image_height(png, info);
+    if (!CheckSides(path, w, h) || png_get_rowbytes(png, info) != (size_t)w * 3) png_error(png, "unexpected format");
+    pixels = (uint32_t *)MemAlloc((size_t)w * h * 4);
+    rows = (png_bytep *)MemAlloc(sizeof(png_bytep) * h);
+    if (!pixels || !rows) png_error(png, "out of memory");
+    for (int y = 0; y < h; y++) rows[y] = (png_bytep)(pixels + (size_t)y * w);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    for (int y = 0; y < h; y++) WidenRGBRow(rows[y], w);
+    uint32_t *result = pixels;
+    MemFree(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    if (width) *width = w;
+    if (height) *height = h;
+    return result;
+}

@@ -1,0 +1,19 @@
+// PNG files for play-run shots, golden-image tests and the tools. Pixels are
+// 0x00RRGGBB, top row first, no gaps between rows, as everywhere in VELQ.
+#pragma once
+#include <cstdint>
+
+// Largest width or height either direction accepts.
+enum { PNG_MAX_SIDE = 16384 };
+
+// Writes width x height pixels as an 8-bit RGB PNG (no alpha, no time stamp, fixed
+// compression settings, so the same pixels always give the same bytes). The file
+// is written beside its final name and renamed into place, so a failed write never
+// leaves a half file under `path`. Returns 1, or 0 (with a line on stderr).
+int SavePNG(const char *path, const uint32_t *pixels, int width, int height);
+
+// Reads any PNG (palette, gray, 16-bit and alpha are converted; alpha is dropped)
+// into a MemAlloc'ed block of 0x00RRGGBB pixels, sizes in *width and *height.
+// Returns null (with a line on stderr) when the file is missing, damaged or larger
+// than PNG_MAX_SIDE on a side.
+uint32_t *LoadPNG(const char *path, int *width, int *height);
