@@ -1,0 +1,34 @@
+// Music and interface sound effects: one background module for the whole run,
+// three short samples (article change, page turn, leaving an article) and the F1
+// volume steps. A thin layer over VELQ's audio library (sound/mixer.h); it fixes
+// the call order and the values passed. With music_on 0 nothing reaches the
+// library.
+#pragma once
+#include <cstdint>
+
+// One loaded effect sample; handle 0 = not loaded.
+struct SoundSample {
+    uint32_t handle;
+};
+
+// File names of the music module and the three samples, filled from the
+// catalogue (ReadSoundNames); empty when the catalogue has no record for them.
+extern char music_file[80];
+extern char sfx_article_file[64];
+extern char sfx_page_file[64];
+extern char sfx_back_file[64];
+
+extern int music_started;       // the music was started and not stopped
+extern uint32_t music_handle;   // the library's handle of the loaded module, 0 = none
+extern int music_volume;        // music volume step 1 ... 64
+extern SoundSample sample_article, sample_page, sample_back;
+
+int InitSound();                 // 1 if the audio library (version 0.7) starts, else 0
+void FreeSound();                // releases the library: all sound stops
+int StartMusic();                // loads music_file and plays it, looping; 1 on success
+void StopMusic();                // ends the music state (the module sounds until FreeSound)
+void SetMusicVolume(int volume); // volume step 0 ... 64, ramped in the mixer
+void StepVolume();               // F1: 64 -> 32 -> ... -> 1 -> 64
+int LoadSample(SoundSample *sample, const char *file);  // a WAV by name; 1 on success
+void PlaySample(SoundSample *sample);                   // plays it once (sfx_on and music_on)
+void FreeSample(SoundSample *sample);                   // releases it; the handle becomes 0

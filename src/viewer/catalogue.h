@@ -1,0 +1,38 @@
+// The catalogue "velq.cfg": topics, the articles filed under each topic with
+// their title lines, the music and the three effect samples. Read once at start
+// into a fixed table; every lookup scans that table in file order. Keys compare
+// ignoring the case of A-Z only.
+#pragma once
+
+enum { CATALOGUE_MAX = 64, CATALOGUE_FIELD = 64, TITLE_PART = 128 };
+
+// One line of the file: first word, second word, rest of the line.
+// Every field holds at most 63 characters; longer ones are cut when read.
+struct CatalogueEntry {
+    char group[CATALOGUE_FIELD];
+    char name[CATALOGUE_FIELD];
+    char text[CATALOGUE_FIELD];
+};
+
+extern CatalogueEntry catalogue[CATALOGUE_MAX];
+extern int catalogue_count;
+
+// Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened. More than 64
+// records or fields over 63 characters are cut to the limits with one warning
+// line "- catalogue: ..." on standard output.
+int LoadCatalogue();
+// buffer (at least 64 bytes) <- text of the first record (group, name); "" if none.
+void FindCatalogueText(char *buffer, const char *group, const char *name);
+void ReadSoundNames();  // fills music_file and the three sfx_*_file names
+// Table index of the position-th "topic" record (0 = first); VelqException
+// "menu-index not found!" and 0 when there is none.
+int Menu2Index(int position);
+int CountGroup(const char *key);  // records whose group is key
+// Table index of the position-th record of group key; VelqException
+// "Topic index not found!" and 0 when there is none.
+int GroupIndex(int position, const char *key);
+// Splits at the first '~': left and right (TITLE_PART bytes each, at most 127
+// characters); without '~' all goes left and right is empty.
+void SplitTitle(const char *text, char *left, char *right);
+// Compares two keys ignoring the case of the letters A-Z only.
+int KeysEqual(const char *a, const char *b);
