@@ -1,0 +1,40 @@
+// Display output: the main window and a streaming texture in the display's pixel
+// format. A 32-bit page is converted (ConvertPixels) into the locked texture and
+// copied onto the client area, stretched in a window and scaled with its aspect
+// kept in full screen. Depths: 32 -> XRGB8888, 16 -> RGB565, 15 -> XRGB1555.
+#pragma once
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern int display_depth;  // the display's real depth after CheckPixelFormat: 15, 16 or 32
+
+// Opens the main window and the display. windowed = 1: a resizable window on the
+// desktop's format; 0: desktop-size full screen at `depth` (16 or 32). icon_path
+// may be null or name a missing file. Returns 1 when ready, 0 after a failure
+// (the failure boxes have been shown; nothing stays open).
+int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed, const char *title);
+
+// Sets display_depth from a pixel format: 4 bytes -> 32; 2 bytes -> 15 when the
+// masks are exactly 5-5-5, else 16; anything else shows "Videomode not
+// supported!..." (caption "ERROR") and returns 0.
+int CheckPixelFormat(const PixelFormat *format);
+
+// Shows one page of pixel_count = display_width x display_height pixels. Does
+// nothing before activation or after a fatal error.
+void Present(const uint32_t *page, int pixel_count);
+
+// Releases the texture and the renderer. Safe to call more than once.
+void ReleaseDisplay();
+
+// Locks the whole back buffer (the frame texture): its memory, or null.
+void *LockBackBuffer(int *pitch);
+void UnlockBackBuffer();
+
+// Converts a page into a locked surface of the given pitch: one ConvertPixels
+// call when the pitch is exactly the row size of display_depth, else row by row.
+void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count);
+
+// The function each set-up step runs (PlatformDisplayStep; tests replace it to
+// make a step fail). Null restores the platform.
+void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int height));

@@ -1,0 +1,69 @@
+// Play runs: VELQ driven by a script instead of a person, on a virtual clock, so
+// that the same script always gives byte-identical shots.
+//
+// Script: a file, or inline steps separated by ';' (newlines separate steps in a
+// file too; '#' starts a comment line). Steps:
+//   key NAME     Enter, Escape, Up, Down, Left, Right, F1, a letter, a digit,
+//                or a decimal virtual-key code 1..254
+//   move X Y     the mouse moves to frame-buffer pixel (X, Y)
+//   click X Y    the left button is pressed at (X, Y)
+//   wait N       N ticks of the virtual clock pass with no input
+//   sleep MS     MS milliseconds of real time pass
+//   shot FILE    the last presented frame is written as a 640x480 PNG
+//   quit         the window is closed (the end of the script closes it too)
+//
+// Virtual clock: GetTicks returns play_ticks, which advances by one for every
+// presented frame and for every idle pass. An idle pass is a PumpMessages call
+// (PumpMessagesWait and PumpMessagesWaitTimeout are PumpMessages in a play run)
+// made while the main window is shown that delivers no scripted input.
+#pragma once
+#include <cstdint>
+
+#include "platform/platform.h"
+
+enum PlayStepKind {
+    PLAY_KEY = 0,
+    PLAY_MOVE,
+    PLAY_CLICK,
+    PLAY_WAIT,
+    PLAY_SLEEP,
+    PLAY_SHOT,
+    PLAY_QUIT,
+};
+
+enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 256 };
+
+struct PlayStep {
+    int kind;  // PlayStepKind
+    int a, b;  // key: code; move/click: x, y; wait: ticks; sleep: milliseconds
+    char path[PLAY_PATH_LENGTH];  // shot: the PNG file
+};
+
+struct PlayScript {
+    PlayStep steps[MAX_PLAY_STEPS];
+    int count;
+};
+
+extern int play_run;         // 1 while a script drives the run
+extern unsigned play_ticks;  // the virtual clock
+
+// Parses script text into steps. Returns 1, or 0 with a message ("step N: ...")
+// in error (error_size bytes).
+int ParsePlayScript(const char *text, PlayScript *script, char *error, int error_size);
+// Reads `source` (a file when one of that name exists, else inline steps) and
+// parses it. Returns 1, or 0 with the message in error.
+int LoadPlayScript(const char *source, PlayScript *script, char *error, int error_size);
+
+// Starts a play run of the script (copied).
+void StartPlayRun(const PlayScript *script);
+void StopPlayRun();
+
+// Called by PumpMessages in a play run once the window is shown: runs the
+// script up to its next input and stores that input in message (returns 1), or
+// returns 0 for an idle pass (the virtual clock advanced by one).
+int NextPlayMessage(WindowMessage *message);
+// Called by Present: keeps a copy of the presented page for shots and advances
+// the virtual clock by one.
+void RecordPresentedFrame(const uint32_t *page, int width, int height);
+// Set when a shot could not be written: the run ends with exit status 1.
+extern int play_failed;

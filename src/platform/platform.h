@@ -1,0 +1,120 @@
+// VELQ's platform layer: every operating-system service the engine uses, over
+// SDL2. Nothing outside src/platform includes SDL; the rest of VELQ talks to the
+// system only through the calls below. One thread: none of them is reentrant.
+//
+// Sections: start and stop; main window and events; display surface; clocks;
+// message box; opener. Other sections are added by their owners below.
+#pragma once
+#include <cstdint>
+
+// ---- start and stop ----------------------------------------------------------
+
+// Starts SDL's video and event subsystems. headless = 1 (play runs) selects the
+// offscreen video driver, and the dummy audio driver unless SDL_AUDIODRIVER is
+// set. Returns 1, or 0 with the reason in PlatformError().
+int PlatformInit(int headless);
+void PlatformShutdown();
+// 1 when a real display shows windows and message boxes (not offscreen/dummy).
+int PlatformHasDisplay();
+// SDL's text for the last failure.
+const char *PlatformError();
+
+// ---- main window and events --------------------------------------------------
+
+// A window message in the form the window procedure handles (Win32 numbering):
+// message code, word parameter, long parameter.
+struct WindowMessage {
+    unsigned message;
+    uintptr_t wparam;
+    intptr_t lparam;
+};
+
+// A rectangle in screen coordinates: right and bottom are exclusive.
+struct WindowRect {
+    int left, top, right, bottom;
+};
+
+// Creates the main window, hidden. windowed = 1: a resizable width x height
+// window centred on the desktop; 0: a borderless desktop-size window on top.
+// Returns 1, or 0 with the reason in PlatformError().
+int PlatformOpenWindow(const char *title, int width, int height, int windowed);
+void PlatformShowWindow();
+void PlatformCloseWindow();  // destroys the window (and its renderer); safe when none
+int PlatformWindowIsOpen();
+// Sets the window icon from a BMP file; a missing or unreadable file is skipped.
+void PlatformSetWindowIcon(const char *bmp_path);
+// The area the frame is shown in, in screen coordinates: the client area in a
+// window; in full screen the centred aspect-kept 4:3 area the frame fills.
+WindowRect PlatformClientRect();
+void PlatformShowCursor(int show);
+
+// Takes the next pending system event, translated into a window message, and
+// returns 1; returns 0 when none arrived within wait_ms (0 = do not wait,
+// -1 = wait without limit). Events with no message equivalent are dropped.
+// Translation: close -> 16 (WM_CLOSE), moved -> 3, resized -> 5, exposed -> 15,
+// focus gained/shown -> 28 (activation), key down -> 256 with the virtual-key
+// code, mouse motion -> 32 (set cursor) then 512, left button down -> 513; mouse
+// messages carry client x in the low and y in the high 16 bits of lparam and the
+// left-button state (1) in wparam.
+int PlatformNextMessage(WindowMessage *message, int wait_ms);
+// The Win32 virtual-key code of an SDL key code, 0 for a key VELQ does not use.
+int TranslateKeyCode(int32_t sdl_key);
+
+// ---- display surface ---------------------------------------------------------
+
+// A display pixel format: bytes per pixel and the colour masks.
+struct PixelFormat {
+    int bytes_per_pixel;
+    uint32_t red_mask, green_mask, blue_mask;
+};
+
+// The desktop's current pixel format. Returns 1, or 0 with PlatformError().
+int PlatformDesktopFormat(PixelFormat *format);
+
+// The set-up steps of the display, in the order they run. Each stands where one
+// DirectDraw call stood, so each failure carries that call's report text.
+enum DisplayStep {
+    DISPLAY_CREATE = 0,       // renderer on the main window (DirectDrawCreate)
+    DISPLAY_COOPERATE = 1,    // renderer draw state (SetCooperativeLevel)
+    DISPLAY_MODE = 2,         // desktop-size full screen (SetDisplayMode)
+    DISPLAY_PRIMARY = 3,      // renderer output reachable (CreateSurface, primary)
+    DISPLAY_CLIPPER = 4,      // clip to the whole output (CreateClipper)
+    DISPLAY_BIND = 5,         // renderer bound to the window (SetHWnd)
+    DISPLAY_VIEWPORT = 6,     // viewport on the whole output (SetClipper)
+    DISPLAY_BACK_BUFFER = 7,  // the streaming frame texture (back surface)
+    DISPLAY_STEP_COUNT = 8
+};
+// Runs one set-up step; depth (15, 16 or 32), width and height matter only to
+// DISPLAY_BACK_BUFFER. Returns 0 on success, else a non-zero failure code.
+long PlatformDisplayStep(int step, int depth, int width, int height);
+// Locks the whole frame texture for writing. Returns 1 with its memory and row
+// pitch in bytes, or 0.
+int PlatformLockFrame(void **pixels, int *pitch);
+void PlatformUnlockFrame();
+// Copies the frame texture onto target (screen coordinates, stretched) and
+// presents with vertical sync; the rest of the window is black.
+void PlatformPresentFrame(WindowRect target);
+// Destroys the texture and the renderer; safe to call more than once.
+void PlatformReleaseDisplay();
+
+// ---- clocks ------------------------------------------------------------------
+
+uint64_t PlatformMilliseconds();  // monotonic, since the platform started
+void PlatformSleep(int milliseconds);
+// The local wall-clock hour (0..23) and minute (0..59), or the fixed time a
+// play run set with SetFixedClock.
+void GetLocalClock(int *hour, int *minute);
+// Fixes the time GetLocalClock reports; a negative hour returns to the real clock.
+void SetFixedClock(int hour, int minute);
+
+// ---- message box -------------------------------------------------------------
+
+// A modal message box with one OK button (blocks until it is closed). Returns 1
+// when shown, 0 when no box could be shown.
+int PlatformMessageBox(const char *caption, const char *text);
+
+// ---- opener ------------------------------------------------------------------
+
+// Hands target to the desktop's opener (xdg-open, or $VELQ_OPENER) as one
+// argument, without a shell; not waited for. 1 when the program was started.
+int OpenTarget(const char *target);
