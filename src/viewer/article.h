@@ -1,0 +1,38 @@
+// The article viewer: loads a topic's articles one at a time, composes each page
+// (backgrounds, clock, page number, title lines, laid-out text) in work_page,
+// brings it on screen with the half-second page flip, plays the move sounds and
+// hands mouse hovers and clicks to the link areas.
+#pragma once
+#include <cstdint>
+
+// The text frame of every article: left 20, top 50, right width - 20, bottom height - 80.
+enum { ARTICLE_FRAME_LEFT = 20, ARTICLE_FRAME_TOP = 50, ARTICLE_FRAME_RIGHT_GAP = 20, ARTICLE_FRAME_BOTTOM_GAP = 80 };
+// The page flip blends rows 20 .. height - 61 (20..419 on 640 x 480) for 25 ticks.
+enum { PAGE_FLIP_TOP = 20, PAGE_FLIP_BOTTOM_GAP = 60, PAGE_FLIP_TICKS = 25 };
+enum SfxKind { SFX_PAGE = 1, SFX_ARTICLE = 2, SFX_BACK = 3 };
+
+// Runs the viewer for the topic record at catalogue index topic_index; returns
+// when the reader leaves (Escape), on exit_flag (X) or quit_flag, or after a
+// fatal load error.
+void ViewTopic(int topic_index);
+
+// pic_full at (0, 0), pic_help2 at (0, 400), pic_topbar at (0, 0), then rows 20..419 darkened by 30.
+void DrawArticleBack(uint32_t *page);
+// "%i/%i" at cursor (580, 13), verdana regular 10, white.
+void PrintPageNumber(uint32_t *page, int number, int count);
+// The bottom bar's title lines of the articles current - 1 .. current + 1 that
+// exist (the current one bold) and the current title in the top bar.
+void DrawTitleLines(uint32_t *page, int current, const char *topic_key);
+// 1 = page sample, 2 = article sample, 3 = back sample; only with sfx_on and music_on.
+void PlaySfx(int kind);
+
+// The page-flip transition from screen_page to the page composed in work_page,
+// blended into back_page and presented frame by frame. Ends after 25 ticks, at
+// the first key (which stays pending) or when the window is gone.
+void RunPageFlip();
+
+// Brings the clock of a standing article page up to date: when (hour, minute)
+// differs from *shown_time (hour * 60 + minute of the last drawing), draws the
+// digits into screen_page, back_page and work_page, leaving the page and any
+// link light alone, and presents screen_page.
+void RefreshStandingClock(int hour, int minute, int *shown_time);

@@ -1,0 +1,53 @@
+#include "viewer/clock.h"
+
+#include <cstring>
+
+#include "files/memory.h"
+#include "image/picture.h"
+#include "image/pixels.h"
+#include "platform/platform.h"
+
+int digit_width = 0;
+int digit_height = 0;
+static uint32_t *digits[10];
+
+int LoadClockFont() {
+    int picture_width = 0, picture_height = 0;
+    uint32_t *picture = LoadBMP("_clkfont.bmp", &picture_width, &picture_height);
+    if (!picture) return 0;
+    int w = picture_width / 10;
+    if (w <= 0 || picture_height <= 0) {  // no digit to cut
+        MemFree(picture);
+        return 0;
+    }
+    for (int d = 0; d < 10; d++) {
+        uint32_t *digit = (uint32_t *)MemAlloc((size_t)w * (size_t)picture_height * 4);
+        if (!digit) {
+            MemFree(picture);
+            return 0;
+        }
+        for (int r = 0; r < picture_height; r++)
+            memcpy(digit + (size_t)r * w, picture + (size_t)r * picture_width + (size_t)d * w, (size_t)w * 4);
+        MemFree(digits[d]);  // a second load replaces the first set
+        digits[d] = digit;
+    }
+    MemFree(picture);
+    digit_width = w;
+    digit_height = picture_height;
+    return 1;
+}
+
+void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour, int minute) {
+    if (!digits[0]) return;
+    int w = digit_width;
+    const int value[4] = {hour / 10 % 10, hour % 10, minute / 10 % 10, minute % 10};
+    // Digits of a pair are one pixel apart, the two pairs two pixels apart.
+    const int left[4] = {x, x + w + 1, x + 2 * w + 3, x + 3 * w + 4};
+    for (int i = 0; i < 4; i++) PutImage(page, width, height, left[i], y, digits[value[i]], w, digit_height);
+}
+
+void DrawClock(uint32_t *page, int width, int height, int x, int y) {
+    int hour = 0, minute = 0;
+    GetLocalClock(&hour, &minute);
+    DrawClockTime(page, width, height, x, y, hour, minute);
+}

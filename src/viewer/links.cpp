@@ -1,0 +1,89 @@
+#include "viewer/links.h"
+
+#include <cstring>
+
+#include "app/display.h"
+#include "app/globals.h"
+#include "platform/platform.h"
+#include "text/textstate.h"
+#include "viewer/catalogue.h"
+#include "viewer/screen.h"
+
+int hovered_link = -1;
+int (*link_opener)(const char *target) = OpenTarget;
+
+static LinkArea page_links[MAX_LINKS];
+
+// Targets already opened during the current press of the button.
+static char pressed_targets[MAX_LINKS][LINK_TARGET_LENGTH];
+static int pressed_count = 0;
+
+LinkArea *GetLinks(int *count_out) {
+    int count = 0;
+    for (int i = 0; i < MAX_LINKS; i++) {
+        if (!link_areas[i].in_use) continue;
+        LinkArea *area = &page_links[count++];
+        *area = link_areas[i];
+        area->x1 += origin_x;
+        area->x2 += origin_x;
+        area->y1 += origin_y;
+        area->y2 += origin_y;
+    }
+    if (count_out) *count_out = count;
+    return page_links;
+}
+
+static int OpenedThisPress(const char *target) {
+    for (int i = 0; i < pressed_count; i++)
+        if (KeysEqual(pressed_targets[i], target)) return 1;
+    return 0;
+}
+
+void OpenLink(const LinkArea *list, int count, int x, int y) {
+    for (int i = 0; i < count; i++) {
+        const LinkArea *area = &list[i];
+        if (!area->in_use || !(area->x1 < x && x < area->x2 && area->y1 < y && y < area->y2)) continue;
+        if (OpenedThisPress(area->target)) continue;
+        if (pressed_count < MAX_LINKS) {
+            memcpy(pressed_targets[pressed_count], area->target, LINK_TARGET_LENGTH);
+            pressed_targets[pressed_count][LINK_TARGET_LENGTH - 1] = 0;
+            pressed_count++;
+        }
+        link_opener(area->target);  // the opener's answer is not examined
+    }
+}
+
+void EndLinkPress() { pressed_count = 0; }
+
+static void RestoreUnlitPage(uint32_t *page) {
+    memcpy(page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
+}
+
+void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y) {
+    int found = -1;
+    for (int i = 0; i < count && found < 0; i++) {
+        const LinkArea *area = &list[i];
+        if (area->in_use && area->x1 < x && x <= area->x2 && area->y1 < y && y <= area->y2) found = i;
+    }
+    int pixel_count = screen_width * screen_height;
+    if (found < 0) {
+        if (hovered_link == -1) return;
+        RestoreUnlitPage(page);
+        Present(page, pixel_count);
+        hovered_link = -1;
+        return;
+    }
+    // After a page change hovered_link may point past the new list: nothing there
+    // can be the same link.
+    if (hovered_link >= 0 && hovered_link < count && KeysEqual(list[hovered_link].target, list[found].target))
+        return;
+    RestoreUnlitPage(page);
+    for (int i = 0; i < count; i++) {
+        const LinkArea *area = &list[i];
+        // A picture link may reach past the page; only its visible part is lit.
+        if (area->in_use && KeysEqual(area->target, list[found].target))
+            ShadeScreenArea(page, SHADE_BRIGHT, area->x1, area->y1, area->x2, area->y2, 40, 50, 70);
+    }
+    Present(page, pixel_count);
+    hovered_link = found;
+}

@@ -1,0 +1,105 @@
+#include "viewer/menu.h"
+
+#include "app/display.h"
+#include "app/fatal.h"
+#include "app/globals.h"
+#include "app/startup.h"
+#include "app/window.h"
+#include "sound/sound.h"
+#include "text/font.h"
+#include "text/textstate.h"
+#include "viewer/article.h"
+#include "viewer/catalogue.h"
+#include "viewer/clock.h"
+#include "viewer/screen.h"
+
+int n_topics = 0;
+int menuw = 0;
+int menuh = 0;
+
+enum { MENU_ROW = 14, MENU_MARGIN = 20 };
+
+static int IsTopic(const CatalogueEntry *entry) { return KeysEqual(entry->group, "topic"); }
+
+static void SelectMenuFont(uint32_t *page) {
+    InitText(page, screen_width, screen_height);
+    SelectFont("verdana", 0, 0);
+    SetTextSize(10);
+    SetTextColor(255, 255, 255);
+}
+
+void InitMenu(uint32_t *page) {
+    SelectMenuFont(page);
+    n_topics = 0;
+    menuw = 0;
+    for (int i = 0; i < catalogue_count; i++) {
+        if (!IsTopic(&catalogue[i])) continue;
+        int w = FontWidth(catalogue[i].text);
+        if (w > menuw) menuw = w;
+        n_topics++;
+    }
+    menuh = n_topics * MENU_ROW;
+}
+
+void DrawMenuBack(uint32_t *page) {
+    DrawScreenPicture(page, 0, 0, pic_full);
+    DrawScreenPicture(page, 0, 400, pic_help1);
+}
+
+void DrawMenu(uint32_t *page, int selection) {
+    // Every halving truncates toward zero, as the geometry is defined.
+    int cx = screen_width / 2, cy = screen_height / 2;
+    int left = cx - menuw / 2 - MENU_MARGIN, right = cx + menuw / 2 + MENU_MARGIN;
+    int top = cy - menuh / 2 - MENU_MARGIN, bottom = cy + menuh / 2 + MENU_MARGIN;
+    ShadeScreenArea(page, SHADE_MIX, left, top, right, bottom, 20, 40, 60);
+    ShadeScreenArea(page, SHADE_BRIGHT, left - 2, top - 2, right, top, 20, 30, 30);
+    ShadeScreenArea(page, SHADE_BRIGHT, left - 2, top, left, bottom, 30, 40, 50);
+    ShadeScreenArea(page, SHADE_DARK, right, top - 2, right + 2, bottom, 20, 20, 30);
+    ShadeScreenArea(page, SHADE_DARK, left - 2, bottom, right + 2, bottom + 2, 30, 30, 40);
+
+    SelectMenuFont(page);
+    int row = 0;
+    for (int i = 0; i < catalogue_count; i++) {
+        if (!IsTopic(&catalogue[i])) continue;
+        int row_top = cy - menuh / 2 + MENU_ROW * row;
+        SetTextCursor(cx - FontWidth(catalogue[i].text) / 2, row_top + 10);
+        PrintText(catalogue[i].text);
+        // The highlight comes after the title, so it brightens the letters too.
+        if (row == selection) ShadeScreenArea(page, SHADE_BRIGHT, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
+        row++;
+    }
+}
+
+void MainMenu() {
+    int selection = 0, leave = 0;
+    while (!quit_flag && !exit_flag && !leave) {
+        if (redraw_flag) {
+            DrawMenuBack(screen_page);
+            DrawMenu(screen_page, selection);
+            DrawClock(screen_page, screen_width, screen_height, 611, 427);
+            Present(screen_page, screen_width * screen_height);
+            redraw_flag = 0;
+        }
+        PumpMessagesWait();
+        if (!last_key) continue;
+        redraw_flag = 1;  // any key, used or not, redraws the menu
+        switch (last_key) {
+        case VK_RETURN: {
+            last_key = 0;
+            int index = Menu2Index(selection);
+            if (!fatal_flag) ViewTopic(index);  // no topic there: the report ends the run
+            break;
+        }
+        case VK_ESCAPE: leave = 1; break;
+        case VK_UP:
+            if (selection > 0) selection--;
+            break;
+        case VK_DOWN:
+            if (selection < n_topics - 1) selection++;
+            break;
+        case VK_F1: StepVolume(); break;
+        default: break;
+        }
+        last_key = 0;
+    }
+}

@@ -1,0 +1,64 @@
+#include "viewer/pageflip.h"
+
+#include "image/pixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static int ClampProgress(int progress) {
+    if (progress < 0) return 0;
+    if (progress > 255) return 255;
+    return progress;
+}
+
+// One pixel of the packed formula, byte by byte with unsigned saturation.
+static uint32_t BlendPackedPixel(uint32_t now, uint32_t old, int p) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int o = (int)((old >> shift) & 0xFF) - p;
+        int n = (int)((now >> shift) & 0xFF) - (255 - p);
+        int v = (o < 0 ? 0 : o) + (n < 0 ? 0 : n);
+        out |= (uint32_t)(v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+void PageFlipBlendPacked(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+    int p = ClampProgress(progress);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels per step; the same saturating byte operations as the formula.
+    const __m128i fade_old = _mm_set1_epi8((char)p);
+    const __m128i fade_new = _mm_set1_epi8((char)(255 - p));
+    for (; i + 4 <= pixel_count; i += 4) {
+        __m128i o = _mm_loadu_si128((const __m128i *)(old + i));
+        __m128i n = _mm_loadu_si128((const __m128i *)(destination + i));
+        __m128i r = _mm_adds_epu8(_mm_subs_epu8(o, fade_old), _mm_subs_epu8(n, fade_new));
+        _mm_storeu_si128((__m128i *)(destination + i), r);
+    }
+#endif
+    for (; i < pixel_count; i++) destination[i] = BlendPackedPixel(destination[i], old[i], p);
+}
+
+void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+    int p = ClampProgress(progress);
+    int q = 256 - p;
+    for (int i = 0; i < pixel_count; i++) {
+        uint32_t o = old[i], n = destination[i];
+        uint32_t out = ((o >> 24) + (n >> 24)) << 24;  // the top bytes add, wrapping
+        for (int shift = 0; shift < 24; shift += 8) {
+            int a = (int)((o >> shift) & 0xFF) - p;
+            int b = (int)((n >> shift) & 0xFF) - q;
+            out += (uint32_t)((a < 0 ? 0 : a) + (b < 0 ? 0 : b)) << shift;  // at most 254: no carry
+        }
+        destination[i] = out;
+    }
+}
+
+void PageFlipBlend(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+    if (mmx_present)
+        PageFlipBlendPacked(destination, old, progress, pixel_count);
+    else
+        PageFlipBlendPlain(destination, old, progress, pixel_count);
+}
