@@ -176,14 +176,23 @@ static int ClipImage(int width, int height, int x, int y, int image_width, int i
     return 1;
 }
 
-void PutImage(uint32_t *pixels, int width, int height, int x, int y, const uint32_t *image, int image_width,
-              int image_height)
+// Runs `row_op(destination row, source row, drawn width)` over every clipped row.
+template <typename Source, typename RowOp>
+static void BlitClipped(uint32_t *pixels, int width, int height, int x, int y, const Source *image,
+                        int image_width, int image_height, RowOp row_op)
 {
     ImageClip c;
     if (!pixels || !image || !ClipImage(width, height, x, y, image_width, image_height, &c)) return;
     uint32_t *d = pixels + c.destination;
-    const uint32_t *s = image + c.source;
-    for (int row = 0; row < c.rows; row++, d += width, s += image_width) memcpy(d, s, (size_t)c.columns * 4);
+    const Source *s = image + c.source;
+    for (int row = 0; row < c.rows; row++, d += width, s += image_width) row_op(d, s, c.columns);
+}
+
+void PutImage(uint32_t *pixels, int width, int height, int x, int y, const uint32_t *image, int image_width,
+              int image_height)
+{
+    BlitClipped(pixels, width, height, x, y, image, image_width, image_height,
+                [](uint32_t *d, const uint32_t *s, int n) { memcpy(d, s, (size_t)n * 4); });
 }
 
 // The picture is clipped to the page like PutImage, so one larger than the page
@@ -212,23 +221,17 @@ static void AddRow(uint32_t *d, const uint32_t *s, int count)
 void AddImage(uint32_t *pixels, int width, int height, int x, int y, const uint32_t *image, int image_width,
               int image_height)
 {
-    ImageClip c;
-    if (!pixels || !image || !ClipImage(width, height, x, y, image_width, image_height, &c)) return;
-    uint32_t *d = pixels + c.destination;
-    const uint32_t *s = image + c.source;
-    for (int row = 0; row < c.rows; row++, d += width, s += image_width) AddRow(d, s, c.columns);
+    BlitClipped(pixels, width, height, x, y, image, image_width, image_height, AddRow);
 }
 
 void SubMask(uint32_t *pixels, int width, int height, int x, int y, const uint8_t *mask, int image_width,
              int image_height)
 {
-    ImageClip c;
-    if (!pixels || !mask || !ClipImage(width, height, x, y, image_width, image_height, &c)) return;
-    uint32_t *d = pixels + c.destination;
-    const uint8_t *s = mask + c.source;
-    for (int row = 0; row < c.rows; row++, d += width, s += image_width)
-        for (int i = 0; i < c.columns; i++)
-            if (s[i]) d[i] = SubPixel(d[i], s[i]);
+    BlitClipped(pixels, width, height, x, y, mask, image_width, image_height,
+                [](uint32_t *d, const uint8_t *s, int n) {
+                    for (int i = 0; i < n; i++)
+                        if (s[i]) d[i] = SubPixel(d[i], s[i]);
+                });
 }
 
 // ---- scaled additive image ----------------------------------------------------
