@@ -16,8 +16,10 @@
 enum {
     MAX_FONTS = 10,
     MAX_FONT_KEYS = 32,
-    FONT_KEY_LENGTH = 32,  // 31 characters + NUL
     FONT_NAME_LENGTH = 128,  // 127 characters + NUL
+    // A key holds a whole file name: a shorter key would make two long names
+    // that share a prefix select each other's glyphs.
+    FONT_KEY_LENGTH = FONT_NAME_LENGTH,
     GLYPH_SLOTS = 256,
     GLYPH_BUCKET = 10,
 };
@@ -83,6 +85,9 @@ extern int glyph_buckets[256][GLYPH_BUCKET];  // slot indices, -1 = empty
 extern const uint8_t gray_levels[5];  // 0, 64, 128, 192, 255
 uint8_t QuantizeCoverage(int coverage);  // FreeType's 0-255 -> one of gray_levels
 
+// 1 when a and b are equal ignoring the case of the ASCII letters only.
+int EqualNoCase(const char *a, const char *b);
+
 void InitFontEngine();
 void DoneFontEngine();
 void SelectFont(const char *name, int bold, int italic);
@@ -98,3 +103,7 @@ int DrawString(uint32_t *page, const char *text, int x, int y, int size, int und
                int page_height, int r, int g, int b, FontRecord *font, const char *file_name);
 void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b);
 int StringWidth(const char *text, int size, FontRecord *font, const char *file_name);
+// DrawString and StringWidth over the first `count` bytes of text (no NUL needed).
+int DrawChars(uint32_t *page, const char *text, int count, int x, int y, int size, int underline, int page_width,
+              int page_height, int r, int g, int b, FontRecord *font, const char *file_name);
+int MeasureChars(const char *text, int count, int size, FontRecord *font, const char *file_name);

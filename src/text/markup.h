@@ -15,11 +15,11 @@ struct TagRecord {
     int value[4];                        // arguments read as "%i"; 0 when absent or not a number
 };
 
-// Reads the next word of text from `pos` into word (WORD_LENGTH bytes): taken
+// Reads the next word of text from `pos` into word (word_size bytes; longer words are consumed whole and cut): taken
 // bytes, carriage return as a space, ending after a space or before '<' or at
 // `length`. Sets *glued (1 when it did not end with its space) and returns the
 // position after the word. An empty word may come back (nothing was taken).
-int ReadWord(const char *text, int pos, int length, char *word, int *glued);
+int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued);
 
 // Parses and carries out the tag whose text starts at `text` (after '<'); returns
 // the characters consumed (tag text + what HandleTag adds); 0 on "tag not closed!".

@@ -1,0 +1,174 @@
+// Per-page picture boxes and link areas.
+#include "text/boxes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "files/memory.h"
+#include "image/picture.h"
+#include "image/pixels.h"
+#include "text/errors.h"
+#include "text/font.h"
+#include "text/textstate.h"
+
+ImageBox image_boxes[MAX_BOXES];
+LinkArea link_areas[MAX_LINKS];
+int current_link = -1;
+int link_open = 0;
+
+void ClearBoxes() {
+    for (ImageBox &box : image_boxes) box.in_use = 0;
+}
+
+void ClearLinks() {
+    for (LinkArea &link : link_areas) link.in_use = 0;
+}
+
+void AddBox(int x1, int y1, int x2, int y2) {
+    for (ImageBox &box : image_boxes) {
+        if (!box.in_use) {
+            box = {1, x1, y1, x2, y2};
+            return;
+        }
+    }
+    KluError("too many boxes (images)!");
+}
+
+static int StrictlyInside(int v, int a, int b) { return v > a && v < b; }
+
+// Intervals (a, b) and (c, d) overlap when an end of one lies strictly inside
+// the other: identical intervals, or intervals that only touch, do not.
+static int Overlap(int a, int b, int c, int d) {
+    return StrictlyInside(c, a, b) || StrictlyInside(d, a, b) || StrictlyInside(a, c, d) || StrictlyInside(b, c, d);
+}
+
+// The boxes that reach into the current line band, cursor_y - text_size - 5 to
+// cursor_y; `pick_right` selects their x2 edge instead of x1. Returns the
+// smallest such edge beyond x, or the frame width.
+static int NearestEdge(int x, int pick_right) {
+    int edge = right_limit - origin_x;
+    int found = 0;
+    for (const ImageBox &box : image_boxes) {
+        if (!box.in_use || !Overlap(cursor_y - text_size - 5, cursor_y, box.y1, box.y2)) continue;
+        int v = pick_right ? box.x2 : box.x1;
+        if (v > x && (!found || v < edge)) {
+            edge = v;
+            found = 1;
+        }
+    }
+    return edge;
+}
+
+int RightEdgeAt(int x) { return NearestEdge(x, 0); }
+
+int NextFreeX(int x) { return NearestEdge(x, 1); }
+
+static int HasBmpExtension(const char *file) {
+    const char *dot = strrchr(file, '.');
+    return dot && EqualNoCase(dot + 1, "bmp");
+}
+
+// Copies every pixel that is not pure magenta (0x00FF00FF), inside the page only.
+static void PutImageTransparent(const uint32_t *image, int width, int height, int x, int y) {
+    for (int row = 0; row < height; row++) {
+        int py = y + row;
+        if (py < 0 || py >= text_page_height) continue;
+        for (int col = 0; col < width; col++) {
+            int px = x + col;
+            uint32_t p = image[(size_t)row * (size_t)width + (size_t)col];
+            if (px >= 0 && px < text_page_width && p != 0x00FF00FFu)
+                text_page[(size_t)py * (size_t)text_page_width + (size_t)px] = p;
+        }
+    }
+}
+
+static int ClampToInt(long long v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v;
+}
+
+void PlaceImage(const char *file, int x, int y, int transparent) {
+    int width = 0, height = 0;
+    uint32_t *pixels = HasBmpExtension(file) ? LoadBMP(file, &width, &height) : LoadJPEG(file, &width, &height);
+    if (!pixels) {
+        char text[600];
+        snprintf(text, sizeof text, "Image: file '%s' not found!", file);
+        KluError(text);
+        return;
+    }
+    // Page positions in 64 bits: x and y come from article tags unchecked.
+    long long page_x = (long long)origin_x + x, page_y = (long long)origin_y + y;
+    if (text_page && page_x > INT32_MIN && page_x < INT32_MAX && page_y > INT32_MIN && page_y < INT32_MAX) {
+        if (transparent)
+            PutImageTransparent(pixels, width, height, (int)page_x, (int)page_y);
+        else
+            PutImage(text_page, text_page_width, text_page_height, (int)page_x, (int)page_y, pixels, width, height);
+    }
+    // A 5-pixel margin around the picture, kept inside the frame.
+    long long x1 = (long long)x - 5, y1 = (long long)y - 5;
+    long long x2 = (long long)x + width + 5, y2 = (long long)y + height + 5;
+    long long right = (long long)right_limit - origin_x - 1, bottom = (long long)bottom_limit - origin_y - 1;
+    AddBox(ClampToInt(x1 < 1 ? 1 : x1), ClampToInt(y1 < 1 ? 1 : y1), ClampToInt(x2 < right ? x2 : right),
+           ClampToInt(y2 < bottom ? y2 : bottom));
+    if (current_link >= 0 && current_link < MAX_LINKS) {
+        char target[LINK_TARGET_LENGTH];
+        memcpy(target, link_areas[current_link].target, sizeof target);
+        AddLinkArea(x, y, ClampToInt((long long)x + width), ClampToInt((long long)y + height), target);
+    }
+    MemFree(pixels);
+}
+
+int AddLinkArea(int x1, int y1, int x2, int y2, const char *target) {
+    for (int i = 0; i < MAX_LINKS; i++) {
+        LinkArea &link = link_areas[i];
+        if (link.in_use) continue;
+        link.in_use = 1;
+        link.x1 = x1;
+        link.y1 = y1;
+        link.x2 = x2;
+        link.y2 = y2;
+        link.target[0] = 0;
+        if (strlen(target) >= LINK_TARGET_LENGTH) {
+            KluError("link-string too long!");
+            return -1;
+        }
+        memcpy(link.target, target, strlen(target) + 1);
+        return i;
+    }
+    KluError("too many links on page!");
+    return -1;
+}
+
+int BeginLink(const char *target) {
+    if (link_open) {
+        KluError("Unfinished link!");
+        return -1;
+    }
+    link_open = 1;
+    return AddLinkArea(-1, -1, -1, -1, target);
+}
+
+void EndLink() {
+    if (!link_open)
+        KluError("</link> without <link>!");
+    else
+        link_open = 0;
+}
+
+// The first span printed inside a link fills the link's own record; every later
+// span adds a record with the same target.
+void RecordLinkSpan(int start_x, int end_x) {
+    if (current_link < 0 || current_link >= MAX_LINKS || !link_areas[current_link].in_use) return;
+    LinkArea &link = link_areas[current_link];
+    int y1 = cursor_y - text_size, y2 = cursor_y + 5;
+    if (link.x1 == -1) {
+        link.x1 = start_x;
+        link.y1 = y1;
+        link.x2 = end_x;
+        link.y2 = y2;
+        return;
+    }
+    char target[LINK_TARGET_LENGTH];
+    memcpy(target, link.target, sizeof target);
+    AddLinkArea(start_x, y1, end_x, y2, target);
+}

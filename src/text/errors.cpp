@@ -1,0 +1,35 @@
+#include "text/errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+int text_error_position = -1;
+
+static TextErrorHandler error_handler = nullptr;
+
+void SetTextErrorHandler(TextErrorHandler handler) { error_handler = handler; }
+
+// Without an installed handler the report only goes to standard error; the app
+// installs one that ends the run through FatalError.
+static void ReportTextError(int kind, const char *text, const char *message) {
+    TextError error = {kind, text, message, text_error_position};
+    if (error_handler) {
+        error_handler(error);
+        return;
+    }
+    size_t length = strlen(message);
+    fputs(message, stderr);
+    if (length == 0 || message[length - 1] != '\n') fputc('\n', stderr);
+}
+
+void FontError(const char *text) {
+    char message[600];
+    snprintf(message, sizeof message, "TTF ERROR: %s", text);
+    ReportTextError(TEXT_ERROR_FONT, text, message);
+}
+
+void KluError(const char *text) {
+    char message[600];
+    snprintf(message, sizeof message, "*** KLU Exception: '%s'\n", text);
+    ReportTextError(TEXT_ERROR_KLU, text, message);
+}

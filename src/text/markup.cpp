@@ -1,0 +1,210 @@
+// Article markup: words, tags and the page split.
+#include "text/markup.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/boxes.h"
+#include "text/errors.h"
+#include "text/font.h"
+#include "text/layout.h"
+#include "text/textstate.h"
+
+// Sizes outside this range cannot be drawn sensibly: zero or negative sizes make
+// the line height non-positive (the layout would never move down), huge ones ask
+// FreeType for pixmaps of gigabytes.
+static const int kMinTextSize = 1, kMaxTextSize = 1000;
+// Cursor positions reached by tabs are kept within this many pixels of the
+// origin, so later sums with word widths cannot overflow.
+static const long long kMaxTabX = 1 << 20;
+
+int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued) {
+    int n = 0;
+    *glued = 1;
+    while (pos < length) {
+        unsigned char c = (unsigned char)text[pos];
+        if (c == '<') break;
+        pos++;
+        if (c == 13) c = ' ';  // a carriage return is taken as a space
+        if (c < 32) continue;  // line feed, tab and the rest: dropped, separate nothing
+        if (n < word_size - 1) word[n++] = (char)c;
+        if (c == ' ') {
+            *glued = 0;
+            break;
+        }
+    }
+    word[n] = 0;
+    return pos;
+}
+
+// Where a tag's text ends: the first '>' among the 128 characters from text, or
+// null. The article buffer has 128 zero bytes after its end, so this stays inside.
+static const char *FindTagEnd(const char *text) {
+    return (const char *)memchr(text, '>', TAG_TEXT_MAX + 1);
+}
+
+// An argument read as C's "%i" would read it (decimal, 0x hexadecimal, leading
+// 0 octal); a missing or non-numeric argument gives 0, and values beyond int
+// are clamped.
+static int ReadIntArgument(const char *argument) {
+    char *end = nullptr;
+    long long v = strtoll(argument, &end, 0);
+    if (end == argument) return 0;
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
+}
+
+static void ReselectFont() { SelectFont(current_font_name, bold, italic); }
+
+static int ClampInt(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// Ends the pending line where the cursor stands (natural spacing for justified
+// text) and starts the next piece of line there: the br, alignment and image tags.
+static void RestartLineAtCursor() {
+    line_end = justify_end = RightEdgeAt(cursor_x);
+    line_start = cursor_x;
+}
+
+static void AlignFromHere(int new_align) {
+    justify_end = cursor_x;
+    FlushLine();
+    align = new_align;
+    RestartLineAtCursor();
+}
+
+static void PlaceTagImage(const TagRecord *record, int transparent) {
+    PlaceImage(record->argument[0], cursor_x + 6, cursor_y - text_size, transparent);
+    line_end = justify_end = RightEdgeAt(cursor_x);
+    FlushLine();
+}
+
+static void SetColorFromTag(const TagRecord *record) {
+    int r, g, b;
+    if (record->argument[1][0]) {
+        r = record->value[0];
+        g = record->value[1];
+        b = record->value[2];
+    } else {
+        // "%X": hexadecimal RRGGBB, an optional 0x prefix allowed; wider values
+        // keep their low 32 bits as an unsigned read would.
+        unsigned int rgb = (unsigned int)strtoull(record->argument[0], nullptr, 16);
+        r = (int)((rgb >> 16) & 255);
+        g = (int)((rgb >> 8) & 255);
+        b = (int)(rgb & 255);
+    }
+    // Channels beyond 0-255 would spill into the neighbouring channel when blended.
+    SetTextColor(ClampInt(r, 0, 255), ClampInt(g, 0, 255), ClampInt(b, 0, 255));
+}
+
+static int IsOn(const char *argument) { return EqualNoCase(argument, "on"); }
+
+int HandleTag(const TagRecord *record, const char *text) {
+    const char *name = record->name;
+    if (EqualNoCase(name, "char")) {
+        // The sixth character of the tag text, right after "char" and a separator.
+        char word[2] = {text[5], 0};
+        AddWord(word, 1);
+        return text[5] == '>' ? 1 : 0;
+    }
+    if (EqualNoCase(name, "font")) {
+        SelectFont(record->argument[0], bold, italic);
+    } else if (EqualNoCase(name, "color")) {
+        SetColorFromTag(record);
+    } else if (EqualNoCase(name, "bold") || EqualNoCase(name, "b") || EqualNoCase(name, "/b")) {
+        bold = EqualNoCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
+        ReselectFont();
+    } else if (EqualNoCase(name, "italic") || EqualNoCase(name, "i") || EqualNoCase(name, "/i")) {
+        italic = EqualNoCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
+        ReselectFont();
+    } else if (EqualNoCase(name, "size")) {
+        SetTextSize(ClampInt(record->value[0], kMinTextSize, kMaxTextSize));
+    } else if (EqualNoCase(name, "br")) {
+        justify_end = cursor_x;
+        FlushLine();
+        NewLine();
+        RestartLineAtCursor();
+    } else if (EqualNoCase(name, "newpage")) {
+        page_full = 1;
+    } else if (EqualNoCase(name, "image") || EqualNoCase(name, "imagetrans")) {
+        PlaceTagImage(record, EqualNoCase(name, "imagetrans"));
+    } else if (EqualNoCase(name, "imagexy") || EqualNoCase(name, "imagexytrans")) {
+        PlaceImage(record->argument[0], record->value[1], record->value[2], EqualNoCase(name, "imagexytrans"));
+    } else if (EqualNoCase(name, "ul") || EqualNoCase(name, "/ul")) {
+        underline = name[0] != '/';
+    } else if (EqualNoCase(name, "tab")) {
+        TabTo(record->value[0]);
+    } else if (EqualNoCase(name, "ctab")) {
+        long long step = (long long)record->value[0] * FontWidth("X");
+        TabTo((int)(step > kMaxTabX ? kMaxTabX : step < -kMaxTabX ? -kMaxTabX : step));
+    } else if (EqualNoCase(name, "left")) {
+        AlignFromHere(ALIGN_LEFT);
+    } else if (EqualNoCase(name, "right")) {
+        AlignFromHere(ALIGN_RIGHT);
+    } else if (EqualNoCase(name, "center")) {
+        AlignFromHere(ALIGN_CENTER);
+    } else if (EqualNoCase(name, "aj")) {
+        AlignFromHere(ALIGN_JUSTIFY);
+    } else if (EqualNoCase(name, "rem")) {
+        // a comment
+    } else if (EqualNoCase(name, "link")) {
+        current_link = BeginLink(record->argument[0]);
+    } else if (EqualNoCase(name, "/link")) {
+        EndLink();
+        current_link = -1;
+    } else {
+        char message[200];
+        snprintf(message, sizeof message, "unknown tag '%s'!", name);
+        KluError(message);
+    }
+    return 0;
+}
+
+int ParseTag(const char *text) {
+    const char *end = FindTagEnd(text);
+    if (!end) {
+        KluError("tag not closed!");
+        return 0;
+    }
+    int length = (int)(end - text);
+    char tag_text[TAG_TEXT_MAX + 1];
+    memcpy(tag_text, text, (size_t)length);
+    tag_text[length] = 0;
+    TagRecord record;
+    memset(&record, 0, sizeof record);
+    sscanf(tag_text, "%127s %127s %127s %127s %127s", record.name, record.argument[0], record.argument[1],
+           record.argument[2], record.argument[3]);
+    for (int i = 0; i < 4; i++) record.value[i] = ReadIntArgument(record.argument[i]);
+    return length + HandleTag(&record, text);
+}
+
+int SplitPages(const char *text, int length, int *page_starts) {
+    int count = 1;
+    page_starts[0] = 0;
+    for (int pos = 0; pos < length; pos++) {
+        if (text[pos] != '<') continue;
+        text_error_position = pos;
+        const char *end = FindTagEnd(text + pos + 1);
+        if (!end) {
+            KluError("tag not closed!");
+            text_error_position = -1;
+            return 0;
+        }
+        char tag_text[TAG_TEXT_MAX + 1], name[TAG_WORD_LENGTH] = "";
+        int tag_length = (int)(end - (text + pos + 1));
+        memcpy(tag_text, text + pos + 1, (size_t)tag_length);
+        tag_text[tag_length] = 0;
+        sscanf(tag_text, "%127s", name);
+        pos += tag_length + 1;  // the loop's step moves past the '>'
+        if (!EqualNoCase(name, "newpage")) continue;
+        if (count == MAX_PAGES) {
+            // Page starts are kept for MAX_PAGES pages; the text after the last
+            // kept break stays on the last page, cut at its next newpage.
+            KluError("too many pages!");
+            break;
+        }
+        page_starts[count++] = pos + 1;
+    }
+    text_error_position = -1;
+    return count;
+}
