@@ -3,6 +3,7 @@
 // loose files under the 13 search prefixes, then the archive. Archive entries are
 // read (and expanded) whole at open, so a stream is a memory stream or a disk file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,6 +29,18 @@ void StreamSeek(Stream *stream, int offset, int whence);
 int StreamTell(Stream *stream);
 int StreamEof(Stream *stream);
 int StreamScan(Stream *stream, const char *format, void *out);
+
+// Closes the archive and forgets its directory; the next StreamOpen (or
+// OpenArchive) reads it again. Streams opened from the archive must be closed
+// first: they share its file handle. Shut-down and tests use it.
+void CloseArchive();
+
+// Replaces the compiled-in table (the program's own is empty) with `image`, laid
+// out as a 32-bit entry count, count records of 64 bytes (name of 56 bytes with
+// its NUL, data offset, size) and the data area; null restores the empty table.
+// The image must outlive its streams. Returns 0 (and keeps the empty table) when
+// the image is damaged.
+int SetBuiltinTable(const unsigned char *image, size_t size);
 
 // Content lookup: resolves a content name ("data\velq.dat", "DATA/verdanaB.TTF")
 // to a path inside the magazine directory (the working directory). '\' and '/'

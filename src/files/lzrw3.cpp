@@ -1,0 +1,272 @@
+#include "files/lzrw3.h"
+
+#include <cstring>
+
+#include "files/memory.h"
+
+const Lzrw3Info Lzrw3Identity = {
+    0x032DDEA8u, LZRW3_MEMORY_REQUIRED, "LZRW3",          "1.0",           "31-Dec-1990",
+    "Public Domain", "Ross N. Williams", "Renaissance Software", "Public Domain",
+};
+
+enum {
+    HASH_SLOTS = 4096,
+    MAX_RAW_ITEM = 18,          // longest copy item
+    MAX_GROUP_RAW = 16 * 18,    // output of one group of 16 copy items: 288
+    MIN_GROUP_BLOCK = 16 * 2,   // block bytes a group of 16 items can consume at most
+};
+
+// A slot holds an offset into the data being processed (the input when
+// compressing, the output when expanding). Slots are 4 bytes so the table fits
+// the 16400-byte working memory on 64-bit hosts too; this value stands for the
+// constant start string.
+static const uint32_t START_SLOT = 0xFFFFFFFFu;
+static const unsigned char start_string[MAX_RAW_ITEM + 1] = "123456789012345678";
+
+// The program's one working-memory block, used by UnpackBlock and PackBlock.
+static unsigned char work_memory[LZRW3_MEMORY_REQUIRED];
+
+static uint32_t *AlignTable(void *working_memory)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(working_memory);
+    return reinterpret_cast<uint32_t *>((address + 3) & ~static_cast<uintptr_t>(3));
+}
+
+static void ClearTable(uint32_t *table)
+{
+    for (int i = 0; i < HASH_SLOTS; i++) table[i] = START_SLOT;
+}
+
+// Bits 4..15 of 40543 * ((p0 << 8) ^ (p1 << 4) ^ p2); the product of a 16-bit
+// value and 40543 stays below 2^32, so unsigned 32-bit arithmetic is exact.
+static inline uint32_t HashBytes(const unsigned char *p)
+{
+    uint32_t v = (static_cast<uint32_t>(p[0]) << 8) ^ (static_cast<uint32_t>(p[1]) << 4) ^ p[2];
+    return ((40543u * v) >> 4) & 0xFFFu;
+}
+
+static inline const unsigned char *SlotSource(uint32_t slot, const unsigned char *base)
+{
+    return slot == START_SLOT ? start_string : base + slot;
+}
+
+// ---- compressing ----------------------------------------------------------------
+
+static size_t CopyBlock(const unsigned char *source, size_t length, unsigned char *destination)
+{
+    destination[0] = LZRW3_FLAG_COPY;
+    destination[1] = destination[2] = destination[3] = 0;
+    if (length) memcpy(destination + LZRW3_FLAG_BYTES, source, length);
+    return length + LZRW3_FLAG_BYTES;
+}
+
+static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t length,
+                            unsigned char *destination)
+{
+    const uint32_t top_word = 0xFFFF0000u;
+    // Positions are signed so that the "remaining" limits may lie before the start.
+    const long long source_end = static_cast<long long>(length);
+    const long long max1 = source_end - MAX_RAW_ITEM;    // last position allowed to match
+    const long long max16 = source_end - MAX_GROUP_RAW;  // last position starting a 16-item group
+    long long position = 0;
+    size_t out = LZRW3_FLAG_BYTES;
+    size_t control_at = out;
+    uint32_t control = top_word;
+    // Slots of the up to two literals whose table entries wait for a copy item
+    // (or a third literal), exactly as the expander defers them.
+    int pending1 = -1, pending2 = -1;
+    int slot0 = 0;
+
+    destination[0] = LZRW3_FLAG_COMPRESS;
+    destination[1] = destination[2] = destination[3] = 0;
+    out += 2;
+    ClearTable(table);
+
+    for (;;) {
+        if (out > length) return CopyBlock(source, length, destination);
+        int items = 16;
+        bool tail = false;
+        if (position > max16) {
+            items = 1;
+            if (position > max1) {
+                if (position == source_end) break;
+                tail = true;  // within the last 18 bytes only literals are emitted
+            }
+        }
+        while (items--) {
+            size_t length_matched = 0;
+            if (!tail) {
+                slot0 = static_cast<int>(HashBytes(source + position));
+                const unsigned char *match = SlotSource(table[slot0], source);
+                const unsigned char *here = source + position;
+                while (length_matched < MAX_RAW_ITEM && match[length_matched] == here[length_matched])
+                    length_matched++;
+            }
+            if (length_matched >= 3) {
+                destination[out++] =
+                    static_cast<unsigned char>(((slot0 & 0xF00) >> 4) | (length_matched - 3));
+                destination[out++] = static_cast<unsigned char>(slot0 & 0xFF);
+                if (pending1 >= 0) {
+                    if (pending2 >= 0) {
+                        table[pending2] = static_cast<uint32_t>(position - 2);
+                        pending2 = -1;
+                    }
+                    table[pending1] = static_cast<uint32_t>(position - 1);
+                    pending1 = -1;
+                }
+                table[slot0] = static_cast<uint32_t>(position);
+                position += static_cast<long long>(length_matched);
+            } else {
+                destination[out++] = source[position++];
+                control &= ~0x10000u;
+                if (pending2 >= 0) table[pending2] = static_cast<uint32_t>(position - 3);
+                pending2 = pending1;
+                pending1 = slot0;
+            }
+            control >>= 1;
+        }
+        if ((control & top_word) == 0) {
+            destination[control_at] = static_cast<unsigned char>(control & 0xFF);
+            destination[control_at + 1] = static_cast<unsigned char>((control >> 8) & 0xFF);
+            control_at = out;
+            out += 2;
+            control = top_word;
+        }
+    }
+    // The last word holds fewer than 16 items: shift its bits down to the bottom.
+    while (control & top_word) control >>= 1;
+    destination[control_at] = static_cast<unsigned char>(control & 0xFF);
+    destination[control_at + 1] = static_cast<unsigned char>((control >> 8) & 0xFF);
+    if (control_at + 2 == out) out -= 2;  // a reserved word with no items after it
+    return out;
+}
+
+// ---- expanding --------------------------------------------------------------------
+
+// One item. `checked` is false only when the caller knows that 2 block bytes and
+// 18 output bytes are available.
+template <bool checked>
+static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
+                              const unsigned char *&in, const unsigned char *end, unsigned char *out_base,
+                              size_t &out, size_t capacity)
+{
+    if (control & 1) {
+        if (checked && end - in < 2) return false;
+        uint32_t b1 = in[0], b2 = in[1];
+        in += 2;
+        uint32_t slot = ((b1 & 0xF0) << 4) | b2;
+        size_t count = (b1 & 0x0F) + 3;
+        if (checked && capacity - out < count) return false;
+        const unsigned char *from = SlotSource(table[slot], out_base);
+        unsigned char *to = out_base + out;
+        // Byte by byte: a source overlapping the output repeats its bytes.
+        for (size_t i = 0; i < count; i++) to[i] = from[i];
+        if (literals) {
+            size_t first = out - static_cast<size_t>(literals);
+            table[HashBytes(out_base + first)] = static_cast<uint32_t>(first);
+            if (literals == 2) table[HashBytes(out_base + out - 1)] = static_cast<uint32_t>(out - 1);
+            literals = 0;
+        }
+        table[slot] = static_cast<uint32_t>(out);
+        out += count;
+    } else {
+        if (checked && (in == end || out == capacity)) return false;
+        out_base[out++] = *in++;
+        if (literals == 2)
+            table[HashBytes(out_base + out - 3)] = static_cast<uint32_t>(out - 3);
+        else
+            literals++;
+    }
+    control >>= 1;
+    return true;
+}
+
+static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t length,
+                        unsigned char *destination, size_t capacity, size_t *produced)
+{
+    if (length < LZRW3_FLAG_BYTES) return false;
+    if (block[0] == LZRW3_FLAG_COPY) {
+        size_t count = length - LZRW3_FLAG_BYTES;
+        if (count > capacity) return false;
+        if (count) memcpy(destination, block + LZRW3_FLAG_BYTES, count);
+        *produced = count;
+        return true;
+    }
+    // Offsets must fit a slot; no real block comes near 4 GB.
+    if (capacity >= START_SLOT) capacity = START_SLOT - 1;
+    ClearTable(table);
+    const unsigned char *in = block + LZRW3_FLAG_BYTES;
+    const unsigned char *end = block + length;
+    size_t out = 0;
+    uint32_t control = 1;
+    int literals = 0;
+    while (in != end) {
+        if (control == 1) {
+            if (end - in < 2) return false;
+            control = 0x10000u | in[0] | (static_cast<uint32_t>(in[1]) << 8);
+            in += 2;
+            if (in == end) break;  // a control word with no items ends the block
+        }
+        if (control >> 16 == 1 && end - in >= MIN_GROUP_BLOCK && capacity - out >= MAX_GROUP_RAW) {
+            // A whole group with room for its largest outcome: no tests per item.
+            for (int i = 0; i < 16; i++)
+                ExpandItem<false>(table, control, literals, in, end, destination, out, capacity);
+        } else if (!ExpandItem<true>(table, control, literals, in, end, destination, out, capacity)) {
+            return false;
+        }
+    }
+    *produced = out;
+    return true;
+}
+
+// ---- interface --------------------------------------------------------------------
+
+int Lzrw3Codec(int action, void *working_memory, const unsigned char *source, size_t source_length,
+               unsigned char *destination, size_t *output_length)
+{
+    static_assert(sizeof(size_t) >= sizeof(const Lzrw3Info *), "the length cell carries a pointer");
+    if (!output_length) return 0;
+    switch (action) {
+    case LZRW3_ACTION_IDENTITY:
+        *output_length = reinterpret_cast<uintptr_t>(&Lzrw3Identity);
+        return 1;
+    case LZRW3_ACTION_COMPRESS:
+        *output_length = CompressBlock(AlignTable(working_memory), source, source_length, destination);
+        return 1;
+    case LZRW3_ACTION_EXPAND: {
+        size_t produced = 0;
+        if (!ExpandBlock(AlignTable(working_memory), source, source_length, destination, *output_length,
+                         &produced))
+            return 0;
+        *output_length = produced;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+unsigned char *UnpackBlock(const unsigned char *block, size_t block_length, size_t expected_length)
+{
+    // A length no block of this size can reach is refused before allocating for it.
+    if (expected_length / LZRW3_MAX_EXPANSION > block_length) return nullptr;
+    unsigned char *buffer = static_cast<unsigned char *>(MemAlloc(expected_length + 128));
+    if (!buffer) return nullptr;
+    size_t produced = expected_length;  // capacity: anything longer is wrong anyway
+    if (!Lzrw3Codec(LZRW3_ACTION_EXPAND, work_memory, block, block_length, buffer, &produced) ||
+        produced != expected_length) {
+        MemFree(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+unsigned char *PackBlock(const unsigned char *data, size_t length, size_t *packed_length)
+{
+    unsigned char *buffer = static_cast<unsigned char *>(MemAlloc(length + 1024));
+    if (!buffer) return nullptr;
+    size_t produced = 0;
+    Lzrw3Codec(LZRW3_ACTION_COMPRESS, work_memory, data, length, buffer, &produced);
+    if (packed_length) *packed_length = produced;
+    return buffer;
+}
