@@ -8,6 +8,8 @@
 #include "app/globals.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "files/archive.h"
+#include "image/pixels.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "text/boxes.h"
@@ -18,15 +20,14 @@
 #include "viewer/clock.h"
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
-#include "viewer/screen.h"
 
 enum { CLOCK_X = 611, CLOCK_Y = 427, IDLE_WAIT_MS = 16 };
 
 void DrawArticleBack(uint32_t *page) {
-    DrawScreenPicture(page, 0, 0, pic_full);
-    DrawScreenPicture(page, 0, 400, pic_help2);
-    DrawScreenPicture(page, 0, 0, pic_topbar);
-    ShadeScreenArea(page, SHADE_DARK, 0, 20, 640, 420, 30, 30, 30);
+    DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
+    DrawBMP(page, screen_width, screen_height, 0, 400, pic_help2);
+    DrawBMP(page, screen_width, screen_height, 0, 0, pic_topbar);
+    DarkArea(page, screen_width, screen_height, 0, 20, 640, 420, 30, 30, 30);
 }
 
 static void SelectBarFont(uint32_t *page, int bold_on) {
@@ -57,7 +58,7 @@ void DrawTitleLines(uint32_t *page, int current, const char *topic_key) {
     SelectBarFont(page, 0);
     int i = 0;
     for (int r = 0; r < catalogue_count; r++) {
-        if (!KeysEqual(catalogue[r].group, topic_key)) continue;
+        if (!NamesEqualIgnoringCase(catalogue[r].group, topic_key)) continue;
         if (i >= current - 1 && i <= current + 1) {
             char left[TITLE_PART], right[TITLE_PART];
             SplitTitle(catalogue[r].text, left, right);

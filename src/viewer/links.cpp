@@ -4,10 +4,10 @@
 
 #include "app/display.h"
 #include "app/globals.h"
+#include "files/archive.h"
+#include "image/pixels.h"
 #include "platform/platform.h"
 #include "text/textstate.h"
-#include "viewer/catalogue.h"
-#include "viewer/screen.h"
 
 int hovered_link = -1;
 int (*link_opener)(const char *target) = OpenTarget;
@@ -35,7 +35,7 @@ LinkArea *GetLinks(int *count_out) {
 
 static int OpenedThisPress(const char *target) {
     for (int i = 0; i < pressed_count; i++)
-        if (KeysEqual(pressed_targets[i], target)) return 1;
+        if (NamesEqualIgnoringCase(pressed_targets[i], target)) return 1;
     return 0;
 }
 
@@ -75,14 +75,14 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y) {
     }
     // After a page change hovered_link may point past the new list: nothing there
     // can be the same link.
-    if (hovered_link >= 0 && hovered_link < count && KeysEqual(list[hovered_link].target, list[found].target))
+    if (hovered_link >= 0 && hovered_link < count && NamesEqualIgnoringCase(list[hovered_link].target, list[found].target))
         return;
     RestoreUnlitPage(page);
     for (int i = 0; i < count; i++) {
         const LinkArea *area = &list[i];
         // A picture link may reach past the page; only its visible part is lit.
-        if (area->in_use && KeysEqual(area->target, list[found].target))
-            ShadeScreenArea(page, SHADE_BRIGHT, area->x1, area->y1, area->x2, area->y2, 40, 50, 70);
+        if (area->in_use && NamesEqualIgnoringCase(area->target, list[found].target))
+            BrightArea(page, screen_width, screen_height, area->x1, area->y1, area->x2, area->y2, 40, 50, 70);
     }
     Present(page, pixel_count);
     hovered_link = found;

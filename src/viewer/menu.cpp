@@ -5,13 +5,14 @@
 #include "app/globals.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "files/archive.h"
+#include "image/pixels.h"
 #include "sound/sound.h"
 #include "text/font.h"
 #include "text/textstate.h"
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
-#include "viewer/screen.h"
 
 int n_topics = 0;
 int menuw = 0;
@@ -19,7 +20,7 @@ int menuh = 0;
 
 enum { MENU_ROW = 14, MENU_MARGIN = 20 };
 
-static int IsTopic(const CatalogueEntry *entry) { return KeysEqual(entry->group, "topic"); }
+static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(entry->group, "topic"); }
 
 static void SelectMenuFont(uint32_t *page) {
     InitText(page, screen_width, screen_height);
@@ -42,8 +43,8 @@ void InitMenu(uint32_t *page) {
 }
 
 void DrawMenuBack(uint32_t *page) {
-    DrawScreenPicture(page, 0, 0, pic_full);
-    DrawScreenPicture(page, 0, 400, pic_help1);
+    DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
+    DrawBMP(page, screen_width, screen_height, 0, 400, pic_help1);
 }
 
 void DrawMenu(uint32_t *page, int selection) {
@@ -51,11 +52,11 @@ void DrawMenu(uint32_t *page, int selection) {
     int cx = screen_width / 2, cy = screen_height / 2;
     int left = cx - menuw / 2 - MENU_MARGIN, right = cx + menuw / 2 + MENU_MARGIN;
     int top = cy - menuh / 2 - MENU_MARGIN, bottom = cy + menuh / 2 + MENU_MARGIN;
-    ShadeScreenArea(page, SHADE_MIX, left, top, right, bottom, 20, 40, 60);
-    ShadeScreenArea(page, SHADE_BRIGHT, left - 2, top - 2, right, top, 20, 30, 30);
-    ShadeScreenArea(page, SHADE_BRIGHT, left - 2, top, left, bottom, 30, 40, 50);
-    ShadeScreenArea(page, SHADE_DARK, right, top - 2, right + 2, bottom, 20, 20, 30);
-    ShadeScreenArea(page, SHADE_DARK, left - 2, bottom, right + 2, bottom + 2, 30, 30, 40);
+    MixArea(page, screen_width, screen_height, left, top, right, bottom, 20, 40, 60);
+    BrightArea(page, screen_width, screen_height, left - 2, top - 2, right, top, 20, 30, 30);
+    BrightArea(page, screen_width, screen_height, left - 2, top, left, bottom, 30, 40, 50);
+    DarkArea(page, screen_width, screen_height, right, top - 2, right + 2, bottom, 20, 20, 30);
+    DarkArea(page, screen_width, screen_height, left - 2, bottom, right + 2, bottom + 2, 30, 30, 40);
 
     SelectMenuFont(page);
     int row = 0;
@@ -65,7 +66,7 @@ void DrawMenu(uint32_t *page, int selection) {
         SetTextCursor(cx - FontWidth(catalogue[i].text) / 2, row_top + 10);
         PrintText(catalogue[i].text);
         // The highlight comes after the title, so it brightens the letters too.
-        if (row == selection) ShadeScreenArea(page, SHADE_BRIGHT, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
+        if (row == selection) BrightArea(page, screen_width, screen_height, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
         row++;
     }
 }
