@@ -118,3 +118,66 @@ int PlatformMessageBox(const char *caption, const char *text);
 // Hands target to the desktop's opener (xdg-open, or $VELQ_OPENER) as one
 // argument, without a shell; not waited for. 1 when the program was started.
 int OpenTarget(const char *target);
+
+// ---- dialog and splash windows (src/platform/dialog_sdl.cpp) ----------------------
+// Small windows of their own for the setup dialog and the splash picture, opened
+// before the main window exists. VELQ draws their 32-bit pixels (0x00RRGGBB, rows
+// without gaps); these calls only show them and report input. Limit: 2 such windows
+// open at once. Keys are reported as Win32 virtual-key codes (9 Tab, 13 Enter,
+// 27 Escape, 32 Space, 37-40 arrows).
+enum {
+    MAX_DIALOG_WINDOWS = 2,
+    DIALOG_INPUT_NONE = 0,    // nothing arrived within the wait
+    DIALOG_INPUT_KEY,         // key pressed: key, shift
+    DIALOG_INPUT_MOUSE_DOWN,  // left button pressed at x, y (window pixels)
+    DIALOG_INPUT_MOUSE_UP,    // left button released at x, y
+    DIALOG_INPUT_MOUSE_MOVE,  // pointer moved to x, y
+    DIALOG_INPUT_CLOSE,       // the window's close box (or the window manager's close)
+    DIALOG_INPUT_QUIT,        // the process is asked to end (signal, session end)
+    DIALOG_INPUT_REDRAW,      // the window's pixels must be shown again
+};
+struct DialogInput {
+    int kind;
+    int key, shift;
+    int x, y;
+};
+// Opens a centred window of width x height pixels: with a caption bar showing
+// `title` when `has_caption`, borderless otherwise. Returns a handle (1 or more), or
+// 0 when there is no display to open it on (no X server, or the offscreen and dummy
+// drivers of headless runs); the reason has then been written to standard error.
+int OpenDialogWindow(const char *title, int width, int height, int has_caption);
+// Shows width x height pixels (the window's size) in the window.
+void PresentDialogWindow(int window, const uint32_t *pixels);
+// Waits up to timeout_ms for input to the window; 1 with `input` filled, 0 when none.
+// A quit request is reported and left queued, for the main window's pump to see too.
+int WaitDialogInput(int window, DialogInput *input, int timeout_ms);
+void CloseDialogWindow(int window);
+// Reads a BMP file (any depth SDL reads) at a file-system path into a new block of
+// 0x00RRGGBB pixels (free with MemFree); null when it cannot be read.
+uint32_t *LoadBMPFile(const char *path, int *width, int *height);
+// The path of a file shipped with the build: $VELQ_RES_DIR/NAME when that variable is
+// set, else <directory of the executable>/res/NAME. 0 when the path does not fit.
+int ResourcePath(const char *name, char *path, int size);
+// For the main window's pump: 1 when an SDL event (an SDL_Event *) belongs to one of
+// these windows, which then handles it (the splash shows its picture again when
+// exposed); the pump drops it instead of translating it for the main window.
+int HandleDialogWindowEvent(const void *sdl_event);
+
+// ---- audio device (sound subsystem: src/platform/audio_sdl.cpp) -------------
+
+// The mixer's fill function: writes `frames` interleaved stereo signed 16-bit
+// frames into out. Runs on SDL's audio thread.
+typedef void (*AudioFillFunction)(int16_t *out, int frames);
+// Opens the default output at rate Hz, stereo, signed 16-bit (SDL converts when
+// the hardware differs), paused. Honours SDL_AUDIODRIVER (dummy, disk, ...).
+// Returns 1, or 0 with the reason in PlatformError() (no device: run silently).
+int OpenAudioOutput(int rate, AudioFillFunction fill);
+void StartAudioOutput();  // unpauses: fill starts being called
+void CloseAudioOutput();  // stops and closes; waits for a running fill; safe when none
+// Around every change of state that fill reads; nothing happens when no output is open.
+void LockAudioOutput();
+void UnlockAudioOutput();
+// Decodes a WAV file image (any format SDL reads) into interleaved stereo signed
+// 16-bit frames at rate Hz. Returns a MemAlloc block the caller frees with MemFree,
+// its frame count and the file's own rate; null with PlatformError() on failure.
+int16_t *DecodeWav(const void *data, int size, int rate, int *frames, int *source_rate);

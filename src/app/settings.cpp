@@ -1,0 +1,176 @@
+#include "app/settings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/cmdline.h"
+#include "app/globals.h"
+
+// The four stored values, in the order they are written. A switch takes only 0 or 1:
+// any other number would leave the dialog's box and the variable disagreeing (a box
+// drawn unticked for "sound=2" while the run plays sound).
+struct SettingValue {
+    const char *name;
+    int *variable;
+    int is_switch;
+};
+
+static const SettingValue setting_values[] = {
+    {"Show setup", &show_setup, 1},
+    {"bpp", &color_depth, 0},
+    {"windowed", &windowed, 1},
+    {"sound", &sound_setting, 1},
+};
+enum { SETTING_VALUE_COUNT = sizeof(setting_values) / sizeof(setting_values[0]) };
+
+static int FormatPath(char *path, int size, const char *first, const char *second) {
+    int n = snprintf(path, size, "%s%s", first, second);
+    return n > 0 && n < size;
+}
+
+int SettingsPath(char *path, int size) {
+    if (size <= 0) return 0;
+    path[0] = 0;
+    if (command_line.config_path[0]) return FormatPath(path, size, command_line.config_path, "");
+    // XDG asks to ignore a relative XDG_CONFIG_HOME.
+    const char *config_home = getenv("XDG_CONFIG_HOME");
+    if (config_home && config_home[0] == '/') return FormatPath(path, size, config_home, "/velq/settings.ini");
+    const char *home = getenv("HOME");
+    if (home && home[0]) return FormatPath(path, size, home, "/.config/velq/settings.ini");
+    return 0;
+}
+
+static char *TrimSpaces(char *text) {
+    while (*text == ' ' || *text == '\t') text++;
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
+        text[--n] = 0;
+    return text;
+}
+
+// A whole decimal number within int; 0 when the text is anything else.
+static int ParseNumber(const char *text, int *value) {
+    if (!*text) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(text, &end, 10);
+    if (errno || *end || number < INT_MIN || number > INT_MAX) return 0;
+    *value = (int)number;
+    return 1;
+}
+
+// Applies one `name=value` line; lines of any other shape are ignored.
+static void ApplySettingLine(char *line) {
+    char *equals = strchr(line, '=');
+    if (!equals) return;
+    *equals = 0;
+    const char *name = TrimSpaces(line);
+    const char *text = TrimSpaces(equals + 1);
+    for (const SettingValue &setting : setting_values) {
+        if (strcmp(name, setting.name) != 0) continue;
+        int value;
+        if (!ParseNumber(text, &value)) return;
+        if (setting.is_switch && value != 0 && value != 1) return;
+        *setting.variable = value;
+        return;
+    }
+}
+
+void LoadSettings() {
+    show_setup = 1;
+    color_depth = 32;
+    windowed = 0;
+    char path[SETTINGS_PATH_LENGTH];
+    if (!SettingsPath(path, sizeof(path))) return;
+    FILE *file = fopen(path, "r");
+    if (!file) return;
+    char line[SETTINGS_LINE_LENGTH];
+    int skipping = 0;  // inside an overlong line: its rest is not a line of its own
+    while (fgets(line, sizeof(line), file)) {
+        size_t n = strlen(line);
+        int complete = n > 0 && line[n - 1] == '\n';
+        if (!skipping && (complete || feof(file))) ApplySettingLine(line);
+        skipping = !complete;
+    }
+    fclose(file);
+}
+
+// Creates every missing directory of `path` up to, not including, its last
+// component. Returns 0 when one cannot be made.
+static int MakeParentDirectories(const char *path) {
+    char partial[SETTINGS_PATH_LENGTH];
+    snprintf(partial, sizeof(partial), "%s", path);
+    for (char *slash = strchr(partial + 1, '/'); slash; slash = strchr(slash + 1, '/')) {
+        *slash = 0;
+        if (mkdir(partial, 0700) != 0 && errno != EEXIST) return 0;
+        *slash = '/';
+    }
+    return 1;
+}
+
+static int WriteAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        data += n;
+        size -= (size_t)n;
+    }
+    return 1;
+}
+
+// Flushes the directory entry of a rename to disk; a file system that cannot
+// sync directories still keeps the file, so failures here do not count.
+static void SyncDirectory(const char *directory) {
+    int fd = open(directory, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+int SaveSettings() {
+    char path[SETTINGS_PATH_LENGTH];
+    if (!SettingsPath(path, sizeof(path))) return 0;
+    // A settings file that is a symbolic link (a managed dotfile) is replaced where
+    // the link points, so the link itself survives.
+    struct stat info;
+    char resolved[PATH_MAX];
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved) &&
+        strlen(resolved) < sizeof(path))
+        snprintf(path, sizeof(path), "%s", resolved);
+    if (!MakeParentDirectories(path)) return 0;
+
+    char directory[SETTINGS_PATH_LENGTH], temporary[2 * SETTINGS_PATH_LENGTH + 16];
+    const char *slash = strrchr(path, '/');
+    const char *base = slash ? slash + 1 : path;
+    if (!*base) return 0;  // a directory name, not a file
+    if (slash == path) snprintf(directory, sizeof(directory), "/");
+    else if (slash) snprintf(directory, sizeof(directory), "%.*s", (int)(slash - path), path);
+    else snprintf(directory, sizeof(directory), ".");
+    snprintf(temporary, sizeof(temporary), "%s/.%s.XXXXXX", directory, base);
+
+    char text[4 * 64];
+    int length = 0;
+    for (const SettingValue &setting : setting_values)
+        length += snprintf(text + length, sizeof(text) - length, "%s=%d\n", setting.name, *setting.variable);
+
+    int fd = mkstemp(temporary);
+    if (fd < 0) return 0;
+    // mkstemp makes the file private; a settings file is as readable as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    int stored = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text, (size_t)length) && fsync(fd) == 0;
+    if (close(fd) != 0) stored = 0;
+    if (stored && rename(temporary, path) == 0) {
+        SyncDirectory(directory);
+        return 1;
+    }
+    unlink(temporary);
+    return 0;
+}

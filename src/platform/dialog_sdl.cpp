@@ -1,0 +1,230 @@
+// Dialog and splash windows over SDL: a window, a renderer and one streaming
+// texture each, showing pixels VELQ has drawn. See platform.h.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "files/memory.h"
+#include "platform/platform.h"
+
+struct DialogWindowSlot {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    uint32_t *pixels;  // the last pixels shown, for showing them again when exposed
+    int width, height;
+};
+
+static DialogWindowSlot dialog_windows[MAX_DIALOG_WINDOWS];
+
+static DialogWindowSlot *FindDialogSlot(int window) {
+    if (window < 1 || window > MAX_DIALOG_WINDOWS || !dialog_windows[window - 1].window) return nullptr;
+    return &dialog_windows[window - 1];
+}
+
+static void FreeDialogSlot(DialogWindowSlot *slot) {
+    if (slot->texture) SDL_DestroyTexture(slot->texture);
+    if (slot->renderer) SDL_DestroyRenderer(slot->renderer);
+    if (slot->window) SDL_DestroyWindow(slot->window);
+    MemFree(slot->pixels);
+    memset(slot, 0, sizeof(*slot));
+}
+
+// The offscreen and dummy drivers open windows nobody can see or operate.
+static int VideoDriverShowsWindows() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
+
+int OpenDialogWindow(const char *title, int width, int height, int has_caption) {
+    if (width <= 0 || height <= 0) return 0;
+    int index = 0;
+    while (index < MAX_DIALOG_WINDOWS && dialog_windows[index].window) index++;
+    if (index == MAX_DIALOG_WINDOWS) return 0;
+    // Video is counted per start: each window holds one start and gives it back when
+    // closed, so the main window's own start is not disturbed.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "VELQ: no display: %s\n", SDL_GetError());
+        return 0;
+    }
+    if (!VideoDriverShowsWindows()) {
+        fprintf(stderr, "VELQ: no display (video driver \"%s\")\n", SDL_GetCurrentVideoDriver());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    DialogWindowSlot *slot = &dialog_windows[index];
+    Uint32 flags = SDL_WINDOW_HIDDEN | (has_caption ? 0 : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    slot->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (slot->window) slot->renderer = SDL_CreateRenderer(slot->window, -1, 0);
+    if (slot->renderer)
+        slot->texture = SDL_CreateTexture(slot->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          width, height);
+    slot->pixels = (uint32_t *)MemAlloc((size_t)width * height * 4);
+    if (!slot->texture || !slot->pixels) {
+        fprintf(stderr, "VELQ: cannot open the \"%s\" window: %s\n", title, SDL_GetError());
+        FreeDialogSlot(slot);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    memset(slot->pixels, 0, (size_t)width * height * 4);
+    slot->width = width;
+    slot->height = height;
+    SDL_ShowWindow(slot->window);
+    SDL_RaiseWindow(slot->window);
+    return index + 1;
+}
+
+static void ShowSlotPixels(DialogWindowSlot *slot) {
+    SDL_UpdateTexture(slot->texture, nullptr, slot->pixels, slot->width * 4);
+    SDL_RenderClear(slot->renderer);
+    SDL_RenderCopy(slot->renderer, slot->texture, nullptr, nullptr);
+    SDL_RenderPresent(slot->renderer);
+}
+
+void PresentDialogWindow(int window, const uint32_t *pixels) {
+    DialogWindowSlot *slot = FindDialogSlot(window);
+    if (!slot) return;
+    memcpy(slot->pixels, pixels, (size_t)slot->width * slot->height * 4);
+    ShowSlotPixels(slot);
+}
+
+void CloseDialogWindow(int window) {
+    DialogWindowSlot *slot = FindDialogSlot(window);
+    if (!slot) return;
+    FreeDialogSlot(slot);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+static int SlotOfWindowId(Uint32 id) {
+    for (int i = 0; i < MAX_DIALOG_WINDOWS; i++)
+        if (dialog_windows[i].window && SDL_GetWindowID(dialog_windows[i].window) == id) return i + 1;
+    return 0;
+}
+
+// The Win32 virtual-key code of the keys a dialog uses, 0 for the rest.
+static int DialogKeyCode(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    }
+    return 0;
+}
+
+// Fills `input` from an event of `window`; 0 when the event means nothing to it.
+static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput *input) {
+    memset(input, 0, sizeof(*input));
+    if (event->type == SDL_QUIT) {
+        input->kind = DIALOG_INPUT_QUIT;
+        return 1;
+    }
+    Uint32 id = 0;
+    switch (event->type) {
+    case SDL_WINDOWEVENT: id = event->window.windowID; break;
+    case SDL_KEYDOWN: id = event->key.windowID; break;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: id = event->button.windowID; break;
+    case SDL_MOUSEMOTION: id = event->motion.windowID; break;
+    default: return 0;
+    }
+    if (SlotOfWindowId(id) != window) return 0;
+    switch (event->type) {
+    case SDL_WINDOWEVENT:
+        if (event->window.event == SDL_WINDOWEVENT_CLOSE) input->kind = DIALOG_INPUT_CLOSE;
+        else if (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SHOWN)
+            input->kind = DIALOG_INPUT_REDRAW;
+        else return 0;
+        return 1;
+    case SDL_KEYDOWN:
+        input->kind = DIALOG_INPUT_KEY;
+        input->key = DialogKeyCode(event->key.keysym.sym);
+        input->shift = (event->key.keysym.mod & KMOD_SHIFT) != 0;
+        return input->key != 0;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+        if (event->button.button != SDL_BUTTON_LEFT) return 0;
+        input->kind = event->type == SDL_MOUSEBUTTONDOWN ? DIALOG_INPUT_MOUSE_DOWN : DIALOG_INPUT_MOUSE_UP;
+        input->x = event->button.x;
+        input->y = event->button.y;
+        return 1;
+    case SDL_MOUSEMOTION:
+        input->kind = DIALOG_INPUT_MOUSE_MOVE;
+        input->x = event->motion.x;
+        input->y = event->motion.y;
+        return 1;
+    }
+    return 0;
+}
+
+int WaitDialogInput(int window, DialogInput *input, int timeout_ms) {
+    if (!FindDialogSlot(window)) return 0;
+    Uint64 deadline = SDL_GetTicks64() + (Uint64)(timeout_ms > 0 ? timeout_ms : 0);
+    for (;;) {
+        Uint64 now = SDL_GetTicks64();
+        int left = now < deadline ? (int)(deadline - now) : 0;
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, left)) return 0;
+        if (TranslateDialogEvent(window, &event, input)) {
+            // The quit request is the process's: it stays queued for the main pump.
+            if (input->kind == DIALOG_INPUT_QUIT) SDL_PushEvent(&event);
+            return 1;
+        }
+        HandleDialogWindowEvent(&event);  // the other window's exposures
+    }
+}
+
+int HandleDialogWindowEvent(const void *sdl_event) {
+    const SDL_Event *event = (const SDL_Event *)sdl_event;
+    for (int window = 1; window <= MAX_DIALOG_WINDOWS; window++) {
+        DialogInput input;
+        if (!FindDialogSlot(window) || !TranslateDialogEvent(window, event, &input)) continue;
+        if (input.kind == DIALOG_INPUT_QUIT) return 0;  // the process's, not a window's
+        if (input.kind == DIALOG_INPUT_REDRAW) ShowSlotPixels(&dialog_windows[window - 1]);
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t *LoadBMPFile(const char *path, int *width, int *height) {
+    SDL_Surface *file = SDL_LoadBMP(path);
+    if (!file) return nullptr;
+    SDL_Surface *surface = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_XRGB8888, 0);
+    SDL_FreeSurface(file);
+    if (!surface) return nullptr;
+    uint32_t *pixels = (uint32_t *)MemAlloc((size_t)surface->w * surface->h * 4);
+    if (pixels) {
+        SDL_LockSurface(surface);
+        for (int y = 0; y < surface->h; y++) {
+            const uint32_t *row = (const uint32_t *)((const uint8_t *)surface->pixels + (size_t)y * surface->pitch);
+            for (int x = 0; x < surface->w; x++) pixels[(size_t)y * surface->w + x] = row[x] & 0xFFFFFF;
+        }
+        SDL_UnlockSurface(surface);
+        *width = surface->w;
+        *height = surface->h;
+    }
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+int ResourcePath(const char *name, char *path, int size) {
+    const char *override = getenv("VELQ_RES_DIR");
+    int n;
+    if (override && override[0]) {
+        n = snprintf(path, size, "%s/%s", override, name);
+    } else {
+        char executable[1024];
+        ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+        if (length <= 0) return 0;
+        executable[length] = 0;
+        char *slash = strrchr(executable, '/');
+        if (slash) *slash = 0;
+        n = snprintf(path, size, "%s/res/%s", executable, name);
+    }
+    return n > 0 && n < size;
+}
