@@ -1,0 +1,215 @@
+// Fonts, the glyph cache and glyph drawing.
+#include <set>
+
+#include "fixture.h"
+
+using FontTest = TextTest;
+
+static int SlotsInUse() {
+    int n = 0;
+    for (const GlyphSlot &g : glyph_slots) n += g.in_use;
+    return n;
+}
+
+// Every slot in use is listed in exactly one bucket, the one of its code, and
+// every bucket entry names a slot in use of that code.
+static void ExpectCacheConsistent() {
+    std::vector<int> listed(GLYPH_SLOTS, 0);
+    for (int code = 0; code < 256; code++) {
+        for (int i = 0; i < GLYPH_BUCKET; i++) {
+            int slot = glyph_buckets[code][i];
+            if (slot < 0) continue;
+            ASSERT_TRUE(glyph_slots[slot].in_use) << "code " << code;
+            ASSERT_EQ(glyph_slots[slot].code, code);
+            listed[slot]++;
+        }
+    }
+    for (int slot = 0; slot < GLYPH_SLOTS; slot++) EXPECT_EQ(listed[slot], glyph_slots[slot].in_use) << slot;
+}
+
+TEST_F(FontTest, SelectFontOpensEachStyleFileOnce) {
+    const struct {
+        int bold, italic;
+        const char *file;
+    } cases[] = {{0, 0, "verdana.TTF"}, {1, 0, "verdanaB.TTF"}, {0, 1, "verdanaI.TTF"}, {1, 1, "verdanaZ.TTF"}};
+    for (const auto &c : cases) {
+        SelectFont("verdana", c.bold, c.italic);
+        EXPECT_STREQ(current_font_file, c.file);
+        EXPECT_STREQ(current_font_name, "verdana");
+        EXPECT_STREQ(font_table[font_count - 1].file_name, c.file);
+    }
+    EXPECT_EQ(font_count, 4);
+    SelectFont("verdana", 1, 1);
+    EXPECT_EQ(LoadFontFile("VERDANAZ.TTF"), 1);
+    EXPECT_EQ(font_count, 4);
+    EXPECT_EQ(current_font.face, font_table[3].record.face);
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, FontFailuresAreReportedWithTheirTexts) {
+    SelectFont("nosuch", 1, 0);
+    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{
+                                "Could not load font.\n",
+                                "can't load font 'nosuch' (bold=1, italic=0, file='nosuchB.TTF')!"}));
+    ASSERT_EQ(collected_errors.size(), 2u);
+    EXPECT_EQ(collected_errors[0].kind, TEXT_ERROR_FONT);
+    EXPECT_EQ(collected_errors[0].message, "TTF ERROR: Could not load font.\n");
+    EXPECT_EQ(collected_errors[1].kind, TEXT_ERROR_KLU);
+    EXPECT_EQ(collected_errors[1].message,
+              "*** KLU Exception: 'can't load font 'nosuch' (bold=1, italic=0, file='nosuchB.TTF')!'\n");
+    EXPECT_EQ(collected_errors[1].position, -1);
+
+    // Ten files fill the table (verdana was selected by the fixture); the eleventh is refused.
+    collected_errors.clear();
+    const char *families[] = {"verdana", "georgia", "courier"};
+    for (const char *family : families)
+        for (int style = 0; style < 4; style++) SelectFont(family, style & 1, style >> 1);
+    EXPECT_EQ(font_count, MAX_FONTS);
+    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{
+                                "Too many fonts loaded!",
+                                "can't load font 'courier' (bold=0, italic=1, file='courierI.TTF')!",
+                                "Too many fonts loaded!",
+                                "can't load font 'courier' (bold=1, italic=1, file='courierZ.TTF')!"}));
+}
+
+TEST_F(FontTest, ContentLookupAndPlainPaths) {
+    FontRecord record;
+    std::string absolute = magazine_dir + "/DATA/georgia.TTF";
+    EXPECT_EQ(OpenFontFace(absolute.c_str(), &record), 1);  // the dialog's own font, by absolute path
+    EXPECT_EQ(OpenFontFace("data/GEORGIA.ttf", &record), 1);  // content name, case-insensitive
+    EXPECT_TRUE(collected_errors.empty());
+    EXPECT_EQ(OpenFontFace("DATA\\..\\DATA\\georgia.TTF", &record), 0);  // never outside the magazine
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Could not load font.\n"});
+}
+
+TEST_F(FontTest, GlyphsAreCachedBySizeAndFont) {
+    int key = FontKeyIndex(current_font_file);
+    EXPECT_EQ(FontKeyIndex("VERDANA.ttf"), key);
+    StringWidth("a", 10, &current_font, current_font_file);
+    StringWidth("a", 12, &current_font, current_font_file);
+    EXPECT_EQ(SlotsInUse(), 2);
+    int at10 = FindGlyph('a', 10, key), at12 = FindGlyph('a', 12, key);
+    ASSERT_GE(at10, 0);
+    ASSERT_GE(at12, 0);
+    EXPECT_NE(at10, at12);
+    EXPECT_LT(glyph_slots[at10].advance, glyph_slots[at12].advance);
+    StringWidth("aa", 12, &current_font, current_font_file);
+    DrawString(page.data(), "a", 10, 20, 10, 0, 640, 480, 255, 255, 255, &current_font, current_font_file);
+    EXPECT_EQ(SlotsInUse(), 2);
+    EXPECT_EQ(FindGlyph('a', 10, key), at10);
+    ExpectCacheConsistent();
+}
+
+TEST_F(FontTest, FullBucketsAndFullCacheEvict) {
+    // Eleven sizes of one character: the bucket keeps ten of them.
+    for (int size = 5; size <= 15; size++) StringWidth("a", size, &current_font, current_font_file);
+    EXPECT_EQ(SlotsInUse(), GLYPH_BUCKET);
+    int key = FontKeyIndex(current_font_file);
+    EXPECT_GE(FindGlyph('a', 15, key), 0);
+    ExpectCacheConsistent();
+
+    // Fill every slot (one glyph per code beside the ten a's), then one more.
+    int code = 0;
+    while (SlotsInUse() < GLYPH_SLOTS) {
+        char text[2] = {(char)(code == 'a' ? ++code : code), 0};
+        StringWidth(text, 10, &current_font, current_font_file);
+        code++;
+    }
+    EXPECT_EQ(SlotsInUse(), GLYPH_SLOTS);
+    StringWidth("b", 30, &current_font, current_font_file);
+    EXPECT_EQ(SlotsInUse(), GLYPH_SLOTS);
+    EXPECT_GE(FindGlyph('b', 30, key), 0);
+    ExpectCacheConsistent();
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, CoverageHasFiveLevels) {
+    const struct {
+        int in, out;
+    } cases[] = {{0, 0}, {31, 0}, {32, 64}, {95, 64}, {96, 128}, {159, 128}, {160, 192}, {223, 192}, {224, 255}, {255, 255}};
+    for (const auto &c : cases) EXPECT_EQ(QuantizeCoverage(c.in), c.out) << c.in;
+
+    // A rendered glyph holds only those levels, all four bytes equal.
+    int slot = RenderGlyph('@', 24, &current_font, FontKeyIndex(current_font_file));
+    const GlyphSlot &g = glyph_slots[slot];
+    ASSERT_NE(g.image, nullptr);
+    std::set<uint32_t> seen;
+    for (int i = 0; i < g.width * g.height; i++) seen.insert(g.image[i]);
+    for (uint32_t v : seen) {
+        uint32_t c = v & 255;
+        EXPECT_TRUE(c == 0 || c == 64 || c == 128 || c == 192 || c == 255) << c;
+        EXPECT_EQ(v, c * 0x01010101u);
+    }
+    EXPECT_GE(seen.size(), 4u);  // anti-aliased, not two-tone
+}
+
+TEST_F(FontTest, GlyphImageSitsOnTheBaseline) {
+    int key = FontKeyIndex(current_font_file);
+    const GlyphSlot &h = glyph_slots[RenderGlyph('H', 30, &current_font, key)];
+    // The grid-fitted box has one extra column and row; the bottom row of the
+    // image is the row just above the baseline for a letter without descender.
+    EXPECT_EQ(h.y_offset + h.height, 1);
+    EXPECT_EQ(glyph_slots[RenderGlyph('H', 30, &current_font, key)].advance, h.advance);
+    // A descender reaches below the baseline.
+    const GlyphSlot &p = glyph_slots[RenderGlyph('p', 30, &current_font, key)];
+    EXPECT_GT(p.y_offset + p.height, 1);
+    // Latin-1 bytes are the Unicode characters U+0080-U+00FF: é differs from e.
+    const GlyphSlot &e = glyph_slots[RenderGlyph('e', 30, &current_font, key)];
+    const GlyphSlot &eacute = glyph_slots[RenderGlyph(0xE9, 30, &current_font, key)];
+    EXPECT_EQ(e.advance, eacute.advance);
+    EXPECT_LT(eacute.y_offset, e.y_offset);  // the accent stands higher
+}
+
+// One synthetic glyph of a single pixel with coverage c, blended at (5, 5).
+TEST_F(FontTest, BlendDividesBy256) {
+    const struct {
+        uint32_t page;
+        int r, g, b, coverage;
+        uint32_t expected;
+    } cases[] = {
+        {0xFFFFFF, 255, 255, 255, 255, 0xFFFFFF},  // white on white stays white
+        {0x000000, 255, 255, 255, 128, 0x808080},  // white is added
+        {0x102030, 255, 255, 255, 0, 0x102030},
+        {0xFFFFFF, 0, 0, 0, 255, 0x000000},
+        {0xFFFFFF, 0, 0, 0, 128, 0x7E7E7E},  // 255 * 127 / 256 = 126
+        {0x000000, 200, 200, 200, 255, 0xC7C7C7},  // 200 * 255 / 256 = 199
+        {0x00FF00, 255, 0, 0, 64, 0x3FBE00},  // 255*64/256 = 63, 255*191/256 = 190
+        {0x406080, 10, 20, 30, 0, 0x406080},  // no coverage, no change
+    };
+    uint32_t image = 0;
+    GlyphSlot &g = glyph_slots[7];
+    g = GlyphSlot{1, 0, 10, 'x', 3, &image, 1, 1, 0, 0};
+    for (const auto &c : cases) {
+        image = (uint32_t)c.coverage * 0x01010101u;
+        page[5 * 640 + 5] = c.page;
+        DrawGlyph(page.data(), 640, 480, 5, 5, 7, c.r, c.g, c.b);
+        EXPECT_EQ(page[5 * 640 + 5] & 0xFFFFFF, c.expected) << std::hex << c.page << " " << c.coverage;
+    }
+    g.image = nullptr;
+    DrawGlyph(page.data(), 640, 480, 5, 5, 7, 0, 0, 0);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"data NULL in Renderkvchar!"});
+    g = GlyphSlot{};
+}
+
+TEST_F(FontTest, GlyphsOutsideThePageAreClipped) {
+    // Pen positions around and beyond every edge draw only what lies inside.
+    const int positions[][2] = {{-30, 5}, {635, 470}, {-1000, -1000}, {700, 500}, {320, 2}};
+    std::vector<uint32_t> small(20 * 10, 0);
+    for (const auto &p : positions)
+        DrawString(small.data(), "Wg", p[0], p[1], 40, 1, 20, 10, 100, 100, 100, &current_font, current_font_file);
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, UnderlineSkipsSpaces) {
+    int key = FontKeyIndex(current_font_file);
+    int width = DrawString(page.data(), "a b", 100, 50, 10, 1, 640, 480, 10, 20, 30, &current_font, current_font_file);
+    int a = glyph_slots[FindGlyph('a', 10, key)].advance;
+    int space = glyph_slots[FindGlyph(' ', 10, key)].advance;
+    int b = glyph_slots[FindGlyph('b', 10, key)].advance;
+    EXPECT_EQ(width, 100 + a + space + b);
+    const uint32_t *row = page.data() + 52 * 640;  // two rows below the baseline
+    for (int x = 95; x < 100 + a + space + b + 5; x++) {
+        bool under_letter = (x >= 100 && x < 100 + a) || (x >= 100 + a + space && x < width);
+        EXPECT_EQ(row[x], under_letter ? 0x0A141Eu : 0u) << x;
+    }
+}
