@@ -1,11 +1,16 @@
 // Picture files: BMP (24-bit, and 8-bit as palette indices) and JPEG, opened by
 // name through StreamOpen. Every loader returns a pixel block owned by the caller
 // (free with MemFree) or null; none of them reports anything except libjpeg's
-// own message on standard error.
+// own message on standard error (and one line for a CMYK or oversized JPEG).
+// A grayscale JPEG becomes gray 0x00RRGGBB pixels.
 #pragma once
 #include <cstdint>
 
 #include "image/bitmap.h"
+
+// Largest width or height a picture file may declare (JPEG too); larger ones,
+// and BMP files shorter than their rows, are refused.
+enum { BMP_MAX_SIDE = 16384 };
 
 uint32_t *LoadBMP(const char *name, int *width, int *height);
 uint32_t *LoadBMPScaled(const char *name, int width, int height);
