@@ -50,32 +50,40 @@ static int ReadBmpHeader(Stream *stream, BmpHeader *header)
     return 1;
 }
 
-// Stored rows are padded to a multiple of 4 bytes. The last stored row may lack
-// its padding (nothing follows it), so only its pixel bytes are required.
-static int RowsFit(const BmpHeader *header, int data_offset, int row_bytes, int stride)
-{
-    long long needed = data_offset + (long long)stride * (header->height - 1) + row_bytes;
-    return header->size >= needed;
-}
-
-// Reads the rows bottom-up into `out` (top row first), `row_bytes` per row, each
-// through `convert(row out, stored row)`. 0 on a short read.
+// Reads the pixel rows that follow the header and closes the stream. Stored rows
+// are `bytes_per_pixel` x width bytes padded to a multiple of 4, bottom row
+// first; `convert(out row, stored row)` turns one into a result row (top row
+// first). The last stored row may lack its padding (nothing follows it), so only
+// its pixel bytes are required. Null when the stream is shorter than its rows.
 template <typename Pixel, typename Convert>
-static int ReadBmpRows(Stream *stream, const BmpHeader *header, int data_offset, int row_bytes, Pixel *out,
-                       Convert convert)
+static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_offset, int bytes_per_pixel,
+                            int *width, int *height, Convert convert)
 {
+    int row_bytes = header->width * bytes_per_pixel;
     int stride = (row_bytes + 3) & ~3;
-    uint8_t *row = (uint8_t *)MemAlloc((size_t)stride);
-    if (!row) return 0;
+    long long needed = data_offset + (long long)stride * (header->height - 1) + row_bytes;
+    Pixel *out = nullptr;
+    uint8_t *row = nullptr;
+    if (header->size >= needed) {
+        out = (Pixel *)MemAlloc((size_t)header->width * header->height * sizeof(Pixel));
+        row = (uint8_t *)MemAlloc((size_t)stride);
+    }
+    int ok = out && row;
     StreamSeek(stream, data_offset, 0);
-    int ok = 1;
     for (int y = header->height - 1; y >= 0 && ok; y--) {
         int wanted = y > 0 ? stride : row_bytes;
         ok = StreamRead(row, 1, wanted, stream) == wanted;
         if (ok) convert(out + (size_t)y * header->width, row);
     }
     MemFree(row);
-    return ok;
+    StreamClose(stream);
+    if (!ok) {
+        MemFree(out);
+        return nullptr;
+    }
+    if (width) *width = header->width;
+    if (height) *height = header->height;
+    return out;
 }
 
 uint32_t *LoadBMP(const char *name, int *width, int *height)
@@ -83,26 +91,17 @@ uint32_t *LoadBMP(const char *name, int *width, int *height)
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) return nullptr;
     BmpHeader header;
-    uint32_t *pixels = nullptr;
-    int row_bytes = 0;
-    if (ReadBmpHeader(stream, &header)) {
-        row_bytes = header.width * 3;
-        if (RowsFit(&header, BMP_DATA_24, row_bytes, (row_bytes + 3) & ~3))
-            pixels = (uint32_t *)MemAlloc((size_t)header.width * header.height * 4);
+    if (!ReadBmpHeader(stream, &header)) {
+        StreamClose(stream);
+        return nullptr;
     }
-    int w = pixels ? header.width : 0;
-    if (pixels && !ReadBmpRows(stream, &header, BMP_DATA_24, row_bytes, pixels, [w](uint32_t *out, const uint8_t *in) {
-            for (int x = 0; x < w; x++, in += 3) out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
-        })) {
-        MemFree(pixels);
-        pixels = nullptr;
-    }
-    StreamClose(stream);
-    if (pixels) {
-        if (width) *width = header.width;
-        if (height) *height = header.height;
-    }
-    return pixels;
+    int w = header.width;
+    return ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height,
+                                   [w](uint32_t *out, const uint8_t *in) {
+                                       // blue, green, red -> 0x00RRGGBB
+                                       for (int x = 0; x < w; x++, in += 3)
+                                           out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
+                                   });
 }
 
 uint8_t *LoadBMP8(const char *name, int *width, int *height)
@@ -118,20 +117,9 @@ uint8_t *LoadBMP8(const char *name, int *width, int *height)
         StreamClose(stream);
         return (uint8_t *)LoadBMP(name, width, height);
     }
-    uint8_t *indices = nullptr;
     int w = header.width;
-    if (RowsFit(&header, BMP_DATA_8, w, (w + 3) & ~3)) indices = (uint8_t *)MemAlloc((size_t)w * header.height);
-    if (indices && !ReadBmpRows(stream, &header, BMP_DATA_8, w, indices,
-                                [w](uint8_t *out, const uint8_t *in) { memcpy(out, in, (size_t)w); })) {
-        MemFree(indices);
-        indices = nullptr;
-    }
-    StreamClose(stream);
-    if (indices) {
-        if (width) *width = header.width;
-        if (height) *height = header.height;
-    }
-    return indices;
+    return ReadBmpPixels<uint8_t>(stream, &header, BMP_DATA_8, 1, width, height,
+                                  [w](uint8_t *out, const uint8_t *in) { memcpy(out, in, (size_t)w); });
 }
 
 // Nearest-neighbour resize with single-precision steps, truncating toward zero.
