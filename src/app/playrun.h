@@ -3,19 +3,24 @@
 //
 // Script: a file, or inline steps separated by ';' (newlines separate steps in a
 // file too; '#' starts a comment line). Steps:
-//   key NAME     Enter, Escape, Up, Down, Left, Right, F1, a letter, a digit,
-//                or a decimal virtual-key code 1..254
+//   key NAME     Enter, Escape, Up, Down, Left, Right, F1 (any letter case), a
+//                letter, or a decimal virtual-key code 1..255 (digit keys: 48..57)
 //   move X Y     the mouse moves to frame-buffer pixel (X, Y)
 //   click X Y    the left button is pressed at (X, Y)
 //   wait N       N ticks of the virtual clock pass with no input
 //   sleep MS     MS milliseconds of real time pass
-//   shot FILE    the last presented frame is written as a 640x480 PNG
+//   shot FILE    the last presented frame (the page handed to Present) is written
+//                as a PNG; a relative FILE is taken from the directory VELQ was
+//                started in, not the magazine directory
 //   quit         the window is closed (the end of the script closes it too)
 //
 // Virtual clock: GetTicks returns play_ticks, which advances by one for every
 // presented frame and for every idle pass. An idle pass is a PumpMessages call
 // (PumpMessagesWait and PumpMessagesWaitTimeout are PumpMessages in a play run)
-// made while the main window is shown that delivers no scripted input.
+// made while the main window is shown that delivers no scripted input. Each
+// pump delivers at most one scripted input, so two keys in a row reach two
+// passes of a loop; `wait N` lets an animation (a page flip lasts 25 ticks) end.
+// The script starts once the main window is shown; its end closes the window.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +36,7 @@ enum PlayStepKind {
     PLAY_QUIT,
 };
 
-enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 256 };
+enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 512 };
 
 struct PlayStep {
     int kind;  // PlayStepKind

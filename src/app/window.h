@@ -39,6 +39,7 @@ extern int mouse_button;                 // 1 while the last mouse message had t
 extern int app_active;                   // set by the first activation message; Present waits for it
 extern const uint32_t *last_presented;   // the page most recently presented, null before the first
 extern int display_width, display_height;  // the frame size (640 x 480)
+extern int main_window_open;             // the main window exists (InitDisplay created it)
 
 // Handles one message of the main window (the table of the window procedure),
 // then default handling (except set cursor in full screen). Returns 0.

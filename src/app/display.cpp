@@ -1,0 +1,170 @@
+// Display output over the platform's renderer and frame texture.
+#include "app/display.h"
+
+#include <cstdio>
+
+#include "app/fatal.h"
+#include "app/globals.h"
+#include "app/playrun.h"
+#include "app/window.h"
+#include "image/pixels.h"
+
+int display_depth = 32;
+
+static int display_open = 0;
+static long (*step_runner)(int, int, int, int) = PlatformDisplayStep;
+
+void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int height)) {
+    step_runner = runner ? runner : PlatformDisplayStep;
+}
+
+int CheckPixelFormat(const PixelFormat *format) {
+    if (format->bytes_per_pixel == 2) {
+        int is_555 = format->red_mask == 0x7C00 && format->green_mask == 0x3E0 && format->blue_mask == 0x1F;
+        display_depth = is_555 ? 15 : 16;  // any other 16-bit masks are taken as 5-6-5
+        return 1;
+    }
+    if (format->bytes_per_pixel == 4) {
+        display_depth = 32;
+        return 1;
+    }
+    ShowMessage("ERROR", "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.");
+    return 0;
+}
+
+void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count) {
+    int bytes = display_depth == 32 ? 4 : 2;
+    int row_bytes = display_width * bytes;
+    if (pixel_count > display_width * display_height) pixel_count = display_width * display_height;
+    if (pitch == row_bytes) {
+        ConvertPixels(surface, page, pixel_count);
+        return;
+    }
+    unsigned char *row = (unsigned char *)surface;
+    for (int y = 0; y < display_height; y++) {
+        ConvertPixels(row, page, display_width);
+        page += display_width;
+        row += pitch;
+    }
+}
+
+void *LockBackBuffer(int *pitch) {
+    if (!display_open) return nullptr;
+    void *pixels = nullptr;
+    if (!PlatformLockFrame(&pixels, pitch)) return nullptr;
+    return pixels;
+}
+
+void UnlockBackBuffer() {
+    if (display_open) PlatformUnlockFrame();
+}
+
+void ReleaseDisplay() {
+    PlatformReleaseDisplay();
+    display_open = 0;
+}
+
+void Present(const uint32_t *page, int pixel_count) {
+    if (fatal_flag || !app_active || !display_open || !page) return;
+    int pitch = 0;
+    void *surface = LockBackBuffer(&pitch);
+    if (surface) {
+        ConvertIntoSurface(surface, pitch, page, pixel_count);
+        UnlockBackBuffer();
+        last_presented = page;
+        if (play_run) RecordPresentedFrame(page, display_width, display_height);
+    }
+    if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top)
+        PlatformPresentFrame(client_rect);
+}
+
+// The report texts of the set-up steps, by the DirectDraw call each stands for.
+static const char *const step_text[DISPLAY_STEP_COUNT] = {
+    "-> DirectDrawCreate", "-> SetCooperativeLevel", nullptr,        "-> CreateSurface",
+    "-> CreateClipper",    "-> SetHwnd",             "-> SetClipper", "-> Generating BackBuffer",
+};
+
+static void CloseAfterFailure() {
+    ReleaseDisplay();
+    DestroyMainWindow();
+}
+
+// Runs steps[from..to); returns the index of the failing step or -1, with its code.
+static int RunSteps(const int *steps, int from, int to, int depth, long *code) {
+    for (int i = from; i < to; i++) {
+        *code = step_runner(steps[i], depth, display_width, display_height);
+        if (*code != 0) return i;
+    }
+    return -1;
+}
+
+// Runs a set-up path whose last step creates the back buffer in `format`. On a
+// failure a window reports the failing step's text, then every earlier step's
+// text back to the first (`chained`), and both modes end with the summary.
+static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int chained) {
+    long code = 0;
+    int back = count - 1;
+    int failed = RunSteps(steps, 0, back, 0, &code);
+    if (failed < 0) {
+        if (!CheckPixelFormat(&format)) {
+            CloseAfterFailure();
+            return 0;
+        }
+        SetConverter(display_width, display_height, display_depth);
+        failed = RunSteps(steps, back, count, display_depth, &code);
+    }
+    if (failed < 0) return 1;
+    fprintf(stderr, "velq: display set-up failed: %s\n", PlatformError());
+    if (chained)
+        for (int i = failed; i >= 0; i--) ShowMessage("ERROR", step_text[steps[i]]);
+    char summary[64];
+    snprintf(summary, sizeof summary, "Direct Draw Init Failed (%08lx)\n", (unsigned long)code & 0xFFFFFFFFul);
+    ShowMessage("ERROR", summary);
+    CloseAfterFailure();
+    return 0;
+}
+
+// A window is shown in the desktop's format.
+static int OpenWindowed() {
+    static const int steps[] = {DISPLAY_CREATE, DISPLAY_COOPERATE, DISPLAY_PRIMARY,    DISPLAY_CLIPPER,
+                                DISPLAY_BIND,   DISPLAY_VIEWPORT,  DISPLAY_BACK_BUFFER};
+    PixelFormat desktop = {0, 0, 0, 0};
+    PlatformDesktopFormat(&desktop);
+    return RunDisplaySetUp(steps, 7, desktop, 1);
+}
+
+// No real mode switch: the frame texture takes the depth asked for, so 16 bits
+// look as they did. 16 bits are 5-6-5; depths other than 16 and 32 are refused.
+static int OpenFullScreen(int depth) {
+    static const int steps[] = {DISPLAY_CREATE, DISPLAY_COOPERATE, DISPLAY_MODE, DISPLAY_PRIMARY,
+                                DISPLAY_BACK_BUFFER};
+    PixelFormat format = {(depth + 7) / 8, 0, 0, 0};
+    if (depth == 16) format = {2, 0xF800, 0x7E0, 0x1F};
+    return RunDisplaySetUp(steps, 5, format, 0);
+}
+
+int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title) {
+    display_width = width;
+    display_height = height;
+    display_depth = depth;
+    SetConverter(width, height, depth);
+    if (!PlatformOpenWindow(title, width, height, windowed_mode)) {
+        char text[512];
+        snprintf(text, sizeof text, "The main window could not be created: %s", PlatformError());
+        ShowMessage("ERROR", text);
+        return 0;
+    }
+    main_window_open = 1;
+    PlatformSetWindowIcon(icon_path);
+    display_open = 1;  // lets ReleaseDisplay and the failure path clean up
+    if (!windowed_mode) PlatformShowWindow();  // full screen shows before the display opens
+    int ok = windowed_mode ? OpenWindowed() : OpenFullScreen(depth);
+    if (!ok) return 0;
+    if (windowed_mode) PlatformShowWindow();
+    client_rect = PlatformClientRect();
+    // Showing the window delivers its activation and first redraw request; they
+    // are posted here so that every run sees them in the same order.
+    PostWindowMessage(WM_ACTIVATEAPP, 1, 0);
+    PostWindowMessage(WM_PAINT, 0, 0);
+    return 1;
+}

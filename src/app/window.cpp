@@ -1,0 +1,186 @@
+// The main window's procedure and message pumps. Messages come from two places:
+// the window's own queue (posted messages, the quit message among them) and the
+// system's events translated by the platform layer; a play run adds its script.
+#include "app/window.h"
+
+#include "app/display.h"
+#include "app/globals.h"
+#include "app/playrun.h"
+
+WindowRect client_rect = {0, 0, 0, 0};
+int mouse_button = 0;
+int app_active = 0;
+const uint32_t *last_presented = nullptr;
+int display_width = 640, display_height = 480;
+int main_window_open = 0;
+
+// Posted messages. 16 is far more than are ever pending: the shell posts at most
+// the activation, a redraw request and the quit message between two pumps.
+enum { MESSAGE_QUEUE_SIZE = 16 };
+static WindowMessage message_queue[MESSAGE_QUEUE_SIZE];
+static int queue_first = 0, queue_count = 0;
+
+static uint64_t (*millisecond_clock)() = nullptr;
+
+void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+    if (queue_count == MESSAGE_QUEUE_SIZE) {
+        // Full: drop the oldest message but never lose a quit.
+        if (message_queue[queue_first].message == WM_QUIT) return;
+        queue_first = (queue_first + 1) % MESSAGE_QUEUE_SIZE;
+        queue_count--;
+    }
+    message_queue[(queue_first + queue_count) % MESSAGE_QUEUE_SIZE] = {message, wparam, lparam};
+    queue_count++;
+}
+
+void ResetWindowState() {
+    client_rect = {0, 0, 0, 0};
+    mouse_button = 0;
+    app_active = 0;
+    last_presented = nullptr;
+    main_window_open = 0;
+    queue_first = queue_count = 0;
+}
+
+void DestroyMainWindow() {
+    if (!main_window_open) return;
+    main_window_open = 0;
+    MainWndProc(WM_DESTROY, 0, 0);
+    PlatformCloseWindow();
+}
+
+// What the system does with a message the window procedure has seen.
+static intptr_t DefaultWindowProc(unsigned message) {
+    if (message == WM_CLOSE) DestroyMainWindow();
+    if (message == WM_SETCURSOR) PlatformShowCursor(1);  // the class's arrow cursor
+    return 0;
+}
+
+// Mouse coordinates arrive in client pixels and are scaled to frame-buffer
+// pixels by the client size, so a stretched window still reports page pixels.
+static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
+    int client_width = client_rect.right - client_rect.left;
+    int client_height = client_rect.bottom - client_rect.top;
+    if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
+    unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)display_width / (unsigned)client_width;
+    unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)display_height / (unsigned)client_height;
+    mouse_x = (int)x;
+    mouse_y = (int)y;
+    mouse_button = (int)(wparam & MK_LBUTTON);
+    if (mouse_button) {
+        click_x = (int)x;
+        click_y = (int)y;
+    }
+}
+
+static void PresentAgain() {
+    if (last_presented) Present(last_presented, display_width * display_height);
+}
+
+intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {
+    switch (message) {
+        case WM_DESTROY:
+            ReleaseDisplay();
+            PostWindowMessage(WM_QUIT, 0, 0);
+            break;
+        case WM_MOVE:
+        case WM_SIZE:
+            client_rect = PlatformClientRect();
+            PresentAgain();
+            break;
+        case WM_PAINT:
+            redraw_flag = 1;
+            PresentAgain();
+            break;
+        case WM_ACTIVATEAPP:
+            app_active = 1;  // whatever the message says: deactivation does not stop presenting
+            break;
+        case WM_SETCURSOR:
+            if (!windowed) {
+                PlatformShowCursor(0);
+                return 1;  // handled: no default cursor in full screen
+            }
+            break;
+        case WM_KEYDOWN:
+            last_key = (int)wparam;  // a newer key replaces one not yet consumed
+            break;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+            HandleMouse(wparam, lparam);
+            break;
+        default: break;
+    }
+    return DefaultWindowProc(message);
+}
+
+// Takes the next message: posted ones first, then system events (waiting up to
+// wait_ms). In a play run the only system event let through is a close (a
+// signal): real input must not mix with the script.
+static int TakeMessage(WindowMessage *message, int wait_ms) {
+    if (queue_count > 0) {
+        *message = message_queue[queue_first];
+        queue_first = (queue_first + 1) % MESSAGE_QUEUE_SIZE;
+        queue_count--;
+        return 1;
+    }
+    if (play_run) wait_ms = 0;
+    while (PlatformNextMessage(message, wait_ms)) {
+        if (!play_run || message->message == WM_CLOSE) return 1;
+    }
+    return 0;
+}
+
+// Handles a taken message; 0 when it was the quit message.
+static int DispatchMessage(const WindowMessage &message) {
+    if (message.message == WM_QUIT) {
+        quit_flag = 1;
+        return 0;
+    }
+    MainWndProc(message.message, message.wparam, message.lparam);
+    return 1;
+}
+
+static int DrainMessages() {
+    WindowMessage message;
+    while (TakeMessage(&message, 0))
+        if (!DispatchMessage(message)) return 0;
+    return 1;
+}
+
+void PumpMessages() {
+    if (!DrainMessages()) return;
+    // The script starts once the main window is shown and active.
+    if (!play_run || !app_active || !main_window_open) return;
+    WindowMessage message;
+    if (NextPlayMessage(&message)) {
+        DispatchMessage(message);
+        DrainMessages();  // what the input caused (a close posts the quit message)
+    }
+}
+
+static void PumpWaiting(int wait_ms) {
+    if (play_run) {
+        PumpMessages();  // a script never waits for a person
+        return;
+    }
+    WindowMessage message;
+    if (TakeMessage(&message, wait_ms)) {
+        if (message.message == WM_QUIT) quit_flag = 1;
+        DispatchMessage(message);
+    }
+    PumpMessages();
+}
+
+void PumpMessagesWait() { PumpWaiting(-1); }
+
+void PumpMessagesWaitTimeout(int milliseconds) { PumpWaiting(milliseconds < 0 ? 0 : milliseconds); }
+
+unsigned GetTicks() {
+    if (play_run) return play_ticks;
+    uint64_t ms = millisecond_clock ? millisecond_clock() : PlatformMilliseconds();
+    // In 64 bits: ms x 50 in 32 bits would wrap after a day of uptime and make
+    // one difference of two counts enormous.
+    return (unsigned)(ms * 50 / 1000);
+}
+
+void SetMillisecondClock(uint64_t (*clock)()) { millisecond_clock = clock; }

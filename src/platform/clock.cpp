@@ -1,0 +1,37 @@
+// Clocks: the monotonic millisecond clock all animation time comes from, and the
+// local wall-clock time the clock overlay shows (fixed in play runs).
+#include <SDL.h>
+
+#include <ctime>
+
+#include "platform/platform.h"
+
+static int fixed_hour = -1, fixed_minute = 0;
+
+uint64_t PlatformMilliseconds() { return SDL_GetTicks64(); }
+
+void PlatformSleep(int milliseconds) {
+    if (milliseconds > 0) SDL_Delay((uint32_t)milliseconds);
+}
+
+void GetLocalClock(int *hour, int *minute) {
+    if (fixed_hour >= 0) {
+        *hour = fixed_hour;
+        *minute = fixed_minute;
+        return;
+    }
+    time_t now = time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) {
+        *hour = 0;
+        *minute = 0;
+        return;
+    }
+    *hour = local.tm_hour;
+    *minute = local.tm_min;
+}
+
+void SetFixedClock(int hour, int minute) {
+    fixed_hour = hour;
+    fixed_minute = minute;
+}

@@ -1,0 +1,237 @@
+// The SDL side of the main window: start-up of the video subsystem, the window
+// itself, and the translation of SDL events into the window messages the window
+// procedure handles.
+#include <SDL.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/sdl_state.h"
+
+SDL_Window *main_sdl_window = nullptr;
+int main_sdl_windowed = 1;
+int main_frame_width = 640, main_frame_height = 480;
+
+static int platform_started = 0;
+static int platform_real_display = 0;
+
+int PlatformInit(int headless) {
+    if (platform_started) return 1;
+    if (headless) {
+        // A play run neither needs nor shows a window: the offscreen driver renders
+        // the same frames in memory, and sound goes nowhere unless asked for.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    platform_real_display = driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+    platform_started = 1;
+    return 1;
+}
+
+void PlatformShutdown() {
+    if (!platform_started) return;
+    PlatformCloseWindow();
+    SDL_Quit();
+    platform_started = 0;
+    platform_real_display = 0;
+}
+
+int PlatformHasDisplay() { return platform_real_display; }
+
+const char *PlatformError() { return SDL_GetError(); }
+
+int PlatformOpenWindow(const char *title, int width, int height, int windowed) {
+    if (!platform_started) {
+        SDL_SetError("the platform layer is not started");
+        return 0;
+    }
+    PlatformCloseWindow();
+    main_sdl_windowed = windowed;
+    main_frame_width = width;
+    main_frame_height = height;
+    if (windowed) {
+        main_sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    } else {
+        SDL_DisplayMode desktop;
+        int w = width, h = height;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            w = desktop.w;
+            h = desktop.h;
+        }
+        main_sdl_window = SDL_CreateWindow(title, 0, 0, w, h,
+                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+    }
+    return main_sdl_window != nullptr;
+}
+
+void PlatformShowWindow() {
+    if (!main_sdl_window) return;
+    SDL_ShowWindow(main_sdl_window);
+    SDL_RaiseWindow(main_sdl_window);
+}
+
+void PlatformCloseWindow() {
+    PlatformReleaseDisplay();
+    if (main_sdl_window) SDL_DestroyWindow(main_sdl_window);
+    main_sdl_window = nullptr;
+}
+
+int PlatformWindowIsOpen() { return main_sdl_window != nullptr; }
+
+void PlatformSetWindowIcon(const char *bmp_path) {
+    if (!main_sdl_window || !bmp_path) return;
+    SDL_Surface *icon = SDL_LoadBMP(bmp_path);
+    if (!icon) return;  // the icon is decoration: a missing file is not an error
+    SDL_SetWindowIcon(main_sdl_window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// The area of the window the frame fills, in window coordinates: the whole
+// client area in a window, the largest centred area of the frame's aspect in
+// full screen.
+static SDL_Rect FrameArea() {
+    SDL_Rect area = {0, 0, 0, 0};
+    if (!main_sdl_window) return area;
+    SDL_GetWindowSize(main_sdl_window, &area.w, &area.h);
+    if (main_sdl_windowed || area.w <= 0 || area.h <= 0) return area;
+    int fw = main_frame_width, fh = main_frame_height;
+    // Compare w/h with fw/fh in integers: the wider side gets black bars.
+    if ((long long)area.w * fh > (long long)area.h * fw) {
+        int w = (int)((long long)area.h * fw / fh);
+        area.x = (area.w - w) / 2;
+        area.w = w;
+    } else {
+        int h = (int)((long long)area.w * fh / fw);
+        area.y = (area.h - h) / 2;
+        area.h = h;
+    }
+    return area;
+}
+
+WindowRect PlatformClientRect() {
+    WindowRect rect = {0, 0, 0, 0};
+    if (!main_sdl_window) return rect;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(main_sdl_window, &x, &y);
+    SDL_Rect area = FrameArea();
+    rect.left = x + area.x;
+    rect.top = y + area.y;
+    rect.right = rect.left + area.w;
+    rect.bottom = rect.top + area.h;
+    return rect;
+}
+
+void PlatformShowCursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+int TranslateKeyCode(int32_t key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
+        case SDLK_ESCAPE: return 27;
+        case SDLK_LEFT: return 37;
+        case SDLK_UP: return 38;
+        case SDLK_RIGHT: return 39;
+        case SDLK_DOWN: return 40;
+        case SDLK_F1: return 112;
+        default: return 0;
+    }
+}
+
+// Mouse position relative to the frame area, kept inside it, packed the way a
+// mouse message carries it: x in the low 16 bits, y in the high 16 bits.
+static intptr_t PackMouse(int x, int y) {
+    SDL_Rect area = FrameArea();
+    x -= area.x;
+    y -= area.y;
+    if (x >= area.w) x = area.w - 1;
+    if (y >= area.h) y = area.h - 1;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    return (intptr_t)(((uint32_t)(y & 0xFFFF) << 16) | (uint32_t)(x & 0xFFFF));
+}
+
+static int IsMainWindowEvent(uint32_t window_id) {
+    return main_sdl_window && window_id == SDL_GetWindowID(main_sdl_window);
+}
+
+// One SDL event into at most two messages (a mouse move is preceded by the
+// set-cursor message, as the system sends it). Returns the count.
+static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
+    if (HandleDialogWindowEvent(&event)) return 0;  // the splash's own event
+    switch (event.type) {
+        case SDL_QUIT:  // also SIGINT/SIGTERM: end the run the way a close does
+            out[0] = {16, 0, 0};
+            return main_sdl_window ? 1 : 0;
+        case SDL_WINDOWEVENT:
+            if (!IsMainWindowEvent(event.window.windowID)) return 0;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: out[0] = {16, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_MOVED: out[0] = {3, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: out[0] = {5, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_EXPOSED: out[0] = {15, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_FOCUS_GAINED: out[0] = {28, 1, 0}; return 1;
+                default: return 0;
+            }
+        case SDL_KEYDOWN: {
+            if (!IsMainWindowEvent(event.key.windowID)) return 0;
+            int code = TranslateKeyCode(event.key.keysym.sym);
+            if (!code) return 0;
+            out[0] = {256, (uintptr_t)code, 0};
+            return 1;
+        }
+        case SDL_MOUSEMOTION: {
+            if (!IsMainWindowEvent(event.motion.windowID)) return 0;
+            uintptr_t left = (event.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+            out[0] = {32, 0, 0};
+            out[1] = {512, left, PackMouse(event.motion.x, event.motion.y)};
+            return 2;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
+            out[0] = {513, 1, PackMouse(event.button.x, event.button.y)};
+            return 1;
+        default: return 0;
+    }
+}
+
+// Messages translated from one event but not yet handed out.
+static WindowMessage pending[2];
+static int pending_count = 0, pending_next = 0;
+
+int PlatformNextMessage(WindowMessage *message, int wait_ms) {
+    if (pending_next < pending_count) {
+        *message = pending[pending_next++];
+        return 1;
+    }
+    if (!platform_started) return 0;
+    uint64_t deadline = wait_ms > 0 ? SDL_GetTicks64() + (uint64_t)wait_ms : 0;
+    for (;;) {
+        SDL_Event event;
+        int got;
+        if (wait_ms == 0) {
+            got = SDL_PollEvent(&event);
+        } else if (wait_ms < 0) {
+            got = SDL_WaitEvent(&event);
+        } else {
+            uint64_t now = SDL_GetTicks64();
+            if (now >= deadline) return 0;
+            got = SDL_WaitEventTimeout(&event, (int)(deadline - now));
+        }
+        if (!got) return 0;
+        pending_count = TranslateEvent(event, pending);
+        pending_next = 0;
+        if (pending_count > 0) {
+            *message = pending[pending_next++];
+            return 1;
+        }
+        // An event without a message equivalent: keep waiting (or polling).
+    }
+}
