@@ -90,14 +90,21 @@ void LoadSettings() {
     if (!SettingsPath(path, sizeof(path))) return;
     FILE *file = fopen(path, "r");
     if (!file) return;
+    // Lines are gathered a character at a time: one longer than the buffer, or one
+    // holding a NUL byte, is no setting and is skipped whole.
     char line[SETTINGS_LINE_LENGTH];
-    int skipping = 0;  // inside an overlong line: its rest is not a line of its own
-    while (fgets(line, sizeof(line), file)) {
-        size_t n = strlen(line);
-        int complete = n > 0 && line[n - 1] == '\n';
-        if (!skipping && (complete || feof(file))) ApplySettingLine(line);
-        skipping = !complete;
-    }
+    int length = 0, spoiled = 0, c;
+    do {
+        c = getc(file);
+        if (c != '\n' && c != EOF) {
+            if (c == 0 || length == SETTINGS_LINE_LENGTH - 1) spoiled = 1;
+            else line[length++] = (char)c;
+            continue;
+        }
+        line[length] = 0;
+        if (!spoiled) ApplySettingLine(line);
+        length = spoiled = 0;
+    } while (c != EOF);
     fclose(file);
 }
 
