@@ -50,7 +50,7 @@ void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress
         for (int shift = 0; shift < 24; shift += 8) {
             int a = (int)((o >> shift) & 0xFF) - p;
             int b = (int)((n >> shift) & 0xFF) - q;
-            out += (uint32_t)((a < 0 ? 0 : a) + (b < 0 ? 0 : b)) << shift;  // at most 254: no carry
+            out += (uint32_t)((a < 0 ? 0 : a) + (b < 0 ? 0 : b)) << shift;  // at most 255: no carry into the next channel
         }
         destination[i] = out;
     }

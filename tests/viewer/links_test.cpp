@@ -1,0 +1,173 @@
+// Link areas on the article screen: the list built from the layout's table,
+// lighting under the mouse, and opening on a click.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/platform.h"
+#include "text/boxes.h"
+#include "text/textstate.h"
+#include "viewer/links.h"
+
+namespace {
+
+std::vector<std::string> opened;
+int RecordOpen(const char *target) {
+    opened.push_back(target);
+    return 1;
+}
+
+const uint32_t kPage = 0x00102030;     // the unlit page in back_page
+const uint32_t kLit = 0x00385276;      // kPage + (40, 50, 70)
+const uint32_t kMarker = 0x00ABCDEF;   // drawn on screen_page to see whether it was redrawn
+
+LinkArea Area(int x1, int y1, int x2, int y2, const char *target) {
+    LinkArea a{};
+    a.in_use = 1;
+    a.x1 = x1, a.y1 = y1, a.x2 = x2, a.y2 = y2;
+    snprintf(a.target, sizeof a.target, "%s", target);
+    return a;
+}
+
+class LinksTest : public ::testing::Test {
+  protected:
+    std::vector<uint32_t> screen, back;
+    void SetUp() override {
+        screen_width = 640;
+        screen_height = 480;
+        screen.assign(640 * 480, kPage);
+        back.assign(640 * 480, kPage);
+        screen_page = screen.data();
+        back_page = back.data();
+        hovered_link = -1;
+        opened.clear();
+        link_opener = RecordOpen;
+        EndLinkPress();
+    }
+    void TearDown() override {
+        screen_page = back_page = nullptr;
+        link_opener = OpenTarget;
+    }
+    uint32_t At(int x, int y) const { return screen[(size_t)y * 640 + x]; }
+    void Mark() { screen[0] = kMarker; }
+    bool Redrawn() const { return screen[0] != kMarker; }
+};
+
+TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates) {
+    ClearLinks();
+    link_areas[2] = Area(10, 5, 30, 25, "b");
+    link_areas[7] = Area(-1, -1, -1, -1, "nothing covered");
+    link_areas[0] = Area(0, 0, 4, 4, "a");
+    origin_x = 20;
+    origin_y = 50;
+    int count = -1;
+    LinkArea *list = GetLinks(&count);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(list[0].target, "a");
+    EXPECT_STREQ(list[1].target, "b");
+    EXPECT_EQ(list[1].x1, 30);
+    EXPECT_EQ(list[1].y1, 55);
+    EXPECT_EQ(list[1].x2, 50);
+    EXPECT_EQ(list[1].y2, 75);
+    EXPECT_EQ(list[2].x1, 19);  // a link that covered nothing stays an empty area
+    ClearLinks();
+}
+
+TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens) {
+    LinkArea list[] = {Area(100, 100, 200, 120, "doc.txt")};
+    struct Case { int x, y; bool lights, opens; };
+    const Case cases[] = {
+        {150, 110, true, true},    // inside
+        {200, 110, true, false},   // right edge
+        {150, 120, true, false},   // bottom edge
+        {200, 120, true, false},   // bottom-right corner
+        {100, 110, false, false},  // left edge belongs to neither
+        {150, 100, false, false},  // top edge
+        {201, 110, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+        SetUp();
+        HoverLinks(screen_page, list, 1, c.x, c.y);
+        EXPECT_EQ(hovered_link, c.lights ? 0 : -1);
+        EXPECT_EQ(At(150, 110), c.lights ? kLit : kPage);
+        OpenLink(list, 1, c.x, c.y);
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothing) {
+    LinkArea list[] = {Area(10, 10, 50, 20, "Page.HTML"), Area(60, 10, 90, 20, "other"),
+                       Area(10, 30, 40, 40, "page.html")};
+    HoverLinks(screen_page, list, 3, 20, 15);
+    EXPECT_EQ(hovered_link, 0);
+    EXPECT_EQ(At(20, 15), kLit);
+    EXPECT_EQ(At(20, 35), kLit);  // same target, other case: lit as one link
+    EXPECT_EQ(At(70, 15), kPage);
+    EXPECT_EQ(At(50, 15), kPage);  // the right edge column itself is not brightened
+    Mark();
+    HoverLinks(screen_page, list, 3, 20, 35);  // the second area of the same link
+    EXPECT_FALSE(Redrawn());
+    EXPECT_EQ(hovered_link, 0);
+
+    HoverLinks(screen_page, list, 3, 70, 15);  // another link: only its area is lit
+    EXPECT_EQ(hovered_link, 1);
+    EXPECT_EQ(At(70, 15), kLit);
+    EXPECT_EQ(At(20, 15), kPage);
+    EXPECT_EQ(At(20, 35), kPage);
+
+    HoverLinks(screen_page, list, 3, 300, 300);  // off every link: the page comes back
+    EXPECT_EQ(hovered_link, -1);
+    EXPECT_EQ(screen, back);
+    Mark();
+    HoverLinks(screen_page, list, 3, 310, 300);  // nothing lit, nothing under the mouse
+    EXPECT_FALSE(Redrawn());
+}
+
+TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered) {
+    LinkArea before[] = {Area(10, 10, 50, 20, "t")};
+    HoverLinks(screen_page, before, 1, 20, 15);
+    ASSERT_EQ(hovered_link, 0);
+    std::fill(screen.begin(), screen.end(), kPage);  // the new page was shown without light
+    LinkArea after[] = {Area(100, 100, 150, 120, "t")};
+    HoverLinks(screen_page, after, 1, 120, 110);
+    EXPECT_EQ(At(120, 110), kPage);
+    HoverLinks(screen_page, after, 1, 300, 300);
+    HoverLinks(screen_page, after, 1, 120, 110);
+    EXPECT_EQ(At(120, 110), kLit);
+}
+
+TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared) {
+    LinkArea before[] = {Area(0, 0, 5, 5, "a"), Area(0, 10, 5, 15, "b"), Area(10, 10, 50, 20, "t")};
+    HoverLinks(screen_page, before, 3, 20, 15);
+    ASSERT_EQ(hovered_link, 2);
+    LinkArea after[] = {Area(10, 10, 50, 20, "t")};
+    HoverLinks(screen_page, after, 1, 20, 15);
+    EXPECT_EQ(hovered_link, 0);
+    EXPECT_EQ(At(20, 15), kLit);
+}
+
+// Writing past the page shows in the sanitizer build.
+TEST_F(LinksTest, PictureLinkReachingPastThePageLightsOnlyItsVisiblePart) {
+    LinkArea list[] = {Area(600, 440, 900, 700, "big.jpg")};
+    HoverLinks(screen_page, list, 1, 630, 470);
+    EXPECT_EQ(At(639, 479), kLit);
+    EXPECT_EQ(At(599, 479), kPage);
+}
+
+TEST_F(LinksTest, OnePressOpensATargetOnceAndTheNextPressAgain) {
+    LinkArea list[] = {Area(10, 10, 50, 20, "a.txt"), Area(10, 10, 50, 20, "A.TXT"), Area(60, 10, 90, 20, "b.txt")};
+    OpenLink(list, 3, 20, 15);  // two overlapping areas of one target: opened once
+    OpenLink(list, 3, 25, 15);  // the button is still held: a drag across the link
+    OpenLink(list, 3, 70, 15);  // dragged onto another link: that one opens once
+    OpenLink(list, 3, 75, 15);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EndLinkPress();
+    OpenLink(list, 3, 20, 15);
+    EXPECT_EQ(opened.size(), 3u);
+}
+
+}  // namespace
