@@ -25,6 +25,9 @@
 #include "sound/sound.h"
 #include "text/errors.h"
 #include "text/font.h"
+#include "viewer/catalogue.h"
+#include "viewer/clock.h"
+#include "viewer/menu.h"
 
 bitmap_t pic_full = {nullptr, 0, 0};
 bitmap_t pic_help1 = {nullptr, 0, 0};
@@ -78,12 +81,30 @@ static int StartFontEngine() {
     return 1;
 }
 
+// The three effect samples load only when both effects and sound are on; each
+// failure has its own report.
+static int SamplesWanted() { return sfx_on && music_on; }
+static int LoadArticleSample() { return !SamplesWanted() || LoadSample(&sample_article, sfx_article_file); }
+static int LoadPageSample() { return !SamplesWanted() || LoadSample(&sample_page, sfx_page_file); }
+static int LoadBackSample() { return !SamplesWanted() || LoadSample(&sample_back, sfx_back_file); }
+
+static int MeasureMenu() {
+    InitMenu(screen_page);  // measures only: nothing is drawn
+    return 1;
+}
+
 static const ResourceStep resource_steps[] = {
     {"stack heap", OpenStackHeap, "- error allocin' stackheap!"},
     {"screen pages", AllocatePages, "- error allocating screen page!"},
+    {"clock digits", LoadClockFont, "- error loading clock-font!"},
     {"screen pictures", LoadScreenPictures, "- bitmaps not loaded!"},
     {"packed pixels", DetectPackedPixels, nullptr},
     {"font engine", StartFontEngine, nullptr},
+    {"catalogue", LoadCatalogue, "- config not loaded!"},
+    {"article sample", LoadArticleSample, "- error loading sfx(article)! (samples have to be 8-bit mono wav)"},
+    {"page sample", LoadPageSample, "- error loading sfx(page)! (samples have to be 8-bit mono wav)"},
+    {"back sample", LoadBackSample, "- error loading sfx(back)! (samples have to be 8-bit mono wav)"},
+    {"menu", MeasureMenu, nullptr},
 };
 
 int InitResources() {
@@ -110,6 +131,11 @@ void FreeResources() {
     FreeBitmap(&pic_help1);
     FreeBitmap(&pic_help2);
     FreeBitmap(&pic_topbar);
+    if (SamplesWanted()) {  // the samples not loaded yet have handle 0
+        FreeSample(&sample_article);
+        FreeSample(&sample_page);
+        FreeSample(&sample_back);
+    }
     if (started.font_engine) DoneFontEngine();
     started.font_engine = 0;
 }
@@ -192,20 +218,8 @@ static int StartMusicStep() {
     return 0;
 }
 
-// Until the magazine's menu joins the sequence, the first screen is composed
-// from the screen pictures and stays until Escape or the window closes.
-static int RunFirstScreen() {
-    DrawBMP(screen_page, screen_width, screen_height, 0, 0, pic_full);
-    DrawBMP(screen_page, screen_width, screen_height, 0, 400, pic_help1);
-    while (!quit_flag) {
-        if (redraw_flag) {
-            Present(screen_page, screen_width * screen_height);
-            redraw_flag = 0;
-        }
-        PumpMessagesWait();
-        if (last_key == VK_ESCAPE) break;
-        last_key = 0;
-    }
+static int RunMainMenu() {
+    MainMenu();
     return 1;
 }
 
@@ -220,7 +234,7 @@ static const RunStep run_steps[] = {
     {"close splash", CloseSplashWindow, 1},
     {"display", OpenDisplay, 1},
     {"music", StartMusicStep, 1},
-    {"main menu", RunFirstScreen, 1},
+    {"main menu", RunMainMenu, 1},
 };
 
 // ---- shut-down ----------------------------------------------------------------------
