@@ -1,0 +1,187 @@
+// Picture boxes, picture placement and link areas.
+#include "fixture.h"
+
+using BoxesTest = TextTest;
+
+TEST_F(BoxesTest, EdgesOfABoxOnTheLine) {
+    SetTextCursor(0, 50);  // band 35..50
+    AddBox(100, 30, 200, 60);
+    const struct {
+        int x, right_edge, next_free;
+    } cases[] = {{0, 100, 200}, {99, 100, 200}, {100, 640, 200}, {150, 640, 200}, {200, 640, 640}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(RightEdgeAt(c.x), c.right_edge) << c.x;
+        EXPECT_EQ(NextFreeX(c.x), c.next_free) << c.x;
+    }
+    // Two boxes: the nearest edge wins.
+    AddBox(300, 40, 400, 45);
+    EXPECT_EQ(RightEdgeAt(250), 300);
+    EXPECT_EQ(NextFreeX(250), 400);
+    EXPECT_EQ(NextFreeX(120), 200);
+}
+
+TEST_F(BoxesTest, BandsOverlapStrictly) {
+    const struct {
+        int y1, y2;
+        bool blocks;
+    } cases[] = {
+        {50, 80, false},  // touches the band's bottom
+        {10, 35, false},  // touches its top
+        {35, 50, false},  // the same interval
+        {49, 80, true},   {10, 36, true}, {0, 100, true}, {40, 45, true},
+    };
+    SetTextCursor(0, 50);  // band 35..50
+    for (const auto &c : cases) {
+        ClearBoxes();
+        AddBox(100, c.y1, 200, c.y2);
+        EXPECT_EQ(RightEdgeAt(0), c.blocks ? 100 : 640) << c.y1 << ".." << c.y2;
+    }
+}
+
+TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame) {
+    WriteFile("pic.bmp", MakeBMP(4, 3, std::vector<uint32_t>(12, 0x123456)));
+    origin_x = 20;
+    origin_y = 50;
+    right_limit = 620;
+    bottom_limit = 400;
+    const struct {
+        int x, y;
+        ImageBox box;
+    } cases[] = {
+        {3, 2, {1, 1, 1, 12, 10}},
+        {50, 60, {1, 45, 55, 59, 68}},
+        {597, 344, {1, 592, 339, 599, 349}},  // reaching the frame's right and bottom sides
+    };
+    for (const auto &c : cases) {
+        ClearBoxes();
+        PlaceImage("pic.bmp", c.x, c.y, 0);
+        const ImageBox &b = image_boxes[0];
+        EXPECT_EQ(b.in_use, 1);
+        EXPECT_EQ(b.x1, c.box.x1) << c.x;
+        EXPECT_EQ(b.y1, c.box.y1) << c.x;
+        EXPECT_EQ(b.x2, c.box.x2) << c.x;
+        EXPECT_EQ(b.y2, c.box.y2) << c.x;
+        EXPECT_EQ(page[(50 + c.y) * 640 + 20 + c.x], 0x123456u);
+        EXPECT_EQ(page[(50 + c.y + 2) * 640 + 20 + c.x + 3], 0x123456u);
+    }
+    EXPECT_TRUE(collected_errors.empty());
+    for (int i = 0; i < MAX_BOXES; i++) PlaceImage("pic.bmp", 0, 0, 0);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"too many boxes (images)!"});
+}
+
+TEST_F(BoxesTest, PictureFileKinds) {
+    WriteFile("upper.BMP", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
+    WriteFile("bmpdata", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));  // no extension: read as JPEG
+    WriteFile("bmpdata.jpg", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
+    WriteJPEG("photo.jpg", 8, 8, 0x0000FF);
+    WriteJPEG("photo", 8, 8, 0x0000FF);
+    const struct {
+        const char *file;
+        bool loads;
+    } cases[] = {{"upper.BMP", true}, {"bmpdata", false}, {"bmpdata.jpg", false}, {"photo.jpg", true},
+                 {"photo", true},     {"missing.bmp", false}};
+    for (const auto &c : cases) {
+        collected_errors.clear();
+        ClearBoxes();
+        PlaceImage(c.file, 10, 10, 0);
+        EXPECT_EQ(image_boxes[0].in_use, c.loads ? 1 : 0) << c.file;
+        std::vector<std::string> expected;
+        if (!c.loads) expected.push_back("Image: file '" + std::string(c.file) + "' not found!");
+        EXPECT_EQ(ErrorTexts(), expected) << c.file;
+    }
+    EXPECT_EQ(page[10 * 640 + 10] & 0xF0F0F0, 0x0000F0u);  // the JPEG, drawn last
+}
+
+TEST_F(BoxesTest, MagentaIsTransparent) {
+    std::vector<uint32_t> pixels = {0xFF00FF, 0x00FF00, 0x0000FF, 0xFF00FF};
+    WriteFile("sprite.bmp", MakeBMP(2, 2, pixels));
+    for (uint32_t &p : page) p = 0x777777;
+    PlaceImage("sprite.bmp", 5, 5, 1);
+    EXPECT_EQ(page[5 * 640 + 5], 0x777777u);
+    EXPECT_EQ(page[5 * 640 + 6], 0x00FF00u);
+    EXPECT_EQ(page[6 * 640 + 5], 0x0000FFu);
+    EXPECT_EQ(page[6 * 640 + 6], 0x777777u);
+    // Opaque, magenta is drawn; beyond the page's edges nothing is touched.
+    PlaceImage("sprite.bmp", 5, 5, 0);
+    EXPECT_EQ(page[5 * 640 + 5], 0xFF00FFu);
+    PlaceImage("sprite.bmp", 639, 478, 1);
+    EXPECT_EQ(page[478 * 640 + 639], 0x777777u);
+    EXPECT_EQ(page[479 * 640 + 639], 0x0000FFu);
+    EXPECT_EQ(page[479 * 640 + 0], 0x777777u);  // the column beyond the edge does not wrap
+    PlaceImage("sprite.bmp", -1, -1, 1);
+    EXPECT_EQ(page[0], 0x777777u);
+}
+
+TEST_F(BoxesTest, LinkRecords) {
+    int link = BeginLink("target");
+    EXPECT_EQ(link, 0);
+    EXPECT_EQ(link_areas[0].x1, -1);
+    current_link = link;
+    SetTextCursor(10, 30);
+    PrintText("one two three ");
+    ASSERT_TRUE(collected_errors.empty());
+    // One PrintText call covers one span; the layout prints word by word.
+    EXPECT_EQ(link_areas[0].x1, 10);
+    EXPECT_EQ(link_areas[0].y1, 20);
+    EXPECT_EQ(link_areas[0].x2, 10 + FontWidth("one two three "));
+    EXPECT_EQ(link_areas[0].y2, 35);
+    WriteFile("pic.bmp", MakeBMP(7, 9, std::vector<uint32_t>(63, 1)));
+    PlaceImage("pic.bmp", 100, 40, 0);
+    EXPECT_EQ(link_areas[1].in_use, 1);
+    EXPECT_EQ(link_areas[1].x1, 100);
+    EXPECT_EQ(link_areas[1].y1, 40);
+    EXPECT_EQ(link_areas[1].x2, 107);
+    EXPECT_EQ(link_areas[1].y2, 49);
+    EXPECT_STREQ(link_areas[1].target, "target");
+
+    EXPECT_EQ(BeginLink("again"), -1);
+    EndLink();
+    EndLink();
+    EXPECT_EQ(AddLinkArea(0, 0, 1, 1, std::string(256, 'x').c_str()), -1);
+    EXPECT_EQ(AddLinkArea(0, 0, 1, 1, std::string(255, 'x').c_str()), 3);
+    for (int i = 4; i < MAX_LINKS; i++) AddLinkArea(0, 0, 1, 1, "y");
+    EXPECT_EQ(AddLinkArea(0, 0, 1, 1, "z"), -1);
+    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{"Unfinished link!", "</link> without <link>!",
+                                                      "link-string too long!", "too many links on page!"}));
+}
+
+TEST_F(BoxesTest, ThreeLinkedWordsGiveThreeRectangles) {
+    ArticleDocument doc;
+    WriteFile("pic.bmp", MakeBMP(30, 20, std::vector<uint32_t>(600, 0x00AA00)));
+    LoadArticleText(&doc, "Read <link docs/a.txt>the whole story</link> now. <link b><imagexy pic.bmp 200 100></link>");
+    doc.frame_left = 20;
+    doc.frame_top = 50;
+    doc.frame_right = 620;
+    doc.frame_bottom = 400;
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_TRUE(collected_errors.empty());
+    // Words are drawn (and their spans recorded) when their line is flushed, so
+    // the records of the picture's link come between the first word and the rest.
+    std::vector<LinkArea> words, picture;
+    for (const LinkArea &l : link_areas)
+        if (l.in_use) (std::string(l.target) == "b" ? picture : words).push_back(l);
+    ASSERT_EQ(words.size(), 3u);
+    int x = FontWidth("Read ");
+    const char *texts[] = {"the ", "whole ", "story"};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_STREQ(words[i].target, "docs/a.txt");
+        EXPECT_EQ(words[i].x1, x) << texts[i];
+        x += FontWidth(texts[i]);
+        EXPECT_EQ(words[i].x2, x) << texts[i];
+        EXPECT_EQ(words[i].y1, -10);
+        EXPECT_EQ(words[i].y2, 5);
+    }
+    // The link around the picture: its own record covered no text; the picture
+    // adds a record of exactly its size.
+    ASSERT_EQ(picture.size(), 2u);
+    EXPECT_EQ(picture[0].x1, -1);
+    EXPECT_EQ(picture[0].y2, -1);
+    EXPECT_EQ(picture[1].x1, 200);
+    EXPECT_EQ(picture[1].y1, 100);
+    EXPECT_EQ(picture[1].x2, 230);
+    EXPECT_EQ(picture[1].y2, 120);
+    EXPECT_EQ(page[150 * 640 + 220], 0x00AA00u);
+    EXPECT_EQ(origin_x, 20);
+    EXPECT_EQ(origin_y, 50);
+    FreeArticle(&doc);
+}

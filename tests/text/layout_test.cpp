@@ -1,0 +1,269 @@
+// Line filling, alignment, tabs, page styles and the page stop. Word positions
+// are read back from link rectangles: every printed word inside a link records
+// its start and end x.
+#include <cstring>
+
+#include "fixture.h"
+
+using LayoutTest = TextTest;
+
+// A document over `text` with its frame at the page's corner, width x bottom.
+static void LoadFramed(ArticleDocument *doc, const std::string &text, int width, int bottom) {
+    LoadArticleText(doc, text);
+    doc->frame_left = 0;
+    doc->frame_top = 0;
+    doc->frame_right = width;
+    doc->frame_bottom = bottom;
+}
+
+struct Span {
+    int x1, y1, x2, y2;
+    std::string target;
+    bool operator==(const Span &o) const = default;
+};
+
+static std::vector<Span> LinkSpans() {
+    std::vector<Span> spans;
+    for (const LinkArea &l : link_areas)
+        if (l.in_use) spans.push_back({l.x1, l.y1, l.x2, l.y2, l.target});
+    return spans;
+}
+
+// A pending word with a given width, in the current style, linked to `link`.
+static void PushWord(const char *text, int width, int glued, int link) {
+    WordRecord &w = line_words[line_word_count++];
+    current_link = link;
+    SaveStyle(&w.style);
+    strcpy(w.text, text);
+    w.width = width;
+    w.glued = glued;
+}
+
+TEST_F(LayoutTest, JustifiedLineStretchesInProportion) {
+    int link = BeginLink("t");
+    align = ALIGN_JUSTIFY;
+    line_start = 0;
+    line_end = justify_end = 100;
+    PushWord("ab ", 20, 0, link);
+    PushWord("cd ", 20, 0, link);
+    PushWord("e", 10, 0, link);
+    FlushLine();
+    // ratio (100 - 10) / 40 = 2.25: starts 0, 45 and 90.
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].x1, 0);
+    EXPECT_EQ(spans[1].x1, 45);
+    EXPECT_EQ(spans[2].x1, 90);
+    EXPECT_EQ(line_word_count, 0);
+}
+
+TEST_F(LayoutTest, JustifiedGluedRunKeepsItsSpacing) {
+    int link = BeginLink("t");
+    align = ALIGN_JUSTIFY;
+    line_start = 10;
+    line_end = justify_end = 110;
+    PushWord("ab", 20, 1, link);   // glued to the next
+    PushWord("cd ", 20, 0, link);
+    PushWord("e", 10, 0, link);
+    FlushLine();
+    // ratio 2.25; after the glued word x = 30 and carry 25, then 30 + 45 + 25 = 100.
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].x1, 10);
+    EXPECT_EQ(spans[1].x1, 30);
+    EXPECT_EQ(spans[2].x1, 100);
+}
+
+TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces) {
+    for (int alignment : {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTER}) {
+        ClearLinks();
+        link_open = 0;
+        line_word_count = 0;
+        int link = BeginLink("t");
+        current_link = link;
+        align = alignment;
+        line_start = 50;
+        line_end = justify_end = 250;
+        SetTextCursor(0, 40);
+        AddWord("one ", 0);
+        SetTextSize(16);  // the last word is in another size
+        AddWord("two  ", 0);
+        SetTextSize(10);
+        FlushLine();
+        int w = FontWidth("one ");
+        SetTextSize(16);
+        w += FontWidth("two");
+        SetTextSize(10);
+        std::vector<Span> spans = LinkSpans();
+        ASSERT_EQ(spans.size(), 2u);
+        // w is the line without its trailing spaces: right-aligned, the last
+        // letter ends at line_end.
+        int first = alignment == ALIGN_LEFT ? 50 : alignment == ALIGN_RIGHT ? 250 - w : 50 + (200 - w) / 2;
+        EXPECT_EQ(spans[0].x1, first) << alignment;
+        EXPECT_EQ(spans[1].x2, first + w) << alignment;
+        EXPECT_EQ(spans[1].y2 - spans[1].y1, 21);  // drawn at its own size
+        EXPECT_EQ(text_size, 10);  // the style before the flush comes back
+        EXPECT_EQ(cursor_y, 40);
+    }
+}
+
+TEST_F(LayoutTest, TabsMoveToTheNextMultiple) {
+    const struct {
+        int from, step, to;
+    } cases[] = {{0, 50, 50}, {50, 50, 100}, {73, 50, 100}, {73, 0, 73}, {73, -5, 73}};
+    for (const auto &c : cases) {
+        cursor_x = c.from;
+        TabTo(c.step);
+        EXPECT_EQ(cursor_x, c.to) << c.from << " " << c.step;
+        EXPECT_EQ(line_start, c.to);
+        EXPECT_EQ(line_end, 640);
+    }
+}
+
+TEST_F(LayoutTest, WordsBreakStrictlyBeforeLineEnd) {
+    SelectFont("verdana", 0, 0);
+    int width = FontWidth("ab ") + FontWidth("cd");
+    ArticleDocument doc;
+    // "cd" ends exactly at the frame's right edge: it goes to the next line.
+    LoadFramed(&doc, "<link t>ab cd</link>", width, 400);
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[1].x1, 0);
+    EXPECT_EQ(spans[1].y1, spans[0].y1 + 15);
+    // One pixel more and it fits.
+    LoadFramed(&doc, "<link t>ab cd</link>", width + 1, 400);
+    LayoutPage(page.data(), 640, 480, &doc);
+    spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[1].y1, spans[0].y1);
+    EXPECT_TRUE(collected_errors.empty());
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, FullJustifiedLinesStretchButBrLinesDoNot) {
+    ArticleDocument doc;
+    LoadFramed(&doc, "<aj><link t>aa bb cc dd ee ff gg hh<br>ii jj</link>", 60, 400);
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_GE(spans.size(), 10u);
+    // The first line was broken because a word did not fit: its last word ends at 60.
+    int last_of_first = 0;
+    while (spans[last_of_first + 1].y1 == spans[0].y1) last_of_first++;
+    EXPECT_EQ(spans[last_of_first].x2, 60);
+    // The line ending at br (gg hh) keeps its natural spacing.
+    const Span &gg = spans[6], &hh = spans[7];
+    ASSERT_EQ(gg.y1, hh.y1);
+    EXPECT_EQ(hh.x1, gg.x2);
+    EXPECT_LT(hh.x2, 60);
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, PageStopsAfterTheFirstWordBelowTheBottom) {
+    ArticleDocument doc;
+    LoadFramed(&doc, "<link t>a<br>b<br>c<br>d<br>e</link>", 600, 30);
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 4u);  // baselines 0, 15, 30, 45: d is drawn, e is not
+    EXPECT_EQ(spans.back().y1, 45 - 10);
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, PageStylesCarryToTheNextPage) {
+    ArticleDocument doc;
+    LoadArticleText(&doc, "<font georgia><b><size 14><color 102030><center>one<newpage>two<newpage>three");
+    EXPECT_EQ(doc.page_count, 3);
+    // Page 2 before page 1 was ever laid out: the default style.
+    doc.current_page = 2;
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_EQ(text_size, 10);
+    EXPECT_STREQ(current_font_file, "verdana.TTF");  // the font last selected
+    EXPECT_EQ(text_r, 255);
+
+    doc.current_page = 0;
+    LayoutPage(page.data(), 640, 480, &doc);
+    ASSERT_TRUE(doc.page_style_valid[1]);
+    doc.current_page = 1;
+    SelectFont("verdana", 0, 0);
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_STREQ(current_font_file, "georgiaB.TTF");
+    EXPECT_EQ(text_size, 14);
+    EXPECT_EQ(align, ALIGN_CENTER);
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ((text_r << 16) | (text_g << 8) | text_b, 0x102030);
+    EXPECT_TRUE(collected_errors.empty());
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, CurrentPageIsClamped) {
+    ArticleDocument doc;
+    LoadArticleText(&doc, "a<newpage>b<newpage>c");
+    const struct {
+        int asked, shown;
+    } cases[] = {{99, 2}, {-3, 0}, {1, 1}};
+    for (const auto &c : cases) {
+        doc.current_page = c.asked;
+        LayoutPage(page.data(), 640, 480, &doc);
+        EXPECT_EQ(doc.current_page, c.shown);
+    }
+    FreeArticle(&doc);
+    EXPECT_EQ(doc.text, nullptr);
+}
+
+TEST_F(LayoutTest, OpenLinkGoesOnToTheNextPage) {
+    ArticleDocument doc;
+    LoadArticleText(&doc, "<link http://x>one<newpage>two</link> three");
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_EQ(LinkSpans().size(), 1u);
+    doc.current_page = 1;
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].target, "http://x");
+    EXPECT_EQ(spans[0].x1, 0);
+    EXPECT_EQ(spans[0].x2, FontWidth("two"));
+    // Back to the first page and on again: the same result, no complaint.
+    doc.current_page = 0;
+    LayoutPage(page.data(), 640, 480, &doc);
+    doc.current_page = 1;
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_EQ(LinkSpans(), spans);
+    EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
+    EXPECT_EQ(current_link, -1);
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, ErrorsAreReportedWithTheirPositionAndLayoutGoesOn) {
+    std::string text = "ok <foo> and <link a><link b> and </link></link> <size 1>" + std::string(130, 'w') +
+                       " <size 10>" + std::string(200, 'W') + " unreached";
+    ArticleDocument doc;
+    LoadArticleText(&doc, text);
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<std::string> expected = {"unknown tag 'foo'!", "Unfinished link!", "</link> without <link>!",
+                                         "word too long!", "Word too long!"};
+    EXPECT_EQ(ErrorTexts(), expected);
+    ASSERT_EQ(collected_errors.size(), expected.size());
+    EXPECT_EQ(collected_errors[0].position, (int)text.find("<foo>"));
+    EXPECT_EQ(collected_errors[1].position, (int)text.find("<link b>"));
+    EXPECT_EQ(collected_errors[2].position, (int)text.rfind("</link>"));
+    EXPECT_EQ(collected_errors[3].position, (int)text.find("www"));
+    EXPECT_EQ(collected_errors[4].position, (int)text.find("WWW"));
+    EXPECT_EQ(text_error_position, -1);
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, TooManyWordsInOneLine) {
+    std::string text = "<size 1>";
+    for (int i = 0; i < 129; i++) text += "<char x>";
+    ArticleDocument doc;
+    LoadArticleText(&doc, text);
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"too many words in line!"});
+    FreeArticle(&doc);
+}
+
+TEST_F(LayoutTest, MissingArticleDoesNotLoad) {
+    ArticleDocument doc{};
+    EXPECT_EQ(LoadArticle("nothere.txt", &doc), 0);
+    EXPECT_EQ(doc.text, nullptr);
+}

@@ -1,0 +1,177 @@
+// Words, tags and the page split.
+#include <cstring>
+
+#include "fixture.h"
+
+using MarkupTest = TextTest;
+
+TEST(ReadWordTest, WordsAndGluedFlags) {
+    const struct {
+        const char *text;
+        std::vector<std::string> words;
+        std::vector<int> glued;
+    } cases[] = {
+        {"one two", {"one ", "two"}, {0, 1}},
+        {"one<b>", {"one"}, {1}},
+        {"a\tb c", {"ab ", "c"}, {0, 1}},       // a tab joins
+        {"a\r\nb", {"a ", "b"}, {0, 1}},        // CR is a space, LF is dropped
+        {"a\nb", {"ab"}, {1}},                 // LF alone runs the words together
+        {"a   b", {"a ", " ", " ", "b"}, {0, 0, 0, 1}},
+        {"\xe9t\xe9 ", {"\xe9t\xe9 "}, {0}},  // bytes 128-255 are taken
+        {"\x01\x02", {""}, {1}},               // nothing taken
+    };
+    for (const auto &c : cases) {
+        int length = (int)strlen(c.text), pos = 0;
+        std::vector<std::string> words;
+        std::vector<int> glued;
+        while (pos < length && c.text[pos] != '<') {
+            char word[WORD_LENGTH];
+            int g;
+            pos = ReadWord(c.text, pos, length, word, WORD_LENGTH, &g);
+            words.push_back(word);
+            glued.push_back(g);
+        }
+        EXPECT_EQ(words, c.words) << c.text;
+        EXPECT_EQ(glued, c.glued) << c.text;
+    }
+}
+
+TEST(ReadWordTest, LongWordsAreConsumedWholeAndCut) {
+    std::string text(300, 'x');
+    text += " y";
+    char word[8];
+    int glued;
+    EXPECT_EQ(ReadWord(text.c_str(), 0, (int)text.size(), word, sizeof word, &glued), 301);
+    EXPECT_STREQ(word, "xxxxxxx");
+}
+
+// Runs ParseTag over tag text held in a buffer with the zero padding of an article.
+static int RunTag(const std::string &after_bracket) {
+    std::vector<char> buffer(after_bracket.begin(), after_bracket.end());
+    buffer.resize(buffer.size() + 128, 0);
+    return ParseTag(buffer.data());
+}
+
+TEST_F(MarkupTest, StyleTags) {
+    const struct {
+        const char *tag;
+        int bold, italic, underline;
+        const char *file;
+    } cases[] = {
+        {"B>", 1, 0, 0, "verdanaB.TTF"},      {"bold ON>", 1, 0, 0, "verdanaB.TTF"},
+        {"bold off>", 0, 0, 0, "verdana.TTF"}, {"bold>", 0, 0, 0, "verdana.TTF"},
+        {"i>", 0, 1, 0, "verdanaI.TTF"},      {"italic on>", 0, 1, 0, "verdanaI.TTF"},
+        {"Ul>", 0, 0, 1, "verdana.TTF"},
+    };
+    for (const auto &c : cases) {
+        bold = 1;
+        italic = underline = 0;
+        RunTag("/b>");
+        RunTag(c.tag);
+        EXPECT_EQ(bold, c.bold) << c.tag;
+        EXPECT_EQ(italic, c.italic) << c.tag;
+        EXPECT_EQ(underline, c.underline) << c.tag;
+        EXPECT_STREQ(current_font_file, c.file) << c.tag;
+    }
+    RunTag("b>");
+    RunTag("i>");
+    EXPECT_STREQ(current_font_file, "verdanaZ.TTF");
+    RunTag("font georgia>");
+    EXPECT_STREQ(current_font_file, "georgiaZ.TTF");
+    RunTag("/i>");
+    RunTag("/b>");
+    RunTag("/ul>");
+    EXPECT_STREQ(current_font_file, "georgia.TTF");
+    EXPECT_EQ(underline, 0);
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(MarkupTest, NumericArguments) {
+    const struct {
+        const char *tag;
+        int r, g, b, size;
+    } cases[] = {
+        {"color FF8000>", 255, 128, 0, 10},  {"color 255 128 0>", 255, 128, 0, 10},
+        {"color 0x10 0 0>", 16, 0, 0, 10},   {"color 0x00ff80>", 0, 255, 128, 10},
+        {"color 300 -4 7>", 255, 0, 7, 10},  // channels kept to 0-255
+        {"size 012>", 255, 255, 255, 10},    // octal
+        {"size 0x10>", 255, 255, 255, 16},   {"size 24>", 255, 255, 255, 24},
+        {"size 0>", 255, 255, 255, 1},       {"size>", 255, 255, 255, 1},
+        {"size 99999>", 255, 255, 255, 1000},
+    };
+    for (const auto &c : cases) {
+        SetTextColor(255, 255, 255);
+        SetTextSize(10);
+        RunTag(c.tag);
+        EXPECT_EQ(text_r, c.r) << c.tag;
+        EXPECT_EQ(text_g, c.g) << c.tag;
+        EXPECT_EQ(text_b, c.b) << c.tag;
+        EXPECT_EQ(text_size, c.size) << c.tag;
+    }
+}
+
+TEST_F(MarkupTest, CharTagForms) {
+    const struct {
+        const char *text;  // after '<'
+        const char *word;
+        int consumed;      // what the caller adds to 1 + ... + 1
+    } cases[] = {{"char >>a", ">", 6}, {"char <>", "<", 6}, {"char x>y", "x", 6}, {"CHAR &>", "&", 6}};
+    for (const auto &c : cases) {
+        line_word_count = 0;
+        EXPECT_EQ(RunTag(c.text), c.consumed) << c.text;
+        ASSERT_EQ(line_word_count, 1) << c.text;
+        EXPECT_STREQ(line_words[0].text, c.word);
+        EXPECT_EQ(line_words[0].glued, 1);
+    }
+}
+
+TEST_F(MarkupTest, TagLengthsAndUnknownTags) {
+    std::string fits = "rem " + std::string(123, 'x');  // 127 characters
+    EXPECT_EQ(RunTag(fits + ">"), 127);
+    EXPECT_TRUE(collected_errors.empty());
+    EXPECT_EQ(RunTag(fits + "x>"), 0);
+    EXPECT_EQ(RunTag("rem a < b>"), 9);
+    EXPECT_EQ(RunTag("foo bar>"), 7);
+    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{"tag not closed!", "unknown tag 'foo'!"}));
+}
+
+TEST(SplitPagesTest, PagesStartAfterNewpage) {
+    const struct {
+        std::string text;
+        std::vector<int> starts;
+    } cases[] = {
+        {"no pages", {0}},
+        {"a<newpage>b", {0, 10}},
+        {"a<NEWPAGE>", {0, 10}},  // ending in newpage: an empty last page
+        {"<rem newpage><link newpage>x", {0}},
+        {"<char >>newpage><newpage>", {0, 25}},  // the second > of char is text
+    };
+    for (const auto &c : cases) {
+        std::vector<char> text(c.text.begin(), c.text.end());
+        text.resize(text.size() + 128, 0);
+        int starts[MAX_PAGES];
+        int count = SplitPages(text.data(), (int)c.text.size(), starts);
+        EXPECT_EQ(std::vector<int>(starts, starts + count), c.starts) << c.text;
+    }
+}
+
+TEST_F(MarkupTest, SplitPagesLimitsAndErrors) {
+    std::string text;
+    for (int i = 0; i < 60; i++) text += "p<newpage>";
+    text.resize(text.size() + 128, 0);
+    int starts[MAX_PAGES + 1];
+    starts[MAX_PAGES] = -7;  // guard: never written
+    EXPECT_EQ(SplitPages(text.data(), 600, starts), MAX_PAGES);
+    EXPECT_EQ(starts[MAX_PAGES - 1], 490);
+    EXPECT_EQ(starts[MAX_PAGES], -7);
+    ASSERT_EQ(ErrorTexts(), std::vector<std::string>{"too many pages!"});
+    EXPECT_EQ(collected_errors[0].position, 491);  // the 50th newpage tag
+
+    collected_errors.clear();
+    std::string open = "text <b>more <unclosed" + std::string(200, ' ');
+    open.resize(open.size() + 128, 0);
+    EXPECT_EQ(SplitPages(open.data(), (int)open.size() - 128, starts), 0);
+    ASSERT_EQ(ErrorTexts(), std::vector<std::string>{"tag not closed!"});
+    EXPECT_EQ(collected_errors[0].position, 13);
+    EXPECT_EQ(text_error_position, -1);
+}
