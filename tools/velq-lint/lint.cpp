@@ -1,0 +1,168 @@
+#include "lint.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue_scan.h"
+#include "files/memory.h"
+#include "files/stream.h"
+#include "image/picture.h"
+#include "image/png.h"
+#include "text/boxes.h"
+#include "text/errors.h"
+#include "text/font.h"
+#include "text/layout.h"
+#include "text/textstate.h"
+
+LintCounts lint_counts;
+const char *preview_dir = nullptr;
+
+// The article screen: a 640 x 480 page with the text frame the viewer sets.
+static const int PAGE_W = 640, PAGE_H = 480, FRAME_LEFT = 20, FRAME_TOP = 50, FRAME_RIGHT = 620, FRAME_BOTTOM = 400;
+// The article screen's bottom bar starts at this page row; its title lines
+// would be drawn over by anything the layout puts there.
+static const int BAR_TOP = 420;
+enum { PREVIEW_BACKGROUND = 0x1C222A, PREVIEW_BAR = 0x30363E };
+
+static uint32_t scratch_page[PAGE_W * PAGE_H];
+
+// What the collecting handler attributes a report to.
+static const char *report_file = "";
+static const ArticleDocument *report_doc = nullptr;
+
+void ReportFault(const char *file, int line, int column, int is_warning, const char *text)
+{
+    // Some of the engine's texts end in a line break of their own.
+    int length = (int)strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) length--;
+    printf("%s:%d:%d: %s: %.*s\n", file, line, column, is_warning ? "warning" : "error", length, text);
+    if (is_warning)
+        lint_counts.warnings++;
+    else
+        lint_counts.errors++;
+}
+
+void PositionToLineColumn(const char *text, int length, int position, int *line, int *column)
+{
+    if (position > length) position = length;
+    int l = 1, line_start = 0;
+    for (int i = 0; i < position; i++) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) {
+            l++;
+            line_start = i + 1;
+        }
+    }
+    *line = l;
+    *column = position - line_start + 1;
+}
+
+static void ReportAt(const char *file, const ArticleDocument *doc, int position, int is_warning, const char *text)
+{
+    int line = 1, column = 1;
+    if (doc && doc->text && position >= 0) PositionToLineColumn(doc->text, doc->length, position, &line, &column);
+    ReportFault(file, line, column, is_warning, text);
+}
+
+// Collects the text engine's reports. The same fault reported twice at one
+// place (a word measured, then drawn) is printed once.
+static void CollectTextError(const TextError &error)
+{
+    static char last_file[LINT_FILE_LENGTH];
+    static char last_text[600];
+    static int last_position = -2;
+    if (error.position == last_position && strcmp(last_file, report_file) == 0 && strcmp(last_text, error.text) == 0)
+        return;
+    snprintf(last_file, sizeof last_file, "%s", report_file);
+    snprintf(last_text, sizeof last_text, "%s", error.text);
+    last_position = error.position;
+    ReportAt(report_file, report_doc, error.position, 0, error.text);
+}
+
+void StartLint()
+{
+    SetTextErrorHandler(CollectTextError);
+    InitFontEngine();
+}
+
+void StopLint() { DoneFontEngine(); }
+
+// Lays out one page as the viewer composes it: the title lines leave the
+// regular "verdana" selected just before the layout runs.
+// A preview shows the page on a plain dark screen, the article frame outlined.
+// The page is laid out on a plain dark screen with a lighter bar at the bottom,
+// which the preview shows and the bar check compares against.
+static void ClearPage()
+{
+    for (int i = 0; i < PAGE_W * BAR_TOP; i++) scratch_page[i] = PREVIEW_BACKGROUND;
+    for (int i = PAGE_W * BAR_TOP; i < PAGE_W * PAGE_H; i++) scratch_page[i] = PREVIEW_BAR;
+}
+
+static int DrawnIntoBar()
+{
+    for (int y = BAR_TOP; y < PAGE_H; y++)
+        for (int x = 0; x < PAGE_W; x++)
+            if (scratch_page[y * PAGE_W + x] != PREVIEW_BAR) return 1;
+    return 0;
+}
+
+static void SavePreview(const char *name, int page)
+{
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s-p%d.png", preview_dir, name, page + 1);
+    SavePNG(path, scratch_page, PAGE_W, PAGE_H);
+}
+
+static void LintPage(ArticleDocument *doc, int page, const char *name)
+{
+    ClearPage();
+    InitText(scratch_page, PAGE_W, PAGE_H);
+    SelectFont("verdana", 0, 0);
+    doc->current_page = page;
+    text_error_position = -1;
+    LayoutPage(scratch_page, PAGE_W, PAGE_H, doc);
+    if (preview_dir) SavePreview(name, page);
+    // The layout stops a page once a word lands on a line below the frame's
+    // bottom: the rest of that page's text is never shown.
+    int cut = page_full && cursor_y > bottom_limit;
+    if (!cut && !DrawnIntoBar()) return;
+    char text[160];
+    if (cut)
+        snprintf(text, sizeof text, "text past the bottom of page %d is not shown", page + 1);
+    else
+        snprintf(text, sizeof text, "text on page %d runs into the bottom bar", page + 1);
+    ReportAt(name, doc, doc->page_starts[page], 1, text);
+}
+
+int LintArticle(const char *name, const char *where_file, int where_line, int where_column)
+{
+    static ArticleDocument doc;
+    memset(&doc, 0, sizeof doc);
+    report_file = name;
+    report_doc = &doc;
+    InitText(scratch_page, PAGE_W, PAGE_H);
+    if (!LoadArticle(name, &doc)) {
+        char text[160];
+        snprintf(text, sizeof text, "Can't load KLU! (article '%s' not found)", name);
+        if (where_file)
+            ReportFault(where_file, where_line, where_column, 0, text);
+        else
+            ReportFault(name, 1, 1, 0, text);
+        report_doc = nullptr;
+        return 0;
+    }
+    doc.frame_left = FRAME_LEFT;
+    doc.frame_top = FRAME_TOP;
+    doc.frame_right = FRAME_RIGHT;
+    doc.frame_bottom = FRAME_BOTTOM;
+    for (int page = 0; page < doc.page_count; page++) LintPage(&doc, page, name);
+    // An open link carries over into the next article the reader opens, where
+    // its next link tag would be refused: report it here, where it was left open.
+    if (link_open) {
+        ReportAt(name, &doc, doc.length, 0, "Unfinished link! (the article ends inside a link)");
+        EndLink();
+    }
+    FreeArticle(&doc);
+    report_doc = nullptr;
+    return 1;
+}
