@@ -1,0 +1,95 @@
+// Music and interface sound effects over VELQ's audio library. The values passed
+// (rate 44100, module flags 5 = loop and ramp, sample flags 0x20000 = a fourth
+// play replaces the oldest, effects at volume 50) are the ones the magazine's
+// sound was made for.
+#include "sound/sound.h"
+
+#include <cstdio>
+
+#include "app/globals.h"
+#include "sound/mixer.h"
+
+enum {
+    SOUND_RATE = 44100,
+    MUSIC_FLAGS = AUDIO_MUSIC_LOOP | AUDIO_MUSIC_RAMP,  // 5
+    SAMPLE_PLAYBACKS = 3,
+    SAMPLE_FLAGS = AUDIO_SAMPLE_OVERRIDE_OLDEST,  // 0x20000
+    SAMPLE_VOLUME = 50,
+    FULL_VOLUME_STEP = 64,
+};
+
+char music_file[80] = "";
+char sfx_article_file[64] = "";
+char sfx_page_file[64] = "";
+char sfx_back_file[64] = "";
+
+int music_started = 0;
+uint32_t music_handle = 0;
+int music_volume = FULL_VOLUME_STEP;
+SoundSample sample_article = {0}, sample_page = {0}, sample_back = {0};
+
+int InitSound() {
+    if (!music_on) return 0;
+    if (AudioGetVersion() != AUDIO_VERSION) return 0;
+    if (!AudioInit(AUDIO_DEVICE_DEFAULT, SOUND_RATE, 0, nullptr)) {
+        printf("- sound off: %s\n", AudioErrorText());
+        return 0;
+    }
+    return 1;
+}
+
+void FreeSound() {
+    if (!music_on) return;
+    AudioFree();
+    music_handle = 0;
+}
+
+int StartMusic() {
+    if (music_started) return 1;
+    music_started = 1;
+    if (!music_on) return 0;
+    AudioStart();
+    music_handle = AudioMusicLoad(0, music_file, 0, 0, MUSIC_FLAGS);
+    if (music_handle == 0) {
+        // The caller ends the run without a message box; say why on the console.
+        printf("- music not loaded: %s\n", AudioErrorText());
+        return 0;
+    }
+    AudioMusicPlay(music_handle);
+    return 1;
+}
+
+void StopMusic() {
+    // The module keeps sounding until FreeSound releases the library.
+    if (music_started) music_started = 0;
+}
+
+void SetMusicVolume(int volume) {
+    if (!music_on) return;
+    AudioSlideVolume(volume * 100 / 64, 0, AUDIO_SLIDE_MUSIC);
+}
+
+void StepVolume() {
+    music_volume /= 2;
+    if (music_volume < 1) music_volume = FULL_VOLUME_STEP;
+    SetMusicVolume(music_volume);
+}
+
+int LoadSample(SoundSample *sample, const char *file) {
+    sample->handle = 0;
+    if (!music_on) return 0;
+    sample->handle = AudioSampleLoad(0, file, 0, 0, SAMPLE_PLAYBACKS, SAMPLE_FLAGS);
+    if (sample->handle == 0) printf("- sample not loaded: %s\n", AudioErrorText());
+    return sample->handle != 0;
+}
+
+void PlaySample(SoundSample *sample) {
+    if (!music_on || !sfx_on || sample->handle == 0) return;
+    // Start 0, the sample's own frequency, volume 50, centre, its own loop setting.
+    AudioSamplePlayEx(sample->handle, 0, -1, SAMPLE_VOLUME, 0, -1);
+}
+
+void FreeSample(SoundSample *sample) {
+    if (sample->handle != 0) AudioSampleFree(sample->handle);
+    sample->handle = 0;
+}

@@ -1,0 +1,177 @@
+// Reading "velq.cfg" and the lookups over its records. A record is: a word
+// (group), a word (name), then the rest of the line (text). Words are read with
+// StreamScan, which skips any white space, line breaks included, so blank lines
+// vanish and a line of one word takes its name from the next line.
+#include "viewer/catalogue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/fatal.h"
+#include "files/archive.h"
+#include "files/stream.h"
+#include "sound/sound.h"
+
+CatalogueEntry catalogue[CATALOGUE_MAX];
+int catalogue_count = 0;
+
+enum { FIELD_CHARS = CATALOGUE_FIELD - 1 };
+
+// White space as the "%s" conversion sees it.
+static int IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Skips white space. Returns 1 with the stream on the first character of a word,
+// 0 at the end of the stream. (Memory streams return 0 from StreamGetc at their
+// end, disk streams EOF; StreamEof is asked first for that reason.)
+static int SkipToWord(Stream *stream) {
+    while (!StreamEof(stream)) {
+        int c = StreamGetc(stream);
+        if (c == EOF) return 0;
+        if (!IsSpace(c)) {
+            StreamSeek(stream, -1, SEEK_CUR);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Reads the word the stream is on into field, keeping at most 63 characters.
+// Returns 1 when the word was longer and has been cut.
+static int ScanWord(Stream *stream, char *field) {
+    field[0] = 0;
+    int before = StreamTell(stream);
+    StreamScan(stream, "%63s", field);
+    int consumed = StreamTell(stream) - before;
+    int length = static_cast<int>(strlen(field));
+    if (consumed <= 0) {  // nothing taken (a NUL byte): step over it
+        StreamGetc(stream);
+        return 0;
+    }
+    // A memory stream moves past the whole word whatever the width said.
+    if (consumed > length) return 1;
+    if (length < FIELD_CHARS) return 0;
+    // A disk stream stops after 63 characters: drop the rest of the word.
+    int cut = 0;
+    while (!StreamEof(stream)) {
+        int c = StreamGetc(stream);
+        if (c == EOF) break;
+        if (IsSpace(c)) {
+            StreamSeek(stream, -1, SEEK_CUR);  // the line end still ends this record
+            break;
+        }
+        cut = 1;
+    }
+    return cut;
+}
+
+// The rest of the line after the blanks (spaces and tabs only) that follow the
+// name, up to a carriage return, a line feed or the end; the line end is not kept.
+// Returns 1 when the text was longer than 63 characters and has been cut.
+static int ReadText(Stream *stream, char *text) {
+    int length = 0, cut = 0, started = 0;
+    while (!StreamEof(stream)) {
+        int c = StreamGetc(stream);
+        if (c == EOF || c == '\r' || c == '\n') break;
+        if (!started && (c == ' ' || c == '\t')) continue;
+        started = 1;
+        if (length < FIELD_CHARS)
+            text[length++] = static_cast<char>(c);
+        else
+            cut = 1;
+    }
+    text[length] = 0;
+    return cut;
+}
+
+int LoadCatalogue() {
+    Stream *stream = StreamOpen("velq.cfg", "rb");
+    if (stream == nullptr) return 0;
+    catalogue_count = 0;
+    int too_many = 0, cut = 0;
+    while (SkipToWord(stream)) {
+        if (catalogue_count == CATALOGUE_MAX) {
+            too_many = 1;
+            break;
+        }
+        CatalogueEntry *entry = &catalogue[catalogue_count];
+        std::memset(entry, 0, sizeof *entry);
+        cut |= ScanWord(stream, entry->group);
+        if (SkipToWord(stream)) cut |= ScanWord(stream, entry->name);
+        cut |= ReadText(stream, entry->text);
+        catalogue_count++;
+    }
+    StreamClose(stream);
+    if (too_many || cut)
+        printf("- catalogue: %s%s%s\n", too_many ? "more than 64 records, the rest is ignored" : "",
+               too_many && cut ? "; " : "", cut ? "fields longer than 63 characters cut" : "");
+    ReadSoundNames();
+    return 1;
+}
+
+// Index of the first record matching group (and name, when given), or -1.
+static int FindRecord(const char *group, const char *name) {
+    for (int i = 0; i < catalogue_count; i++)
+        if (KeysEqual(catalogue[i].group, group) &&
+            (name == nullptr || KeysEqual(catalogue[i].name, name)))
+            return i;
+    return -1;
+}
+
+void FindCatalogueText(char *buffer, const char *group, const char *name) {
+    buffer[0] = 0;
+    int index = FindRecord(group, name);
+    if (index >= 0) snprintf(buffer, CATALOGUE_FIELD, "%s", catalogue[index].text);
+}
+
+// Like FindCatalogueText into a buffer of `size` bytes (the music name has 80).
+static void CopySoundName(char *buffer, int size, const char *group, const char *name) {
+    char text[CATALOGUE_FIELD];
+    FindCatalogueText(text, group, name);
+    snprintf(buffer, size, "%s", text);
+}
+
+void ReadSoundNames() {
+    CopySoundName(music_file, sizeof music_file, "!music", "main");
+    CopySoundName(sfx_article_file, sizeof sfx_article_file, "!sound", "article");
+    CopySoundName(sfx_page_file, sizeof sfx_page_file, "!sound", "page");
+    CopySoundName(sfx_back_file, sizeof sfx_back_file, "!sound", "back");
+}
+
+// Table index of the position-th record of group key, or -1.
+static int FindNthOfGroup(int position, const char *key) {
+    for (int i = 0; i < catalogue_count; i++)
+        if (KeysEqual(catalogue[i].group, key) && position-- == 0) return i;
+    return -1;
+}
+
+int Menu2Index(int position) {
+    int index = position >= 0 ? FindNthOfGroup(position, "topic") : -1;
+    if (index >= 0) return index;
+    VelqException("menu-index not found!");
+    return 0;
+}
+
+int CountGroup(const char *key) {
+    int count = 0;
+    for (int i = 0; i < catalogue_count; i++)
+        if (KeysEqual(catalogue[i].group, key)) count++;
+    return count;
+}
+
+int GroupIndex(int position, const char *key) {
+    int index = position >= 0 ? FindNthOfGroup(position, key) : -1;
+    if (index >= 0) return index;
+    VelqException("Topic index not found!");
+    return 0;
+}
+
+void SplitTitle(const char *text, char *left, char *right) {
+    const char *tilde = strchr(text, '~');
+    int left_length = tilde ? static_cast<int>(tilde - text) : static_cast<int>(strlen(text));
+    if (left_length > TITLE_PART - 1) left_length = TITLE_PART - 1;
+    memcpy(left, text, left_length);
+    left[left_length] = 0;
+    snprintf(right, TITLE_PART, "%s", tilde ? tilde + 1 : "");
+}
+
+int KeysEqual(const char *a, const char *b) { return NamesEqualIgnoringCase(a, b); }

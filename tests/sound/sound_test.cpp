@@ -1,0 +1,169 @@
+// The sound layer over the audio library: the calls that reach the library and
+// their values (through the library's call log), the F1 steps, the switches,
+// and what a real output device plays (SDL's disk driver records it to a file).
+#include "sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "sound/mixer.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+struct SoundTest : ::testing::Test {
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        music_on = 1;
+        sfx_on = 1;
+        music_started = 0;
+        music_handle = 0;
+        music_volume = 64;
+        music_file[0] = 0;
+        sample_page.handle = 0;
+        AudioRecordCalls(1);
+    }
+    void TearDown() override {
+        AudioRecordCalls(0);
+        AudioFree();
+        music_on = 1;
+        sfx_on = 1;
+    }
+    std::vector<std::string> Calls() {
+        std::vector<std::string> calls;
+        for (int i = 0; i < AudioCallCount(); i++) calls.push_back(AudioCallText(i));
+        return calls;
+    }
+};
+
+TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull) {
+    ASSERT_EQ(InitSound(), 1);
+    AudioRecordCalls(1);
+    const int steps[] = {32, 16, 8, 4, 2, 1, 64, 32};
+    const int library[] = {50, 25, 12, 6, 3, 1, 100, 50};
+    for (int press = 0; press < 8; press++) {
+        StepVolume();
+        EXPECT_EQ(music_volume, steps[press]) << "press " << press + 1;
+        ASSERT_EQ(AudioCallCount(), press + 1);
+        EXPECT_EQ(Calls()[press], "AudioSlideVolume(" + std::to_string(library[press]) + ", 0, 1)");
+    }
+}
+
+TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff) {
+    music_on = 0;
+    EXPECT_EQ(InitSound(), 0);
+    EXPECT_EQ(LoadSample(&sample_page, "page.wav"), 0);
+    EXPECT_EQ(StartMusic(), 0);
+    SetMusicVolume(32);
+    StepVolume();
+    EXPECT_EQ(music_volume, 32);  // F1 still moves the step
+    PlaySample(&sample_page);
+    StopMusic();
+    FreeSample(&sample_page);
+    FreeSound();
+    EXPECT_EQ(AudioCallCount(), 0) << "first call: " << AudioCallText(0);
+}
+
+TEST_F(SoundTest, CallOrderAndValuesOfARun) {
+    MagazineDir dir;
+    WriteFile("tune.mod", MakeModule());
+    WriteFile("page.wav", MakeWav8(std::vector<uint8_t>(2000, 200), 22050));
+    snprintf(music_file, sizeof music_file, "tune.mod");
+
+    ASSERT_EQ(InitSound(), 1);
+    ASSERT_EQ(LoadSample(&sample_page, "page.wav"), 1);
+    ASSERT_EQ(StartMusic(), 1);
+    EXPECT_EQ(StartMusic(), 1);  // already started: nothing is loaded twice
+    PlaySample(&sample_page);
+    sfx_on = 0;
+    PlaySample(&sample_page);  // effects off: not played
+    sfx_on = 1;
+    StopMusic();
+    EXPECT_EQ(music_started, 0);
+    std::string music = std::to_string(music_handle), page = std::to_string(sample_page.handle);
+    FreeSample(&sample_page);
+    EXPECT_EQ(sample_page.handle, 0u);
+    FreeSound();
+
+    std::vector<std::string> expected = {
+        "AudioGetVersion()",
+        "AudioInit(-1, 44100, 0, 0)",
+        "AudioSampleLoad(0, page.wav, 0, 0, 3, 0x20000)",
+        "AudioStart()",
+        "AudioMusicLoad(0, tune.mod, 0, 0, 5)",
+        "AudioMusicPlay(" + music + ")",
+        "AudioSamplePlayEx(" + page + ", 0, -1, 50, 0, -1)",
+        "AudioSampleFree(" + page + ")",
+        "AudioFree()",
+    };
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(SoundTest, MissingFilesFailToLoad) {
+    MagazineDir dir;
+    ASSERT_EQ(InitSound(), 1);
+    snprintf(music_file, sizeof music_file, "absent.mod");
+    EXPECT_EQ(StartMusic(), 0);
+    EXPECT_EQ(music_handle, 0u);
+    EXPECT_EQ(LoadSample(&sample_page, "absent.wav"), 0);
+    EXPECT_EQ(sample_page.handle, 0u);
+    // Names outside the magazine directory are not looked up.
+    WriteFile("inside.wav", MakeWav8(std::vector<uint8_t>(100, 200), 22050));
+    EXPECT_EQ(LoadSample(&sample_page, (dir.path + "/inside.wav").c_str()), 0);
+    EXPECT_EQ(LoadSample(&sample_page, "../inside.wav"), 0);
+    EXPECT_EQ(LoadSample(&sample_page, "INSIDE.WAV"), 1);  // letter case does not matter
+    FreeSample(&sample_page);
+}
+
+// Peak absolute value of 16-bit stereo frames in a recording.
+int PeakOf(const std::vector<uint8_t> &raw) {
+    int peak = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        int value = static_cast<int16_t>(raw[i] | raw[i + 1] << 8);
+        peak = std::max(peak, std::abs(value));
+    }
+    return peak;
+}
+
+TEST_F(SoundTest, DeviceRecordingHoldsTheMusic) {
+    MagazineDir dir;
+    WriteFile("tune.mod", MakeModule());
+    snprintf(music_file, sizeof music_file, "tune.mod");
+    std::string recording = dir.path + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+
+    ASSERT_EQ(InitSound(), 1);
+    ASSERT_EQ(StartMusic(), 1);
+    usleep(400 * 1000);
+    FreeSound();
+
+    std::vector<uint8_t> raw = ReadWholeFile(recording);
+    ASSERT_GT(raw.size(), 44100u * 4 / 10) << "less than 0.1 s was recorded";
+    EXPECT_GT(PeakOf(raw), 1000) << "the recording is silent";
+}
+
+TEST_F(SoundTest, DeviceRecordingHoldsAnEffectAtHalfVolume) {
+    MagazineDir dir;
+    // 0.2 s of a constant level 64 above the middle: 16384 at full volume.
+    WriteFile("page.wav", MakeWav8(std::vector<uint8_t>(8820, 128 + 64), 44100));
+    std::string recording = dir.path + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+
+    ASSERT_EQ(InitSound(), 1);
+    ASSERT_EQ(LoadSample(&sample_page, "page.wav"), 1);
+    AudioStart();
+    PlaySample(&sample_page);
+    usleep(400 * 1000);
+    FreeSample(&sample_page);
+    FreeSound();
+
+    EXPECT_NEAR(PeakOf(ReadWholeFile(recording)), 8192, 1);
+}
+
+}  // namespace
