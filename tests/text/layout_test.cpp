@@ -39,39 +39,33 @@ static void PushWord(const char *text, int width, int glued, int link) {
     w.glued = glued;
 }
 
-TEST_F(LayoutTest, JustifiedLineStretchesInProportion) {
-    int link = BeginLink("t");
-    align = ALIGN_JUSTIFY;
-    line_start = 0;
-    line_end = justify_end = 100;
-    PushWord("ab ", 20, 0, link);
-    PushWord("cd ", 20, 0, link);
-    PushWord("e", 10, 0, link);
-    FlushLine();
-    // ratio (100 - 10) / 40 = 2.25: starts 0, 45 and 90.
-    std::vector<Span> spans = LinkSpans();
-    ASSERT_EQ(spans.size(), 3u);
-    EXPECT_EQ(spans[0].x1, 0);
-    EXPECT_EQ(spans[1].x1, 45);
-    EXPECT_EQ(spans[2].x1, 90);
-    EXPECT_EQ(line_word_count, 0);
-}
-
-TEST_F(LayoutTest, JustifiedGluedRunKeepsItsSpacing) {
-    int link = BeginLink("t");
-    align = ALIGN_JUSTIFY;
-    line_start = 10;
-    line_end = justify_end = 110;
-    PushWord("ab", 20, 1, link);   // glued to the next
-    PushWord("cd ", 20, 0, link);
-    PushWord("e", 10, 0, link);
-    FlushLine();
-    // ratio 2.25; after the glued word x = 30 and carry 25, then 30 + 45 + 25 = 100.
-    std::vector<Span> spans = LinkSpans();
-    ASSERT_EQ(spans.size(), 3u);
-    EXPECT_EQ(spans[0].x1, 10);
-    EXPECT_EQ(spans[1].x1, 30);
-    EXPECT_EQ(spans[2].x1, 100);
+TEST_F(LayoutTest, JustifiedLinesStretchInProportion) {
+    const struct {
+        int line_start, glued_first;
+        int starts[3];
+    } cases[] = {
+        // ratio (100 - 10) / 40 = 2.25: starts 0, 45 and 90.
+        {0, 0, {0, 45, 90}},
+        // A glued first word keeps its natural spacing (x = 30, carry 25); the
+        // stretch it owes comes after the run: 30 + 45 + 25 = 100.
+        {10, 1, {10, 30, 100}},
+    };
+    for (const auto &c : cases) {
+        ClearLinks();
+        link_open = 0;
+        int link = BeginLink("t");
+        align = ALIGN_JUSTIFY;
+        line_start = c.line_start;
+        line_end = justify_end = c.line_start + 100;
+        PushWord(c.glued_first ? "ab" : "ab ", 20, c.glued_first, link);
+        PushWord("cd ", 20, 0, link);
+        PushWord("e", 10, 0, link);
+        FlushLine();
+        std::vector<Span> spans = LinkSpans();
+        ASSERT_EQ(spans.size(), 3u);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(spans[i].x1, c.starts[i]) << c.line_start << " word " << i;
+        EXPECT_EQ(line_word_count, 0);
+    }
 }
 
 TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces) {
