@@ -64,18 +64,26 @@ static void ReportAt(const char *file, const ArticleDocument *doc, int position,
     ReportFault(file, line, column, is_warning, text);
 }
 
-// Collects the text engine's reports. The same fault reported twice at one
-// place (a word measured, then drawn) is printed once.
+// A font that cannot be loaded is reported again wherever a word written in it
+// is restyled; one report per article says it all.
+enum { FONT_REPORTS = 16 };
+static char font_reports[FONT_REPORTS][256];
+static int font_report_count;
+
+static int IsRepeatedFontReport(const TextError &error)
+{
+    int about_font = error.kind == TEXT_ERROR_FONT || strncmp(error.text, "can't load font", 15) == 0;
+    if (!about_font) return 0;
+    for (int i = 0; i < font_report_count; i++)
+        if (strcmp(font_reports[i], error.text) == 0) return 1;
+    if (font_report_count < FONT_REPORTS) snprintf(font_reports[font_report_count++], 256, "%s", error.text);
+    return 0;
+}
+
+// Collects the text engine's reports instead of ending the run.
 static void CollectTextError(const TextError &error)
 {
-    static char last_file[LINT_FILE_LENGTH];
-    static char last_text[600];
-    static int last_position = -2;
-    if (error.position == last_position && strcmp(last_file, report_file) == 0 && strcmp(last_text, error.text) == 0)
-        return;
-    snprintf(last_file, sizeof last_file, "%s", report_file);
-    snprintf(last_text, sizeof last_text, "%s", error.text);
-    last_position = error.position;
+    if (IsRepeatedFontReport(error)) return;
     ReportAt(report_file, report_doc, error.position, 0, error.text);
 }
 
@@ -140,6 +148,7 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     memset(&doc, 0, sizeof doc);
     report_file = name;
     report_doc = &doc;
+    font_report_count = 0;
     InitText(scratch_page, PAGE_W, PAGE_H);
     if (!LoadArticle(name, &doc)) {
         char text[160];
