@@ -208,10 +208,19 @@ static void AddRow(uint32_t *d, const uint32_t *s, int count)
 #if VELQ_PACKED
     if (mmx_present) {
         const __m128i colour = _mm_set1_epi32(0x00FFFFFF);  // nothing added to the top byte
-        for (; i + 4 <= count; i += 4) {
+        for (; i + 8 <= count; i += 8) {  // two blocks per pass: loads overlap the adds
+            __m128i v0 = _mm_loadu_si128((const __m128i *)(d + i));
+            __m128i v1 = _mm_loadu_si128((const __m128i *)(d + i + 4));
+            __m128i a0 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i)), colour);
+            __m128i a1 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i + 4)), colour);
+            _mm_storeu_si128((__m128i *)(d + i), _mm_adds_epu8(v0, a0));
+            _mm_storeu_si128((__m128i *)(d + i + 4), _mm_adds_epu8(v1, a1));
+        }
+        if (i + 4 <= count) {
             __m128i v = _mm_loadu_si128((const __m128i *)(d + i));
             __m128i a = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i)), colour);
             _mm_storeu_si128((__m128i *)(d + i), _mm_adds_epu8(v, a));
+            i += 4;
         }
     }
 #endif
