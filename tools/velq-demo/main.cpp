@@ -1,0 +1,213 @@
+// velq-demo: builds VELQ's bundled demo magazine from its sources.
+//
+//   velq-demo build SOURCE DEMO RES PACKER   generate pictures, music, samples and
+//       fonts, and pack catalogue, articles and pictures with PACKER (velq-pack)
+//   velq-demo --check DEMO [RES]             check a built magazine (exit 1 on faults)
+//   velq-demo --preview DIR                  write every picture as PNG into DIR
+//
+// SOURCE holds velq.cfg, articles/*.txt and assets/tune.txt. The output is the
+// same, byte for byte, on every build from the same sources: no time stamps,
+// fixed random seeds, sorted file lists.
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "image/png.h"
+#include "music.h"
+#include "pictures.h"
+#include "sfx.h"
+#include "writers.h"
+
+extern char **environ;
+
+static const char *const kFontDir = "/usr/share/fonts/truetype/dejavu";
+static const char *const kFontLicence = "/usr/share/doc/fonts-dejavu-core/copyright";
+
+// The magazine's font files and the DejaVu faces that stand behind them.
+static const char *const kFontFiles[][2] = {
+    {"verdana.TTF", "DejaVuSans.ttf"},          {"verdanaB.TTF", "DejaVuSans-Bold.ttf"},
+    {"verdanaI.TTF", "DejaVuSans-Oblique.ttf"}, {"verdanaZ.TTF", "DejaVuSans-BoldOblique.ttf"},
+    {"serif.TTF", "DejaVuSerif.ttf"},           {"serifB.TTF", "DejaVuSerif-Bold.ttf"},
+    {"serifI.TTF", "DejaVuSerif-Italic.ttf"},   {"serifZ.TTF", "DejaVuSerif-BoldItalic.ttf"},
+    {"mono.TTF", "DejaVuSansMono.ttf"},         {"monoB.TTF", "DejaVuSansMono-Bold.ttf"},
+    {"monoI.TTF", "DejaVuSansMono-Oblique.ttf"}, {"monoZ.TTF", "DejaVuSansMono-BoldOblique.ttf"},
+};
+
+static int Usage() {
+    fprintf(stderr,
+            "usage: velq-demo build SOURCE DEMO RES PACKER\n"
+            "       velq-demo --check DEMO [RES]\n"
+            "       velq-demo --preview DIR\n");
+    return 2;
+}
+
+// Article files in byte order of their names, so the archive never depends on
+// the order a directory listing happens to return.
+static int ListArticles(const std::string &folder, std::vector<std::string> &names) {
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) {
+        fprintf(stderr, "velq-demo: cannot read %s: %s\n", folder.c_str(), strerror(errno));
+        return 0;
+    }
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return 1;
+}
+
+static bool SameIgnoringCase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? (char)(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? (char)(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+static int RunPacker(const std::string &packer, const std::string &archive, const std::vector<std::string> &files) {
+    std::vector<std::string> args = {packer, "create", archive};
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    // An argument vector, never a shell: file names are passed as they are.
+    int failed = posix_spawn(&child, packer.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (failed) {
+        fprintf(stderr, "velq-demo: cannot run %s: %s\n", packer.c_str(), strerror(failed));
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "velq-demo: %s create %s failed\n", packer.c_str(), archive.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+static int WritePicture(const std::string &folder, const PictureSpec &spec) {
+    Canvas canvas = spec.draw();
+    if (canvas.width != spec.width || canvas.height != spec.height) {
+        fprintf(stderr, "velq-demo: %s came out %dx%d, not %dx%d\n", spec.name, canvas.width, canvas.height, spec.width,
+                spec.height);
+        return 0;
+    }
+    std::string path = folder + "/" + spec.name;
+    return spec.format == PICTURE_JPEG ? WriteJPEG(path, canvas) : WriteBMP24(path, canvas);
+}
+
+static int BuildSounds(const std::string &source, const std::string &sound) {
+    std::vector<uint8_t> score_bytes, module;
+    std::string score_path = source + "/assets/tune.txt", error;
+    if (!ReadBytes(score_path, score_bytes)) return 0;
+    if (!ComposeModule(std::string(score_bytes.begin(), score_bytes.end()), module, error)) {
+        fprintf(stderr, "%s:%s\n", score_path.c_str(), error.c_str());
+        return 0;
+    }
+    return WriteBytes(sound + "/velq.mod", module) && WriteWAV8(sound + "/article.wav", MakeArticleSound(), SFX_RATE) &&
+           WriteWAV8(sound + "/page.wav", MakePageSound(), SFX_RATE) &&
+           WriteWAV8(sound + "/back.wav", MakeBackSound(), SFX_RATE);
+}
+
+static int Build(const std::string &source, const std::string &demo, const std::string &res, const std::string &packer) {
+    std::string data = demo + "/data", sound = demo + "/sound", stage = demo + ".pictures";
+    if (!MakeFolders(data) || !MakeFolders(sound) || !MakeFolders(res) || !MakeFolders(stage)) return 0;
+    std::vector<std::string> articles;
+    std::string catalogue = source + "/velq.cfg";
+    if (access(catalogue.c_str(), R_OK) != 0) {
+        fprintf(stderr, "velq-demo: the catalogue %s is missing\n", catalogue.c_str());
+        return 0;
+    }
+    if (!ListArticles(source + "/articles", articles)) return 0;
+
+    if (!OpenBuilderFonts(kFontDir)) return 0;
+    int ok = 1;
+    for (int i = 0; i < magazine_picture_count && ok; i++) ok = WritePicture(stage, magazine_pictures[i]);
+    for (int i = 0; i < shell_picture_count && ok; i++) ok = WritePicture(res, shell_pictures[i]);
+    CloseBuilderFonts();
+    if (!ok) return 0;
+
+    // The archive: catalogue, articles, pictures. Entries are named by base name
+    // and found ignoring case, so two files whose names differ only in case (or an
+    // article named like a picture) would hide one another: refuse them.
+    std::vector<std::string> files = {catalogue}, names = {"velq.cfg"};
+    for (const std::string &article : articles) files.push_back(source + "/articles/" + article), names.push_back(article);
+    for (int i = 0; i < magazine_picture_count; i++)
+        files.push_back(stage + "/" + magazine_pictures[i].name), names.push_back(magazine_pictures[i].name);
+    for (size_t i = 0; i < names.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (SameIgnoringCase(names[i], names[j])) {
+                fprintf(stderr, "velq-demo: two archive entries would be named '%s'\n", names[i].c_str());
+                return 0;
+            }
+    for (const auto &font : kFontFiles)
+        if (!CopyFileBytes(std::string(kFontDir) + "/" + font[1], data + "/" + font[0])) return 0;
+    if (!CopyFileBytes(kFontLicence, data + "/LICENSE-DejaVu.txt")) return 0;
+    if (!BuildSounds(source, sound)) return 0;
+
+    std::string archive = data + "/velq.dat", partial = archive + ".part";
+    if (!RunPacker(packer, partial, files)) return 0;
+    if (rename(partial.c_str(), archive.c_str()) != 0) {
+        fprintf(stderr, "velq-demo: cannot write %s: %s\n", archive.c_str(), strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+// Copies a picture into the sheet at (x, y), enlarged `zoom` times, so that the
+// small pictures can be judged pixel by pixel.
+static void PasteZoomed(Canvas &sheet, const Canvas &picture, int x, int y, int zoom) {
+    for (int py = 0; py < picture.height * zoom; py++)
+        for (int px = 0; px < picture.width * zoom; px++)
+            if (x + px < sheet.width && y + py < sheet.height)
+                sheet.pixels[(size_t)(y + py) * sheet.width + x + px] =
+                    picture.pixels[(size_t)(py / zoom) * picture.width + px / zoom];
+}
+
+static int Preview(const std::string &folder) {
+    if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
+    int ok = 1;
+    // Every picture as it is, plus one sheet of the small ones at twice the size.
+    Canvas sheet = MakeCanvas(800, 900, Rgb{128, 128, 128});
+    int sheet_x = 8, sheet_y = 8, row_height = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const PictureSpec *specs = pass == 0 ? magazine_pictures : shell_pictures;
+        int count = pass == 0 ? magazine_picture_count : shell_picture_count;
+        for (int i = 0; i < count && ok; i++) {
+            Canvas canvas = specs[i].draw();
+            std::string path = folder + "/" + specs[i].name + ".png";
+            ok = SavePNG(path.c_str(), canvas.pixels.data(), canvas.width, canvas.height);
+            if (canvas.width > 320) continue;
+            if (sheet_x + canvas.width * 2 > sheet.width) sheet_x = 8, sheet_y += row_height + 8, row_height = 0;
+            PasteZoomed(sheet, canvas, sheet_x, sheet_y, 2);
+            sheet_x += canvas.width * 2 + 8;
+            row_height = std::max(row_height, canvas.height * 2);
+        }
+    }
+    CloseBuilderFonts();
+    std::string sheet_path = folder + "/sheet.png";
+    return ok && SavePNG(sheet_path.c_str(), sheet.pixels.data(), sheet.width, sheet.height);
+}
+
+int main(int argc, char **argv) {
+    if (argc == 6 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]) ? 0 : 1;
+    if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check") == 0)
+        return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "--preview") == 0) return Preview(argv[2]) ? 0 : 1;
+    return Usage();
+}

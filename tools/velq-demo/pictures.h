@@ -1,0 +1,29 @@
+// The pictures of the demo magazine, each drawn from scratch (canvas.h) at the
+// size the viewer places it: the four screen pictures, the clock digits, the
+// article pictures, the splash picture and the window icon.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+
+enum PictureFormat { PICTURE_JPEG, PICTURE_BMP };
+
+struct PictureSpec {
+    const char *name;  // file name as the magazine names it
+    int width, height;
+    int format;        // PictureFormat
+    int keyed;         // 1: magenta 0xFF00FF marks transparent pixels
+    Canvas (*draw)();
+};
+
+// Every picture of the magazine archive, in a fixed order.
+extern const PictureSpec magazine_pictures[];
+extern const int magazine_picture_count;
+// Pictures the shell loads from build/res (splash and window icon).
+extern const PictureSpec shell_pictures[];
+extern const int shell_picture_count;
+
+// Clock digits: ten cells side by side. Six pixels wide, so that the clock's four
+// digits drawn from x 611 (611 + 3 * 6 + 4 + 6 = 639) stay inside a 640-wide screen.
+enum { CLOCK_DIGIT_WIDTH = 6, CLOCK_DIGIT_HEIGHT = 11 };

@@ -1,0 +1,201 @@
+// File writers of the demo builder (see writers.h).
+#include "writers.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+
+#include <jpeglib.h>
+
+void PutLE16(std::vector<uint8_t> &out, uint32_t value) {
+    out.push_back((uint8_t)value);
+    out.push_back((uint8_t)(value >> 8));
+}
+
+void PutLE32(std::vector<uint8_t> &out, uint32_t value) {
+    PutLE16(out, value & 0xFFFF);
+    PutLE16(out, value >> 16);
+}
+
+void PutBE16(std::vector<uint8_t> &out, uint32_t value) {
+    out.push_back((uint8_t)(value >> 8));
+    out.push_back((uint8_t)value);
+}
+
+int WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::string temporary = path + ".part";
+    FILE *file = fopen(temporary.c_str(), "wb");
+    if (!file) {
+        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        return 0;
+    }
+    size_t written = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), file);
+    int closed = fclose(file);
+    if (written != bytes.size() || closed != 0) {
+        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        remove(temporary.c_str());
+        return 0;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        remove(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int ReadBytes(const std::string &path, std::vector<uint8_t> &bytes) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) {
+        fprintf(stderr, "velq-demo: cannot read %s: %s\n", path.c_str(), strerror(errno));
+        return 0;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    int failed = ferror(file);
+    fclose(file);
+    if (failed) {
+        fprintf(stderr, "velq-demo: cannot read %s\n", path.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int CopyFileBytes(const std::string &from, const std::string &to) {
+    std::vector<uint8_t> bytes;
+    return ReadBytes(from, bytes) && WriteBytes(to, bytes);
+}
+
+int MakeFolders(const std::string &path) {
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i < path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            fprintf(stderr, "velq-demo: cannot create folder %s: %s\n", part.c_str(), strerror(errno));
+            return 0;
+        }
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<uint8_t> EncodeBMP24(const Canvas &canvas) {
+    uint32_t row = (uint32_t)canvas.width * 3;
+    uint32_t padding = (4 - row % 4) % 4;
+    uint32_t image_size = (row + padding) * (uint32_t)canvas.height;
+    std::vector<uint8_t> out;
+    out.reserve(54 + image_size);
+    out.push_back('B');
+    out.push_back('M');
+    PutLE32(out, 54 + image_size);  // file size
+    PutLE32(out, 0);                 // reserved
+    PutLE32(out, 54);                // pixel data offset
+    PutLE32(out, 40);                // info header size
+    PutLE32(out, (uint32_t)canvas.width);
+    PutLE32(out, (uint32_t)canvas.height);  // positive: rows stored bottom-up
+    PutLE16(out, 1);                 // planes
+    PutLE16(out, 24);                // bits per pixel
+    PutLE32(out, 0);                 // no compression
+    PutLE32(out, image_size);
+    PutLE32(out, 2835);              // 72 dpi in pixels per metre
+    PutLE32(out, 2835);
+    PutLE32(out, 0);                 // no palette
+    PutLE32(out, 0);
+    for (int y = canvas.height - 1; y >= 0; y--) {
+        for (int x = 0; x < canvas.width; x++) {
+            uint32_t p = canvas.pixels[(size_t)y * canvas.width + x];
+            out.push_back((uint8_t)p);
+            out.push_back((uint8_t)(p >> 8));
+            out.push_back((uint8_t)(p >> 16));
+        }
+        for (uint32_t i = 0; i < padding; i++) out.push_back(0);
+    }
+    return out;
+}
+
+int WriteBMP24(const std::string &path, const Canvas &canvas) { return WriteBytes(path, EncodeBMP24(canvas)); }
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    jmp_buf back;
+};
+
+static void LeaveJpeg(j_common_ptr info) {
+    (*info->err->output_message)(info);  // the library's own text on stderr
+    longjmp(((JpegFailure *)info->err)->back, 1);
+}
+
+int WriteJPEG(const std::string &path, const Canvas &canvas) {
+    jpeg_compress_struct info;
+    JpegFailure failure;
+    unsigned char *memory = nullptr;
+    unsigned long memory_size = 0;
+    std::vector<uint8_t> row((size_t)canvas.width * 3);
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = LeaveJpeg;
+    if (setjmp(failure.back)) {
+        jpeg_destroy_compress(&info);
+        free(memory);
+        fprintf(stderr, "velq-demo: cannot encode %s\n", path.c_str());
+        return 0;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &memory, &memory_size);
+    info.image_width = (JDIMENSION)canvas.width;
+    info.image_height = (JDIMENSION)canvas.height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint32_t *source = &canvas.pixels[(size_t)info.next_scanline * canvas.width];
+        for (int x = 0; x < canvas.width; x++) {
+            row[3 * x] = (uint8_t)(source[x] >> 16);
+            row[3 * x + 1] = (uint8_t)(source[x] >> 8);
+            row[3 * x + 2] = (uint8_t)source[x];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> bytes(memory, memory + memory_size);
+    jpeg_destroy_compress(&info);
+    free(memory);
+    return WriteBytes(path, bytes);
+}
+
+std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate) {
+    uint32_t count = (uint32_t)samples.size();
+    std::vector<uint8_t> out;
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutLE32(out, 36 + count + (count & 1));
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLE32(out, 16);              // format chunk size
+    PutLE16(out, 1);               // PCM
+    PutLE16(out, 1);               // mono
+    PutLE32(out, (uint32_t)rate);  // frames per second
+    PutLE32(out, (uint32_t)rate);  // bytes per second: one byte per frame
+    PutLE16(out, 1);               // block align
+    PutLE16(out, 8);               // bits per sample
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutLE32(out, count);
+    for (float s : samples) {
+        float clipped = s < -1 ? -1 : (s > 1 ? 1 : s);
+        // 8-bit WAV is unsigned with silence at 128; 127 keeps +1 inside 255.
+        out.push_back((uint8_t)(128 + (int)std::lround(clipped * 127.0f)));
+    }
+    if (count & 1) out.push_back(0);  // chunks are padded to an even length
+    return out;
+}
+
+int WriteWAV8(const std::string &path, const std::vector<float> &samples, int rate) {
+    return WriteBytes(path, EncodeWAV8(samples, rate));
+}
