@@ -114,7 +114,7 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
         failed = RunSteps(steps, back, count, display_depth, &code);
     }
     if (failed < 0) return 1;
-    fprintf(stderr, "velq: display set-up failed: %s\n", PlatformError());
+    if (PlatformError()[0]) fprintf(stderr, "velq: display set-up failed: %s\n", PlatformError());
     if (chained)
         for (int i = failed; i >= 0; i--) ShowMessage("ERROR", step_text[steps[i]]);
     char summary[64];

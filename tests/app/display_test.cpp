@@ -1,0 +1,159 @@
+// Pixel-format decisions, conversion into a surface of any pitch, the set-up
+// failure reports, and when frames are presented.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/display.h"
+#include "app/globals.h"
+#include "app/window.h"
+#include "image/pixels.h"
+#include "shell_fixture.h"
+
+using Display = ShellTest;
+
+TEST_F(Display, PixelFormatDecidesTheDepth) {
+    struct Case {
+        PixelFormat format;
+        int ok, depth;
+    } cases[] = {
+        {{4, 0xFF0000, 0xFF00, 0xFF}, 1, 32},
+        {{2, 0x7C00, 0x3E0, 0x1F}, 1, 15},   // 5-5-5
+        {{2, 0xF800, 0x7E0, 0x1F}, 1, 16},   // 5-6-5
+        {{2, 0x1F, 0x7E0, 0xF800}, 1, 16},   // other 16-bit masks count as 5-6-5
+        {{3, 0xFF0000, 0xFF00, 0xFF}, 0, 0},  // 24 bits: refused
+        {{1, 0, 0, 0}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        recorded_boxes.clear();
+        display_depth = 0;
+        EXPECT_EQ(CheckPixelFormat(&c.format), c.ok) << c.format.bytes_per_pixel;
+        if (c.ok) {
+            EXPECT_EQ(display_depth, c.depth);
+            EXPECT_TRUE(recorded_boxes.empty());
+        } else {
+            ASSERT_EQ(recorded_boxes.size(), 1u);
+            EXPECT_EQ(recorded_boxes[0].caption, "ERROR");
+            EXPECT_EQ(recorded_boxes[0].text, "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.");
+        }
+    }
+}
+
+// A 5 x 3 frame converted into surfaces of exact and of wider pitch.
+TEST_F(Display, ConversionFollowsTheSurfacePitch) {
+    display_width = 5;
+    display_height = 3;
+    uint32_t page[15];
+    for (int i = 0; i < 15; i++) page[i] = 0x00FFFFFFu - (uint32_t)i * 0x00080808u;
+    for (int depth : {15, 16, 32}) {
+        display_depth = depth;
+        SetConverter(5, 3, depth);
+        int bytes = depth == 32 ? 4 : 2;
+        for (int pitch : {5 * bytes, 5 * bytes + 6, 5 * bytes + 64}) {
+            std::vector<unsigned char> surface((size_t)pitch * 3, 0xAB);
+            ConvertIntoSurface(surface.data(), pitch, page, 15);
+            for (int y = 0; y < 3; y++) {
+                unsigned char expected[20];
+                ConvertPixels(expected, page + y * 5, 5);
+                EXPECT_EQ(memcmp(surface.data() + (size_t)y * pitch, expected, (size_t)(5 * bytes)), 0)
+                    << "depth " << depth << " pitch " << pitch << " row " << y;
+                for (int x = 5 * bytes; x < pitch; x++)  // padding is not written
+                    EXPECT_EQ(surface[(size_t)y * pitch + (size_t)x], 0xAB) << depth << " " << pitch;
+            }
+        }
+    }
+    // Pure white shows as 0xFFDF at 16 bits and 0x7FFF at 15 bits.
+    uint32_t white = 0xFFFFFF;
+    uint16_t converted;
+    display_width = 1;
+    display_height = 1;
+    display_depth = 16;
+    SetConverter(1, 1, 16);
+    ConvertIntoSurface(&converted, 2, &white, 1);
+    EXPECT_EQ(converted, 0xFFDF);
+    display_depth = 15;
+    SetConverter(1, 1, 15);
+    ConvertIntoSurface(&converted, 2, &white, 1);
+    EXPECT_EQ(converted, 0x7FFF);
+}
+
+// Set-up steps over the real (offscreen) window with one step made to fail.
+static int failing_step = -1;
+static long FailOneStep(int step, int depth, int width, int height) {
+    if (step == failing_step) return 0x887601C2;
+    return PlatformDisplayStep(step, depth, width, height);
+}
+
+class DisplaySetUp : public ShellTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(PlatformInit(1), 1) << PlatformError(); }
+    static void TearDownTestSuite() { PlatformShutdown(); }
+};
+
+static std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const RecordedBox &box : recorded_boxes) {
+        EXPECT_EQ(box.caption, "ERROR");
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne) {
+    SetDisplayStepRunner(FailOneStep);
+    failing_step = DISPLAY_BACK_BUFFER;
+    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 0);
+    std::vector<std::string> expected = {
+        "-> Generating BackBuffer", "-> SetClipper",         "-> SetHwnd",           "-> CreateClipper",
+        "-> CreateSurface",         "-> SetCooperativeLevel", "-> DirectDrawCreate", "Direct Draw Init Failed (887601c2)\n",
+    };
+    EXPECT_EQ(BoxTexts(), expected);
+    EXPECT_EQ(main_window_open, 0);
+    EXPECT_EQ(PlatformWindowIsOpen(), 0);
+
+    recorded_boxes.clear();
+    failing_step = DISPLAY_CREATE;
+    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 0);
+    expected = {"-> DirectDrawCreate", "Direct Draw Init Failed (887601c2)\n"};
+    EXPECT_EQ(BoxTexts(), expected);
+}
+
+TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths) {
+    SetDisplayStepRunner(FailOneStep);
+    failing_step = DISPLAY_MODE;
+    windowed = 0;
+    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 32, 0, "VELQ"), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Direct Draw Init Failed (887601c2)\n"});
+
+    recorded_boxes.clear();
+    failing_step = -1;
+    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 24, 0, "VELQ"), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Videomode not supported!\nPlease switch to a 16 or 32 BPP mode."});
+    EXPECT_EQ(PlatformWindowIsOpen(), 0);
+
+    recorded_boxes.clear();
+    ASSERT_EQ(InitDisplay(nullptr, 640, 480, 16, 0, "VELQ"), 1);
+    EXPECT_EQ(display_depth, 16);  // the depth asked for, whatever the desktop runs at
+    EXPECT_TRUE(recorded_boxes.empty());
+    DestroyMainWindow();
+}
+
+TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError) {
+    ASSERT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 1);
+    std::vector<uint32_t> first(640 * 480, 0x123456), second(640 * 480, 0x654321);
+    Present(first.data(), 640 * 480);
+    EXPECT_EQ(last_presented, nullptr);  // not active yet
+
+    PumpMessages();  // showing the window delivers activation and a redraw request
+    EXPECT_EQ(app_active, 1);
+    EXPECT_EQ(redraw_flag, 1);
+    EXPECT_GT(client_rect.right - client_rect.left, 0);
+    Present(first.data(), 640 * 480);
+    EXPECT_EQ(last_presented, first.data());
+
+    fatal_flag = 1;
+    Present(second.data(), 640 * 480);
+    EXPECT_EQ(last_presented, first.data());
+    DestroyMainWindow();
+}

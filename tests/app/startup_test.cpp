@@ -1,0 +1,84 @@
+// The resource sequence: pages, the four screen pictures (all tried before the
+// report), and the release of whatever was loaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "app/globals.h"
+#include "app/startup.h"
+#include "../viewer/fixtures.h"
+#include "shell_fixture.h"
+
+static bool Solid(const char *file, int width, int height, uint32_t color) {
+    return WriteBMP24(file, width, height, [color](int, int) { return color; });
+}
+
+class Resources : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_FALSE(scratch.path.empty());
+        // The smallest magazine the sequence accepts: clock digits, one topic and
+        // the menu font; no sound, so no samples are loaded.
+        music_on = sfx_on = 0;
+        ASSERT_TRUE(Solid("_clkfont.bmp", 100, 12, 0xFFFFFF));
+        FILE *catalogue = fopen("velq.cfg", "w");
+        ASSERT_NE(catalogue, nullptr);
+        fputs("topic one The only topic\none one.txt First~Only\n", catalogue);
+        fclose(catalogue);
+        mkdir("DATA", 0700);
+        std::string copy = "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DATA/verdana.ttf";
+        ASSERT_EQ(system(copy.c_str()), 0);
+    }
+    void TearDown() override {
+        FreeResources();
+        music_on = sfx_on = 1;
+        ShellTest::TearDown();
+    }
+    ScratchDir scratch;  // the test runs inside it
+};
+
+TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported) {
+    // BMPs under the JPEG names: either format may stand behind either name.
+    ASSERT_TRUE(Solid("_full.jpg", 640, 400, 0x204060));
+    ASSERT_TRUE(Solid("_help1.jpg", 640, 80, 0x802020));
+    ASSERT_TRUE(Solid("_help2.jpg", 640, 80, 0x208020));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitResources(), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(recorded_boxes.size(), 1u);
+    EXPECT_EQ(recorded_boxes[0].caption, "Error");
+    EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- bitmaps not loaded!'\n");
+    EXPECT_NE(pic_full.pixels, nullptr);
+    EXPECT_NE(pic_help1.pixels, nullptr);
+    EXPECT_NE(pic_help2.pixels, nullptr);
+    EXPECT_EQ(pic_topbar.pixels, nullptr);
+    EXPECT_NE(screen_page, nullptr);  // the pages came first
+    EXPECT_EQ(fatal_flag, 1);
+}
+
+TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely) {
+    ASSERT_TRUE(Solid("_full.jpg", 640, 400, 0x204060));
+    ASSERT_TRUE(Solid("_help1.jpg", 640, 80, 0x802020));
+    ASSERT_TRUE(Solid("_help2.jpg", 640, 80, 0x208020));
+    ASSERT_TRUE(Solid("_topbar.jpg", 640, 20, 0x101010));
+    ASSERT_EQ(InitResources(), 1);
+    EXPECT_TRUE(recorded_boxes.empty());
+    EXPECT_EQ(pic_full.width, 640);
+    EXPECT_EQ(pic_full.height, 400);
+    EXPECT_EQ(pic_full.pixels[0] & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(pic_topbar.height, 20);
+    ASSERT_NE(work_page, nullptr);
+    ASSERT_NE(back_page, nullptr);
+    EXPECT_EQ(screen_page[640 * 480 - 1], 0u);  // pages start black
+    FreeResources();
+    EXPECT_EQ(screen_page, nullptr);
+    EXPECT_EQ(work_page, nullptr);
+    EXPECT_EQ(pic_full.pixels, nullptr);
+    EXPECT_EQ(pic_help2.width, 0);
+}

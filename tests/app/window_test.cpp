@@ -1,0 +1,125 @@
+// The window procedure's effects and the pumps' handling of the message queue.
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "app/window.h"
+#include "shell_fixture.h"
+
+using WindowProcedure = ShellTest;
+
+static intptr_t MousePosition(int x, int y) { return (intptr_t)(((uint32_t)y << 16) | (uint32_t)x); }
+
+TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize) {
+    struct Case {
+        WindowRect client;
+        int x, y;           // client pixels
+        int frame_x, frame_y;
+    } cases[] = {
+        {{0, 0, 1280, 960}, 640, 480, 320, 240},    // a doubled window halves
+        {{100, 50, 740, 530}, 639, 479, 639, 479},  // 640 x 480 anywhere on screen: unchanged
+        {{0, 0, 320, 240}, 100, 100, 200, 200},     // a small window doubles
+        {{0, 0, 1000, 700}, 999, 699, 639, 479},    // truncated, never past the frame
+    };
+    for (const Case &c : cases) {
+        client_rect = c.client;
+        MainWndProc(WM_MOUSEMOVE, 0, MousePosition(c.x, c.y));
+        EXPECT_EQ(mouse_x, c.frame_x) << c.client.right;
+        EXPECT_EQ(mouse_y, c.frame_y) << c.client.right;
+    }
+}
+
+TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored) {
+    mouse_x = 7;
+    mouse_y = 9;
+    for (WindowRect client : {WindowRect{0, 0, 0, 480}, WindowRect{10, 10, 650, 10}}) {
+        client_rect = client;
+        MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(5, 5));
+        EXPECT_EQ(mouse_x, 7);
+        EXPECT_EQ(mouse_y, 9);
+        EXPECT_EQ(click_x, -1);
+    }
+}
+
+TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove) {
+    client_rect = {0, 0, 640, 480};
+    MainWndProc(WM_MOUSEMOVE, 0, MousePosition(10, 20));
+    EXPECT_EQ(click_x, -1);  // a plain move is no click
+    EXPECT_EQ(mouse_button, 0);
+
+    MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(30, 40));
+    EXPECT_EQ(click_x, 30);
+    EXPECT_EQ(click_y, 40);
+    for (int x = 31; x < 34; x++) {
+        MainWndProc(WM_MOUSEMOVE, MK_LBUTTON, MousePosition(x, 41));
+        EXPECT_EQ(click_x, x);
+        EXPECT_EQ(click_y, 41);
+        EXPECT_EQ(mouse_button, 1);
+    }
+    MainWndProc(WM_MOUSEMOVE, 0, MousePosition(50, 50));  // released: the last click stays pending
+    EXPECT_EQ(click_x, 33);
+    EXPECT_EQ(mouse_button, 0);
+    EXPECT_EQ(mouse_x, 50);
+}
+
+TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins) {
+    PostWindowMessage(WM_KEYDOWN, VK_DOWN, 0);
+    PostWindowMessage(WM_KEYDOWN, VK_RETURN, 0);
+    PumpMessages();
+    EXPECT_EQ(last_key, VK_RETURN);
+}
+
+TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags) {
+    MainWndProc(WM_PAINT, 0, 0);
+    EXPECT_EQ(redraw_flag, 1);
+    MainWndProc(WM_ACTIVATEAPP, 0, 0);  // even a deactivation activates presenting
+    EXPECT_EQ(app_active, 1);
+}
+
+TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump) {
+    main_window_open = 1;
+    PostWindowMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(quit_flag, 0);
+    PumpMessages();
+    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(main_window_open, 0);
+}
+
+TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages) {
+    PostWindowMessage(WM_QUIT, 0, 0);
+    PostWindowMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    PumpMessages();
+    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(last_key, 0);
+    PumpMessagesWait();  // a message is waiting: no blocking
+    EXPECT_EQ(last_key, VK_ESCAPE);
+}
+
+TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit) {
+    main_window_open = 1;
+    DestroyMainWindow();
+    DestroyMainWindow();
+    PumpMessages();
+    EXPECT_EQ(quit_flag, 1);
+    quit_flag = 0;
+    PumpMessages();
+    EXPECT_EQ(quit_flag, 0);
+}
+
+static uint64_t fake_milliseconds = 0;
+static uint64_t FakeClock() { return fake_milliseconds; }
+
+TEST_F(WindowProcedure, TicksStepEveryTwentyMilliseconds) {
+    SetMillisecondClock(FakeClock);
+    struct Case {
+        uint64_t ms;
+        unsigned ticks;
+    } cases[] = {
+        {0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {1000, 50},
+        // ms x 50 passes 2^32 after a day: the count must go on, not wrap.
+        {86000000, 4300000}, {90000000, 4500000},
+    };
+    for (const Case &c : cases) {
+        fake_milliseconds = c.ms;
+        EXPECT_EQ(GetTicks(), c.ticks) << c.ms;
+    }
+}
