@@ -1,0 +1,90 @@
+// Lays out arbitrary article text, every page, with every text error collected
+// instead of ending the run. The fonts are DejaVu files copied at start into a
+// temporary magazine directory under the names articles use.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "text/errors.h"
+#include "text/font.h"
+#include "text/layout.h"
+#include "text/textstate.h"
+
+static std::vector<uint32_t> page(640 * 480);
+static int error_count = 0;
+
+static void CountError(const TextError &error) {
+    // Every report carries its texts and a position inside the article or -1.
+    if (!error.text || !error.message || error.position < -1) abort();
+    error_count++;
+}
+
+static void PutLE(std::vector<unsigned char> &out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) out.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// A 2 x 2 24-bit BMP with one magenta pixel, for the picture tags.
+static void WritePicture(const char *name) {
+    std::vector<unsigned char> bmp = {'B', 'M'};
+    const uint32_t header[][2] = {{70, 4}, {0, 4}, {54, 4}, {40, 4}, {2, 4}, {2, 4}, {1, 2}, {24, 2},
+                                  {0, 4},  {16, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}};
+    for (const auto &field : header) PutLE(bmp, field[0], (int)field[1]);
+    const uint32_t rows[2][2] = {{0xFF00FF, 0x102030}, {0x405060, 0x708090}};  // bottom row first
+    for (const auto &row : rows) {
+        for (uint32_t pixel : row) PutLE(bmp, pixel, 3);
+        PutLE(bmp, 0, 2);  // rows padded to 4 bytes
+    }
+    FILE *file = fopen(name, "wb");
+    if (!file) abort();
+    fwrite(bmp.data(), 1, bmp.size(), file);
+    fclose(file);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char pattern[] = "/tmp/velq-fuzz-layout-XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    std::string dir = pattern;
+    std::filesystem::create_directory(dir + "/DATA");
+    const char *fonts[][2] = {
+        {"DejaVuSans.ttf", "verdana.TTF"},         {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
+        {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"}, {"DejaVuSans-BoldOblique.ttf", "verdanaZ.TTF"},
+        {"DejaVuSerif.ttf", "georgia.TTF"},        {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
+    };
+    for (const auto &f : fonts)
+        std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f[0], dir + "/DATA/" + f[1]);
+    if (chdir(pattern) != 0) abort();
+    WritePicture("a.bmp");
+    InitFontEngine();
+    SetTextErrorHandler(CountError);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FILE *file = fopen("article.txt", "wb");
+    if (!file) abort();
+    fwrite(data, 1, size, file);
+    fclose(file);
+
+    InitText(page.data(), 640, 480);
+    bold = italic = underline = 0;
+    SelectFont("verdana", 0, 0);
+    ArticleDocument doc{};
+    if (!LoadArticle("article.txt", &doc)) abort();
+    doc.frame_left = 20;
+    doc.frame_top = 50;
+    doc.frame_right = 620;
+    doc.frame_bottom = 400;
+    for (int number = 0; number < doc.page_count; number++) {
+        doc.current_page = number;
+        LayoutPage(page.data(), 640, 480, &doc);
+        if (doc.current_page != number) abort();
+    }
+    FreeArticle(&doc);
+    if (doc.text) abort();
+    return 0;
+}
