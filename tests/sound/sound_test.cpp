@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "files/archive.h"
+#include "files/memory.h"
+#include "files/stream.h"
 #include "sound/mixer.h"
 #include "sound_fixtures.h"
 
@@ -117,6 +120,24 @@ TEST_F(SoundTest, MissingFilesFailToLoad) {
     EXPECT_EQ(LoadSample(&sample_page, "../inside.wav"), 0);
     EXPECT_EQ(LoadSample(&sample_page, "INSIDE.WAV"), 1);  // letter case does not matter
     FreeSample(&sample_page);
+
+    // A module packed in the archive only is not found: sound files are loose files.
+    std::vector<uint8_t> module = MakeModule();
+    ArchiveSource entry = {"packed.mod", module.data(), module.size(), 1};
+    size_t size = 0;
+    char error[128];
+    unsigned char *image = BuildArchive(&entry, 1, &size, error, sizeof error);
+    ASSERT_NE(image, nullptr) << error;
+    WriteFile("velq.dat", std::vector<uint8_t>(image, image + size));
+    MemFree(image);
+    SetArchive("velq.dat");
+    Stream *stream = StreamOpen("packed.mod", "rb");
+    ASSERT_NE(stream, nullptr);  // the archive does hold it
+    StreamClose(stream);
+    snprintf(music_file, sizeof music_file, "packed.mod");
+    music_started = 0;
+    EXPECT_EQ(StartMusic(), 0);
+    SetArchive("");
 }
 
 // Peak absolute value of 16-bit stereo frames in a recording.

@@ -1,0 +1,235 @@
+// The catalogue: reading "velq.cfg" from a loose file and from the archive (the
+// two kinds of stream behave differently at word and file ends), the limits, the
+// lookups and the title split.
+#include "viewer/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fatal.h"
+#include "app/globals.h"
+#include "files/archive.h"
+#include "files/memory.h"
+#include "files/stream.h"
+#include "fixtures.h"
+#include "sound/sound.h"
+
+namespace {
+
+struct Record {
+    std::string group, name, text;
+    bool operator==(const Record &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Record &r) {
+    return out << "{" << r.group << "|" << r.name << "|" << r.text << "}";
+}
+
+enum Source { LOOSE_FILE, ARCHIVE_ENTRY };
+
+// Writes the catalogue as a loose file or as the only entry of "data/velq.dat"
+// in the current (scratch) directory, loads it and returns what was printed.
+std::string LoadFrom(const std::string &content, Source source, int *result) {
+    if (source == LOOSE_FILE) {
+        FILE *file = fopen("velq.cfg", "wb");
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+    } else {
+        ArchiveSource entry = {"velq.cfg", reinterpret_cast<const unsigned char *>(content.data()), content.size(),
+                               0};
+        size_t size = 0;
+        char error[256];
+        unsigned char *image = BuildArchive(&entry, 1, &size, error, sizeof error);
+        EXPECT_NE(image, nullptr) << error;
+        if (mkdir("data", 0755) != 0) ADD_FAILURE() << "mkdir data";
+        FILE *file = fopen("data/velq.dat", "wb");
+        fwrite(image, 1, size, file);
+        fclose(file);
+        MemFree(image);
+        SetArchive("data\\velq.dat");
+    }
+    testing::internal::CaptureStdout();
+    *result = LoadCatalogue();
+    std::string printed = testing::internal::GetCapturedStdout();
+    SetArchive("");  // no archive for the next test
+    return printed;
+}
+
+std::vector<Record> Records() {
+    std::vector<Record> records;
+    for (int i = 0; i < catalogue_count; i++)
+        records.push_back({catalogue[i].group, catalogue[i].name, catalogue[i].text});
+    return records;
+}
+
+std::string Repeat(char c, int count) { return std::string(count, c); }
+
+std::string ManyRecords(int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += "g" + std::to_string(i) + " n t" + std::to_string(i) + "\n";
+    return text;
+}
+
+struct ReadCase {
+    const char *what;
+    std::string file;
+    std::vector<Record> records;
+    const char *warning;  // a part of the one warning line, or "" for none
+};
+
+TEST(CatalogueRead, RecordsFromLooseFileAndArchive) {
+    std::vector<Record> sixty_four;
+    for (int i = 0; i < 64; i++) sixty_four.push_back({"g" + std::to_string(i), "n", "t" + std::to_string(i)});
+    const ReadCase cases[] = {
+        {"CRLF lines", "topic news  The News\r\nnews a.txt Left~Right\r\n",
+         {{"topic", "news", "The News"}, {"news", "a.txt", "Left~Right"}}, ""},
+        {"blank lines before, between and after", "\n\n  topic a Title\n\n \t\nb c d\n\n\n  \n",
+         {{"topic", "a", "Title"}, {"b", "c", "d"}}, ""},
+        {"missing third word", "topic key\nkey x.txt T\n", {{"topic", "key", ""}, {"key", "x.txt", "T"}}, ""},
+        {"no final line break", "topic a The last line", {{"topic", "a", "The last line"}}, ""},
+        {"one-word line takes its name from the next", "lonely\nword rest here\n",
+         {{"lonely", "word", "rest here"}}, ""},
+        {"blanks before the text skipped, inner and trailing kept", "topic a \t  spaced \t text \n",
+         {{"topic", "a", "spaced \t text "}}, ""},
+        {"63 characters fit", Repeat('g', 63) + " " + Repeat('n', 63) + " " + Repeat('t', 63) + "\n",
+         {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)}}, ""},
+        {"over-long fields cut, the next line intact",
+         Repeat('g', 70) + " " + Repeat('n', 80) + " " + Repeat('t', 100) + "\nnext n2 t2\n" + Repeat('w', 64) +
+             "\n" + "after the cut\n",
+         {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)},
+          {"next", "n2", "t2"},
+          {Repeat('w', 63), "after", "the cut"}},
+         "fields longer than 63 characters cut"},
+        {"64 records fill the table", ManyRecords(64), sixty_four, ""},
+        {"more than 64 records: the first 64", ManyRecords(70), sixty_four, "more than 64 records"},
+    };
+    for (Source source : {LOOSE_FILE, ARCHIVE_ENTRY}) {
+        for (const ReadCase &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (source == LOOSE_FILE ? " (loose file)" : " (archive)"));
+            ScratchDir dir;
+            int result = 0;
+            std::string printed = LoadFrom(c.file, source, &result);
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(Records(), c.records);
+            if (c.warning[0]) {
+                EXPECT_EQ(printed.rfind("- catalogue: ", 0), 0u) << printed;
+                EXPECT_NE(printed.find(c.warning), std::string::npos) << printed;
+                EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line: " << printed;
+            } else {
+                EXPECT_EQ(printed, "");
+            }
+        }
+    }
+}
+
+TEST(CatalogueRead, MissingFileFails) {
+    ScratchDir dir;
+    SetArchive("");
+    EXPECT_EQ(LoadCatalogue(), 0);
+}
+
+struct CatalogueLookup : ::testing::Test {
+    void SetUp() override {
+        const char *file =
+            "TOPIC Big Great Things\n"
+            "Topic small Small things\n"
+            "!MUSIC Main first.mod\n"
+            "big a.txt First~A\n"
+            "other z.txt Not filed under a topic\n"
+            "BIG b.txt Second~B\n"
+            "!music main second.mod\n"
+            "!sound ARTICLE art.wav\n"
+            "!sound page page.wav\n";
+        int result = 0;
+        LoadFrom(file, LOOSE_FILE, &result);
+        ASSERT_EQ(result, 1);
+        fatal_flag = 0;
+        reports.clear();
+        SetMessageBoxHook([](const char *, const char *text) { reports.push_back(text); });
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        fatal_flag = 0;
+        quit_flag = 0;
+    }
+    ScratchDir dir;
+    static std::vector<std::string> reports;
+};
+std::vector<std::string> CatalogueLookup::reports;
+
+TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase) {
+    EXPECT_EQ(Menu2Index(0), 0);
+    EXPECT_EQ(Menu2Index(1), 1);
+    // The topic key is written "Big"; its articles are "big" and "BIG".
+    const char *key = catalogue[Menu2Index(0)].name;
+    EXPECT_EQ(CountGroup(key), 2);
+    EXPECT_EQ(GroupIndex(0, key), 3);
+    EXPECT_EQ(GroupIndex(1, key), 5);
+    EXPECT_EQ(CountGroup("small"), 0);
+    EXPECT_EQ(CountGroup("nothing"), 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(fatal_flag, 0);
+}
+
+TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText) {
+    char buffer[CATALOGUE_FIELD];
+    FindCatalogueText(buffer, "!music", "MAIN");
+    EXPECT_STREQ(buffer, "first.mod");
+    strcpy(buffer, "stale");
+    FindCatalogueText(buffer, "!sound", "none");
+    EXPECT_STREQ(buffer, "");
+    // Loading filled the sound names; a missing record leaves its name empty.
+    EXPECT_STREQ(music_file, "first.mod");
+    EXPECT_STREQ(sfx_article_file, "art.wav");
+    EXPECT_STREQ(sfx_page_file, "page.wav");
+    EXPECT_STREQ(sfx_back_file, "");
+}
+
+TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal) {
+    struct Case {
+        int (*lookup)();
+        const char *message;
+    } cases[] = {
+        {[] { return Menu2Index(2); }, "VELQ EXCEPTION: 'menu-index not found!'\n"},
+        {[] { return Menu2Index(-1); }, "VELQ EXCEPTION: 'menu-index not found!'\n"},
+        {[] { return GroupIndex(2, "big"); }, "VELQ EXCEPTION: 'Topic index not found!'\n"},
+        {[] { return GroupIndex(0, "small"); }, "VELQ EXCEPTION: 'Topic index not found!'\n"},
+    };
+    for (const Case &c : cases) {
+        reports.clear();
+        fatal_flag = 0;
+        EXPECT_EQ(c.lookup(), 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], c.message);
+        EXPECT_EQ(fatal_flag, 1);
+    }
+}
+
+TEST(CatalogueTitle, SplitsAtTheFirstTilde) {
+    const struct {
+        const char *text, *left, *right;
+    } cases[] = {
+        {"Left~Right", "Left", "Right"},
+        {"No tilde at all", "No tilde at all", ""},
+        {"one~two~three", "one", "two~three"},
+        {"~right only", "", "right only"},
+        {"left only~", "left only", ""},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        char left[TITLE_PART], right[TITLE_PART];
+        SplitTitle(c.text, left, right);
+        EXPECT_STREQ(left, c.left) << c.text;
+        EXPECT_STREQ(right, c.right) << c.text;
+    }
+    // Longer texts than a title part holds are cut, never overrun.
+    std::string long_text = Repeat('l', 200) + "~" + Repeat('r', 200);
+    char left[TITLE_PART], right[TITLE_PART];
+    SplitTitle(long_text.c_str(), left, right);
+    EXPECT_EQ(std::string(left), Repeat('l', 127));
+    EXPECT_EQ(std::string(right), Repeat('r', 127));
+}
+
+}  // namespace
