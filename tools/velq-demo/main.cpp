@@ -161,7 +161,10 @@ static int Build(const std::string &source, const std::string &demo, const std::
     if (!BuildSounds(source, sound)) return 0;
 
     std::string archive = data + "/velq.dat", partial = archive + ".part";
-    if (!RunPacker(packer, partial, files)) return 0;
+    if (!RunPacker(packer, partial, files)) {
+        remove(partial.c_str());  // whatever a failed packer left is not an archive
+        return 0;
+    }
     if (rename(partial.c_str(), archive.c_str()) != 0) {
         fprintf(stderr, "velq-demo: cannot write %s: %s\n", archive.c_str(), strerror(errno));
         return 0;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The demo magazine builds to the same bytes every time, holds everything of its
+# file plan, passes the builder's own asset checks, and its archive gives back
+# the catalogue and every article exactly.
+set -euo pipefail
+build=${VELQ_BUILD:?} source=${VELQ_SOURCE:?}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+for run in a b; do
+  "$build/velq-demo" build "$source/content/demo" "$tmp/$run/demo" "$tmp/$run/res" "$build/velq-pack"
+done
+
+(cd "$tmp/a" && find . -type f | sort) >"$tmp/files.a"
+(cd "$tmp/b" && find . -type f | sort) >"$tmp/files.b"
+diff "$tmp/files.a" "$tmp/files.b"
+while read -r file; do
+  cmp "$tmp/a/$file" "$tmp/b/$file"
+done <"$tmp/files.a"
+
+expected=(demo/data/velq.dat demo/data/LICENSE-DejaVu.txt
+  demo/sound/velq.mod demo/sound/article.wav demo/sound/page.wav demo/sound/back.wav
+  res/splash.bmp res/icon.bmp)
+for family in verdana serif mono; do
+  for style in "" B I Z; do expected+=("demo/data/$family$style.TTF"); done
+done
+for file in "${expected[@]}"; do
+  [[ -s "$tmp/a/$file" ]] || { echo "missing: $file"; exit 1; }
+done
+if grep -q '\.part$' "$tmp/files.a"; then echo "a partial file was left behind"; exit 1; fi
+cmp "$tmp/a/demo/data/verdanaZ.TTF" /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
+cmp "$tmp/a/demo/data/serifI.TTF" /usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf
+
+"$build/velq-demo" --check "$tmp/a/demo" "$tmp/a/res"
+
+# Nothing lost on the way into the archive.
+for file in "$source/content/demo/velq.cfg" "$source"/content/demo/articles/*.txt; do
+  "$build/velq-pack" extract "$tmp/a/demo/data/velq.dat" "$(basename "$file")" "$tmp/out"
+  cmp "$file" "$tmp/out"
+done
+echo "demo magazine reproducible and complete"
