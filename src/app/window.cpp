@@ -3,6 +3,9 @@
 // system's events translated by the platform layer; a play run adds its script.
 #include "app/window.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/display.h"
 #include "app/globals.h"
 #include "app/playrun.h"
@@ -21,6 +24,18 @@ static WindowMessage message_queue[MESSAGE_QUEUE_SIZE];
 static int queue_first = 0, queue_count = 0;
 
 static uint64_t (*millisecond_clock)() = nullptr;
+
+// VELQ_TRACE=1 logs what the window procedure stored (keys, the client size,
+// mouse positions in frame pixels) on standard error, for checks of a real
+// window from outside.
+static int Tracing() {
+    static int tracing = -1;
+    if (tracing < 0) {
+        const char *value = getenv("VELQ_TRACE");
+        tracing = value && value[0] == '1';
+    }
+    return tracing;
+}
 
 void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
     if (queue_count == MESSAGE_QUEUE_SIZE) {
@@ -66,6 +81,7 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
     unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)display_height / (unsigned)client_height;
     mouse_x = (int)x;
     mouse_y = (int)y;
+    if (Tracing()) fprintf(stderr, "velq: mouse %d %d\n", mouse_x, mouse_y);
     mouse_button = (int)(wparam & MK_LBUTTON);
     if (mouse_button) {
         click_x = (int)x;
@@ -86,6 +102,9 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {
         case WM_MOVE:
         case WM_SIZE:
             client_rect = PlatformClientRect();
+            if (Tracing())
+                fprintf(stderr, "velq: client %dx%d\n", client_rect.right - client_rect.left,
+                        client_rect.bottom - client_rect.top);
             PresentAgain();
             break;
         case WM_PAINT:
@@ -103,6 +122,7 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {
             break;
         case WM_KEYDOWN:
             last_key = (int)wparam;  // a newer key replaces one not yet consumed
+            if (Tracing()) fprintf(stderr, "velq: key %d\n", last_key);
             break;
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
