@@ -1,0 +1,179 @@
+// Laying out and drawing one full 640 x 480 article page (three fonts, several
+// sizes and colours, two pictures, a link), with the glyph cache warm (glyphs
+// rendered by an earlier pass) and cold (the cache emptied, outside the timing,
+// before every pass). After the run a table gives each time as a multiple of
+// BM_Memcpy, the copy of one page measured in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/png.h"
+#include "text/errors.h"
+#include "text/font.h"
+#include "text/layout.h"
+#include "text/textstate.h"
+
+namespace {
+
+const int kWidth = 640, kHeight = 480, kPixels = kWidth * kHeight;
+
+const char *const kArticle =
+    "<font verdana><size 14><color FFCC00><center><b>Harbour Notes</b><br><size 10><color 255 255 255><aj>"
+    "<imagexy left.bmp 0 30><imagexy right.bmp 470 140>"
+    "Morning comes late to the harbour. The boats lie still, their ropes slack, and the water holds the grey "
+    "of the sky. <i>Nobody hurries here;</i> the nets are mended by hand, the coffee is strong, and the gulls "
+    "know every name. <font georgia><size 12><color C0E0FF>The old quay was built of granite brought by sea, "
+    "stone by stone, in the years when the fishing fleet was the largest on the coast and every house had a "
+    "son aboard.<font verdana><size 10><color 255 255 255> Today the fleet is small, but the market "
+    "still opens at six, and the auction is called in the same sing-song voice as a hundred years ago. "
+    "Read <ul><link harbour.txt>the whole story</link></ul> in the next issue, with pictures of the boats "
+    "and the people who sail them. <font courier><size 11>Tide tables, prices and times follow below.<br>"
+    "<left>06:00<tab 80>market opens<tab 80>quay 2<br>07:30<tab 80>auction<tab 80>hall<br>"
+    "<font verdana><size 10><aj>The evening belongs to the light. When the sun drops behind the headland "
+    "the water turns copper, the windows of the harbour-master's office flash once, and the first lamps come "
+    "on along the sea wall. Children run the length of the pier, dogs follow, and the old men on the bench "
+    "by the lifeboat station argue about the weather as they have every evening for forty years. "
+    "<size 12><color FFE0C0>Somebody always brings bread for the swans, and the swans always know. "
+    "<size 10><color 255 255 255>Then the wind rises a little, the halyards ring against the masts, and the "
+    "harbour settles into its night, quiet, watchful and patient, waiting for the morning and the boats. "
+    "More words keep the page full to its bottom edge so that every line of the frame is laid out and drawn "
+    "on each pass, the way a reader sees it when turning to this page of the magazine.";
+
+std::vector<uint32_t> page(kPixels);
+ArticleDocument doc;
+
+void PutLE(std::string &s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) s += (char)((v >> (8 * i)) & 255);
+}
+
+void WriteBMP(const char *name, int width, int height, uint32_t colour) {
+    int row = (width * 3 + 3) & ~3;
+    std::string s = "BM";
+    const uint32_t header[][2] = {{(uint32_t)(54 + row * height), 4}, {0, 4}, {54, 4}, {40, 4},
+                                  {(uint32_t)width, 4}, {(uint32_t)height, 4}, {1, 2}, {24, 2}, {0, 4},
+                                  {(uint32_t)(row * height), 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}};
+    for (const auto &field : header) PutLE(s, field[0], (int)field[1]);
+    std::string line;
+    for (int x = 0; x < width; x++) PutLE(line, colour ^ (uint32_t)(x * 0x010203), 3);
+    line.resize(row, 0);
+    for (int y = 0; y < height; y++) s += line;
+    FILE *file = fopen(name, "wb");
+    fwrite(s.data(), 1, s.size(), file);
+    fclose(file);
+}
+
+int error_count = 0;
+void CountError(const TextError &error) {
+    if (!error_count++) fprintf(stderr, "%s", error.message);
+}
+
+// A temporary magazine directory with DejaVu fonts under article names.
+void PrepareMagazine() {
+    char pattern[] = "/tmp/velq-bench-text-XXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0) abort();
+    std::filesystem::create_directory("DATA");
+    const char *fonts[][2] = {
+        {"DejaVuSans.ttf", "verdana.TTF"}, {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
+        {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"}, {"DejaVuSerif.ttf", "georgia.TTF"},
+        {"DejaVuSansMono.ttf", "courier.TTF"},
+    };
+    for (const auto &f : fonts)
+        std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f[0],
+                                   std::string("DATA/") + f[1]);
+    WriteBMP("left.bmp", 110, 90, 0x305070);
+    WriteBMP("right.bmp", 120, 100, 0x705030);
+    FILE *file = fopen("article.txt", "wb");
+    fputs(kArticle, file);
+    fclose(file);
+    InitFontEngine();
+    SetTextErrorHandler(CountError);
+    InitText(page.data(), kWidth, kHeight);
+    SelectFont("verdana", 0, 0);
+    if (!LoadArticle("article.txt", &doc)) abort();
+    doc.frame_left = 20;
+    doc.frame_top = 50;
+    doc.frame_right = 620;
+    doc.frame_bottom = 400;
+}
+
+void EmptyGlyphCache() {
+    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
+        if (glyph_slots[slot].in_use) EvictGlyph(slot);
+}
+
+void BM_Memcpy(benchmark::State &state) {
+    std::vector<uint32_t> from(kPixels, 0x203040);
+    for (auto _ : state) {
+        memcpy(page.data(), from.data(), sizeof(uint32_t) * kPixels);
+        benchmark::DoNotOptimize(page.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void LayOut() {
+    SelectFont("verdana", 0, 0);
+    LayoutPage(page.data(), kWidth, kHeight, &doc);
+    benchmark::DoNotOptimize(page.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_LayoutPageWarm(benchmark::State &state) {
+    LayOut();
+    for (auto _ : state) LayOut();
+}
+
+void BM_LayoutPageCold(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyGlyphCache();
+        state.ResumeTiming();
+        LayOut();
+    }
+}
+
+BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_LayoutPageWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutPageCold)->Unit(benchmark::kMicrosecond);
+
+// Keeps the console output and remembers each benchmark's CPU time per
+// iteration (CPU time: the machine may be shared with other work).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs)
+            if (run.iterations > 0) seconds[run.benchmark_name()] = run.cpu_accumulated_time / (double)run.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    PrepareMagazine();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double base = reporter.seconds.count("BM_Memcpy") ? reporter.seconds["BM_Memcpy"] : 0.0;
+    if (base > 0.0) {
+        printf("\nCPU time per page as a multiple of one page memcpy (%.1f us):\n", base * 1e6);
+        for (const auto &[name, s] : reporter.seconds)
+            printf("  %-22s %8.1f x   (%.1f us)\n", name.c_str(), s / base, s * 1e6);
+    }
+    // VELQ_BENCH_SHOT=FILE.png keeps the page as laid out, to see what is measured.
+    if (const char *shot = getenv("VELQ_BENCH_SHOT")) {
+        LayOut();
+        SavePNG(shot, page.data(), kWidth, kHeight);
+    }
+    if (error_count) printf("warning: the page reported %d text errors\n", error_count);
+    FreeArticle(&doc);
+    DoneFontEngine();
+    return 0;
+}
