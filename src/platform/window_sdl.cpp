@@ -24,6 +24,9 @@ int PlatformInit(int headless) {
         // the same frames in memory, and sound goes nowhere unless asked for.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // Nothing is shown, so no GPU stack is loaded: SDL's own software
+        // renderer draws the (unseen) window.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
     const char *driver = SDL_GetCurrentVideoDriver();

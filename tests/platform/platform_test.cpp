@@ -1,0 +1,125 @@
+// The SDL side of the main window: keys become virtual-key codes, events become
+// window messages with client coordinates, full screen keeps the frame's aspect.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/sdl_state.h"
+
+TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses) {
+    struct Case {
+        int32_t sdl_key;
+        int code;
+    } cases[] = {
+        {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_LEFT, 37}, {SDLK_UP, 38},
+        {SDLK_RIGHT, 39},  {SDLK_DOWN, 40},     {SDLK_x, 88},      {SDLK_a, 65},    {SDLK_z, 90},
+        {SDLK_0, 48},      {SDLK_9, 57},        {SDLK_F1, 112},    {SDLK_F2, 0},    {SDLK_SPACE, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TranslateKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
+}
+
+TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased) {
+    SetFixedClock(9, 5);
+    int hour = -1, minute = -1;
+    GetLocalClock(&hour, &minute);
+    EXPECT_EQ(hour, 9);
+    EXPECT_EQ(minute, 5);
+    SetFixedClock(-1, 0);
+    GetLocalClock(&hour, &minute);
+    EXPECT_GE(hour, 0);
+    EXPECT_LE(hour, 23);
+    EXPECT_GE(minute, 0);
+    EXPECT_LE(minute, 59);
+}
+
+class MainWindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
+        WindowMessage ignored;
+        while (PlatformNextMessage(&ignored, 0)) {
+        }
+    }
+    void TearDown() override { PlatformShutdown(); }
+
+    static std::vector<WindowMessage> Take() {
+        std::vector<WindowMessage> messages;
+        WindowMessage message;
+        while (PlatformNextMessage(&message, 0)) messages.push_back(message);
+        return messages;
+    }
+    static void PushMotion(int x, int y, uint32_t buttons) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(main_sdl_window);
+        event.motion.x = x;
+        event.motion.y = y;
+        event.motion.state = buttons;
+        SDL_PushEvent(&event);
+    }
+};
+
+TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
+    ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
+    Take();  // creation events
+    uint32_t id = SDL_GetWindowID(main_sdl_window);
+
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.sym = SDLK_DOWN;
+    SDL_PushEvent(&key);
+    key.key.keysym.sym = SDLK_SPACE;  // no virtual key VELQ uses: dropped
+    SDL_PushEvent(&key);
+    key.key.windowID = id + 100;  // another window's key: dropped
+    key.key.keysym.sym = SDLK_UP;
+    SDL_PushEvent(&key);
+    PushMotion(100, 200, SDL_BUTTON_LMASK);
+    SDL_Event press = {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = id;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 700;  // beyond the client area: kept inside it
+    press.button.y = 5;
+    SDL_PushEvent(&press);
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+
+    std::vector<WindowMessage> messages = Take();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[0].message, 256u);
+    EXPECT_EQ(messages[0].wparam, 40u);
+    EXPECT_EQ(messages[1].message, 32u);  // set cursor before every move
+    EXPECT_EQ(messages[2].message, 512u);
+    EXPECT_EQ(messages[2].wparam, 1u);
+    EXPECT_EQ(messages[2].lparam, (200 << 16) | 100);
+    EXPECT_EQ(messages[3].message, 513u);
+    EXPECT_EQ(messages[3].lparam, (5 << 16) | 639);
+    EXPECT_EQ(messages[4].message, 16u);
+    PlatformCloseWindow();
+    EXPECT_EQ(PlatformWindowIsOpen(), 0);
+}
+
+TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect) {
+    ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 0), 1) << PlatformError();
+    SDL_SetWindowSize(main_sdl_window, 1000, 600);  // a wide screen: bars left and right
+    Take();
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(main_sdl_window, &x, &y);
+    WindowRect area = PlatformClientRect();
+    EXPECT_EQ(area.left - x, 100);
+    EXPECT_EQ(area.top - y, 0);
+    EXPECT_EQ(area.right - area.left, 800);
+    EXPECT_EQ(area.bottom - area.top, 600);
+
+    PushMotion(500, 300, 0);  // the screen's centre is the frame area's centre
+    PushMotion(20, 300, 0);   // on the left bar: the area's left edge
+    std::vector<WindowMessage> messages = Take();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1].lparam, (300 << 16) | 400);
+    EXPECT_EQ(messages[1].wparam, 0u);
+    EXPECT_EQ(messages[3].lparam, (300 << 16) | 0);
+}
