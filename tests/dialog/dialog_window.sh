@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The setup dialog in a real X11 window (Xvfb), operated with xdotool like a reader
+# would: keys go to the dialog, START stores the choice, the next start skips the
+# dialog, a command-line argument brings it back and Escape cancels storing nothing.
+# The magazine folder is empty on purpose: everything checked here happens before
+# the magazine is loaded, and the run is ended by this script once checked.
+set -uo pipefail
+build=${VELQ_BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
+velq=$build/velq
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 0
+    fi
+done
+if [[ ! -x $velq ]]; then
+    echo "SKIP: $velq has not been built"
+    exit 0
+fi
+
+work=$(mktemp -d /tmp/velq-dialog-e2e-XXXXXX)
+xvfb_pid=
+velq_pid=
+cleanup() {
+    [[ -n $velq_pid ]] && kill -KILL "$velq_pid" 2>/dev/null && wait "$velq_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# A display number nobody uses.
+for n in $(seq 91 130); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -ac -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+
+export XDG_CONFIG_HOME=$work/config  # a first run: nothing stored yet
+export SDL_AUDIODRIVER=dummy
+settings=$XDG_CONFIG_HOME/velq/settings.ini
+mkdir -p "$work/magazine"
+
+start_velq() {
+    "$velq" --data "$work/magazine" "$@" </dev/null >"$work/velq.log" 2>&1 &
+    velq_pid=$!
+}
+# Ends the run started here (it may be waiting in the "Error" box about the empty
+# magazine): TERM, and KILL when it does not go within three seconds.
+stop_velq() {
+    kill "$velq_pid" 2>/dev/null
+    for _ in $(seq 30); do
+        kill -0 "$velq_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$velq_pid" 2>/dev/null
+    wait "$velq_pid" 2>/dev/null
+    velq_pid=
+}
+# The id of the visible dialog window, waiting up to $1 seconds; empty when none.
+find_dialog() {
+    local tries=$(($1 * 10))
+    for _ in $(seq "$tries"); do
+        local id
+        id=$(xdotool search --onlyvisible --name '^VELQ Config$' 2>/dev/null | head -n 1)
+        if [[ -n $id ]]; then
+            echo "$id"
+            return
+        fi
+        kill -0 "$velq_pid" 2>/dev/null || return
+        sleep 0.1
+    done
+}
+press() {  # keys to the dialog window, with the keyboard focus on it
+    xdotool windowfocus --sync "$1" && sleep 0.2 && xdotool key --delay 80 "${@:2}"
+}
+
+# A cancelled run ends at once with status 0 and leaves the settings as they were.
+expect_cancelled() {
+    for _ in $(seq 100); do
+        kill -0 "$velq_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$velq_pid" 2>/dev/null && fail "$1 did not end the run"
+    wait "$velq_pid"
+    local status=$?
+    velq_pid=
+    [[ $status == 0 ]] || fail "$1 ended the run with status $status: $(cat "$work/velq.log")"
+    [[ "$(cat "$settings")" == "$before" ]] || fail "$1 changed the settings"
+}
+
+# 1. First run: the dialog opens, centred. Tab to "In a window", Space; Tab past
+#    the greyed colour buttons and Sound to "Show config at startup", Space; Enter.
+start_velq
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "the setup dialog did not open: $(cat "$work/velq.log")"
+geometry=$(xdotool getwindowgeometry "$dialog")
+grep -q "Geometry: 417x153" <<<"$geometry" || fail "dialog size: $geometry"
+grep -Eq "Position: 30[2-4],30[6-8]" <<<"$geometry" || fail "dialog not centred on 1024x768: $geometry"
+press "$dialog" Tab Tab Tab space Tab Tab space Return
+for _ in $(seq 100); do
+    [[ -f $settings ]] && break
+    sleep 0.1
+done
+expected=$'Show setup=0\nbpp=32\nwindowed=1\nsound=1'
+[[ "$(cat "$settings" 2>/dev/null)" == "$expected" ]] || fail "stored after START: $(cat "$settings" 2>&1)"
+[[ -z $(ls -A "$(dirname "$settings")" | grep -v '^settings.ini$') ]] || fail "a temporary file was left"
+stop_velq
+
+# 2. "Show setup" is 0 now: the next start goes straight on without the dialog.
+start_velq
+[[ -z $(find_dialog 3) ]] || fail "the dialog opened although it was switched off"
+stop_velq
+
+# 3. An argument shows it again; Escape cancels: exit status 0, nothing stored.
+before=$(cat "$settings")
+start_velq anything
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "an argument did not bring the dialog back"
+press "$dialog" Escape
+expect_cancelled "Escape"
+
+# 4. The close box cancels too. Without a window manager nobody turns a click on
+#    the frame into the close request, so a small Xlib program sends it (the
+#    WM_DELETE_WINDOW message a window manager sends).
+cat >"$work/close.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char **argv) {
+    Display *display = XOpenDisplay(NULL);
+    if (!display || argc < 2) return 1;
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+C
+if ! cc -o "$work/close" "$work/close.c" -lX11 2>"$work/cc.log"; then
+    echo "PASS (the close-box check was left out: no Xlib to build its helper)"
+    exit 0
+fi
+start_velq again
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "the dialog did not open for the close test"
+"$work/close" "$dialog" || fail "the close request could not be sent"
+expect_cancelled "the close box"
+echo "PASS"
