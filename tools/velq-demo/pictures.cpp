@@ -113,39 +113,28 @@ static Canvas DrawFull() {
         StrokeShape(full, (int)(x - r - 2), (int)(y - r - 2), (int)(x + r + 3), (int)(y + r + 3),
                     CircleShape(x, y, r - 1), 1.2f, colour, alpha);
     }
-    // Masthead above the menu: the mark, the name and a line under it.
-    DrawMark(full, 218, 58, 52);
-    std::vector<float> title = TextCoverage(640, 480, FONT_SANS_BOLD, 40, 284, 102, "VELQ");
-    Canvas fill = MakeCanvas(640, 480, kWhite);
-    FillVertical(fill, 0, 56, 640, 106, {Rgb{250, 252, 255}, Rgb{170, 224, 238}});
-    for (int y = 40; y < 120; y++)
-        for (int x = 270; x < 460; x++) {
-            float c = title[(size_t)y * 640 + x];
-            if (c > 0) BlendPixel(full, x + 2, y + 2, Rgb{0, 0, 0}, c * 0.45f);
-        }
-    for (int y = 40; y < 120; y++)
-        for (int x = 270; x < 460; x++) {
-            float c = title[(size_t)y * 640 + x];
-            if (c > 0) BlendPixel(full, x, y, ReadPixel(fill, x, y), c);
-        }
-    const char *tagline = "the electronic magazine";
-    int tagline_width = TextWidth(FONT_SANS_OBLIQUE, 11, tagline);
-    DrawTextShadowed(full, FONT_SANS_OBLIQUE, 11, 320 - tagline_width / 2, 134, tagline, kMist);
-    FillHorizontal(full, 170, 146, 470, 147, {Rgb{16, 28, 56}, kTeal, kAmber, Rgb{16, 28, 56}});
+    // The name as a faint watermark above the menu. Article text is laid over
+    // this picture too, so nothing here may compete with it: the masthead
+    // proper lives in the menu's bottom bar.
+    const char *name = "VELQ";
+    int name_width = TextWidth(FONT_SANS_BOLD, 72, name);
+    DrawText(full, FONT_SANS_BOLD, 72, 320 - name_width / 2, 150, name, Rgb{170, 210, 240}, 0.07f);
     AddGrain(full, 2.0f, 0xF011F011u);
     return full;
 }
 
+// The menu's bar carries the masthead at the left and the keys at the right.
 static Canvas DrawHelp1() {
     Canvas bar = DrawBarBase();
-    int x = 30;
-    x = DrawKeyHelp(bar, x, 38, "Up", "");
-    x = DrawKeyHelp(bar, x - 2, 38, "Down", "choose") + 26;
-    x = DrawKeyHelp(bar, x, 38, "Enter", "open topic") + 26;
-    x = DrawKeyHelp(bar, x, 38, "F1", "music volume") + 26;
-    DrawKeyHelp(bar, x, 38, "Esc", "leave VELQ");
-    const char *note = "Pick a topic and press Enter to read it.";
-    DrawText(bar, FONT_SANS_OBLIQUE, 7, 30, 62, note, Rgb{120, 150, 180}, 1);
+    DrawMark(bar, 18, 18, 42);
+    DrawTextShadowed(bar, FONT_SANS_BOLD, 20, 70, 46, "VELQ", kWhite);
+    DrawText(bar, FONT_SANS_OBLIQUE, 7, 71, 62, "the electronic magazine", kMist, 1);
+    FillShape(bar, 196, 16, 200, 70, SegmentShape(198, 20, 198, 64, 0.5f), Rgb{70, 100, 140}, 0.6f);
+    int x = DrawKeyHelp(bar, 222, 36, "Up", "");
+    x = DrawKeyHelp(bar, x - 2, 36, "Down", "choose a topic");
+    DrawKeyHelp(bar, 420, 36, "Enter", "open it");
+    DrawKeyHelp(bar, 222, 60, "F1", "music volume");
+    DrawKeyHelp(bar, 420, 60, "Esc", "leave VELQ");
     return bar;
 }
 
@@ -170,8 +159,9 @@ static Canvas DrawTopBar() {
     Canvas bar = MakeCanvas(640, 20, kNavy);
     FillVertical(bar, 0, 0, 640, 20, {Rgb{30, 46, 80}, Rgb{18, 28, 50}, Rgb{10, 16, 30}});
     FillHorizontal(bar, 0, 19, 640, 20, {kNavy, kTeal, kAmber, kNavy});
-    DrawMark(bar, 6, 3, 14);
-    DrawText(bar, FONT_SANS_BOLD, 8, 25, 14, "VELQ", Rgb{206, 230, 240}, 1);
+    // The mark alone: the viewer prints the article's title from x 60.
+    DrawMark(bar, 8, 3, 14);
+    FillShape(bar, 40, 2, 44, 18, SegmentShape(42, 5, 42, 15, 0.5f), Rgb{80, 110, 150}, 0.6f);
     // A quiet row of dots between the title (x <= 370) and the page number (x >= 575).
     for (int x = 392; x < 560; x += 6) {
         float t = (float)(x - 392) / 168.0f;
