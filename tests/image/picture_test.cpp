@@ -394,16 +394,37 @@ Bytes MakeArchive(const std::vector<std::pair<std::string, std::pair<int, Bytes>
     return b;
 }
 
-TEST_F(PictureTest, JpegFromTheArchive)
+// An LZRW3 block that holds its input unchanged.
+Bytes Packed(const Bytes &content)
+{
+    Bytes block = {1, 0, 0, 0};
+    block.insert(block.end(), content.begin(), content.end());
+    return block;
+}
+
+TEST_F(PictureTest, PicturesFromTheArchive)
 {
     Bytes jpeg = ColourJpeg();
-    Bytes packed = {1, 0, 0, 0};  // an LZRW3 block that holds its input unchanged
-    packed.insert(packed.end(), jpeg.begin(), jpeg.end());
+    Bytes bmp = MakeBmp(3, 2, 24, Pattern);
+    Bytes cut_bmp(bmp.begin(), bmp.end() - 4);
     ASSERT_EQ(mkdir("data", 0755), 0);
-    Write("data/velq.dat", MakeArchive({{"stored.jpg", {0, jpeg}}, {"packed.jpg", {3, packed}},
-                                        {"both.jpg", {0, jpeg}}}));
+    Write("data/velq.dat", MakeArchive({{"stored.jpg", {0, jpeg}}, {"packed.jpg", {3, Packed(jpeg)}},
+                                        {"both.jpg", {0, jpeg}}, {"stored.bmp", {0, bmp}},
+                                        {"packed.bmp", {3, Packed(bmp)}}, {"cut.bmp", {0, cut_bmp}}}));
     Write("both.jpg", GrayJpeg());  // a loose file wins over the archive entry
     SetArchive("data\\velq.dat");
+
+    // BMP entries are read from the stream's memory, stored or packed alike.
+    for (const char *name : {"stored.bmp", "packed.bmp"}) {
+        int w, h;
+        uint32_t *p = LoadBMP(name, &w, &h);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(w * h, 6);
+        for (int i = 0; i < 6; i++) EXPECT_EQ(p[i], Pattern(i % 3, i / 3)) << name;
+        MemFree(p);
+    }
+    int cw, ch;
+    EXPECT_EQ(LoadBMP("cut.bmp", &cw, &ch), nullptr);
 
     int w, h;
     uint32_t *p = LoadJPEG("STORED.JPG", &w, &h);
