@@ -94,7 +94,8 @@ ARTICLES = {
     "alpha.txt": "<size 14><b>Alpha<\\b> <rem title>\r<br><size 10>"
                  "The first article has two pages. Open the <link http://example.org/a>"
                  "example site<\\link> to read more.\r<br>"
-                 "<image pic.bmp> A picture sits beside this text.\r<newpage>"
+                 "<image pic.bmp> A picture sits beside this text.\r<br>"
+                 "Again: <link HTTP://EXAMPLE.org/a>the same site<\\link>, and <link other.txt>another<\\link>.\r<newpage>"
                  "Page two of alpha.\r<br>Press Down for the next article.",
     "beta.txt": "<color FFE080>Beta<color 255 255 255> has three pages.\r<newpage>"
                 "Second page of beta.\r<newpage>Third page of beta.",
