@@ -33,6 +33,17 @@ cmp "$tmp/a/demo/data/serifI.TTF" /usr/share/fonts/truetype/dejavu/DejaVuSerif-I
 
 "$build/velq-demo" --check "$tmp/a/demo" "$tmp/a/res"
 
+# The same facts read straight from the bytes, independent of the builder's checks:
+# the samples are PCM, mono, 8 bits; the module is a four-channel "M.K." module.
+for sample in article page back; do
+  wav=$tmp/a/demo/sound/$sample.wav
+  [[ "$(head -c 4 "$wav")" == RIFF && "$(dd if="$wav" bs=1 skip=8 count=8 status=none)" == "WAVEfmt " ]]
+  read -r format channels <<<"$(od -An -tu2 -j20 -N4 "$wav")"
+  bits=$(od -An -tu2 -j34 -N2 "$wav")
+  [[ $format == 1 && $channels == 1 && ${bits// /} == 8 ]] || { echo "$sample.wav: format $format, $channels channels, $bits bits"; exit 1; }
+done
+[[ "$(dd if="$tmp/a/demo/sound/velq.mod" bs=1 skip=1080 count=4 status=none)" == M.K. ]]
+
 # Nothing lost on the way into the archive.
 for file in "$source/content/demo/velq.cfg" "$source"/content/demo/articles/*.txt; do
   "$build/velq-pack" extract "$tmp/a/demo/data/velq.dat" "$(basename "$file")" "$tmp/out"
