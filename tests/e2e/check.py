@@ -10,8 +10,8 @@ recordings of SDL's disk audio driver (44100 Hz, stereo, signed 16-bit).
   check.py music REC.raw              the recording is not silent
   check.py tone REC.raw HZ            a tone of HZ stands out somewhere in the second half
                                       and nowhere in the first
-  check.py louder REC.raw RATIO       the first second is about RATIO times as loud
-                                      as the last second
+  check.py louder REC.raw RATIO       the first second of sound is about RATIO times
+                                      as loud as the last second
 """
 import math
 import os
@@ -132,7 +132,8 @@ def main():
             raise SystemExit(f"tone {hz}: strongest {second:.3f} after, {first:.3f} before")
     elif cmd == "louder":
         s, ratio = samples(args[0]), float(args[1])
-        first, last = rms(s[:44100]), rms(s[-44100:])
+        start = next((i for i, v in enumerate(s) if v), len(s))  # the device starts before the music
+        first, last = rms(s[start + 4410:start + 44100]), rms(s[-44100:])
         if last == 0 or not (0.75 * ratio < first / last < 1.33 * ratio):
             raise SystemExit(f"louder: first {first:.1f}, last {last:.1f}, expected ratio {ratio}")
     else:

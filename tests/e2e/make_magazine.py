@@ -4,7 +4,7 @@ articles of one to three pages with a link and a picture, screen pictures and
 clock digits (24-bit BMP files; the viewer reads a BMP under any picture name),
 fonts copied from DejaVu, three 8-bit mono WAV samples and a tiny looping MOD.
 
-usage: make_magazine.py DIR [--without NAME]...   (NAME: a file to leave out)
+usage: make_magazine.py DIR
 """
 import os
 import shutil
@@ -106,7 +106,6 @@ ARTICLES = {
 
 def main():
     out = sys.argv[1]
-    without = set(sys.argv[i + 1] for i, a in enumerate(sys.argv) if a == "--without")
     os.makedirs(os.path.join(out, "DATA"), exist_ok=True)
     files = {}
 
@@ -133,8 +132,7 @@ def main():
         put("DATA/" + name, lambda p, s=source: shutil.copyfile("/usr/share/fonts/truetype/dejavu/" + s, p))
 
     for name, writer in sorted(files.items()):
-        if name not in without:
-            writer(os.path.join(out, name))
+        writer(os.path.join(out, name))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,60 @@
+#!/bin/bash
+# Start-up with a piece of the magazine missing: each gives its own report on
+# standard error and exit status 1; with sound off the samples are not needed.
+set -uo pipefail
+BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
+HERE="$SOURCE/tests/e2e"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+
+python3 "$HERE/make_magazine.py" "$WORK/base"
+
+# run NAME EXPECTED_STATUS EXPECTED_TEXT SOUND FILE...: copies the magazine
+# without the FILEs, runs a short walk and checks the status and standard error.
+run() {
+    local name=$1 want_status=$2 want_text=$3 sound=$4
+    shift 4
+    local mag="$WORK/$name" file
+    cp -r "$WORK/base" "$mag"
+    for file in "$@"; do rm "$mag/$file"; done
+    local options=(--data "$mag" --play "wait 2; key Enter; wait 40; quit")
+    [ "$sound" = on ] || options+=(--nosound)
+    SDL_AUDIODRIVER=dummy "$BUILD/velq" "${options[@]}" >"$WORK/$name.out" 2>"$WORK/$name.err"
+    local status=$?
+    if [ "$status" != "$want_status" ] || { [ -n "$want_text" ] && ! grep -qF -- "$want_text" "$WORK/$name.err"; }; then
+        echo "FAIL $name: status $status (want $want_status), standard error:"
+        cat "$WORK/$name.err"
+        failures=$((failures + 1))
+    fi
+}
+
+run clock 1 "VELQ EXCEPTION: '- error loading clock-font!'" off _clkfont.bmp
+run full 1 "VELQ EXCEPTION: '- bitmaps not loaded!'" off _full.jpg
+run help1 1 "VELQ EXCEPTION: '- bitmaps not loaded!'" off _help1.jpg
+run help2 1 "VELQ EXCEPTION: '- bitmaps not loaded!'" off _help2.jpg
+run topbar 1 "VELQ EXCEPTION: '- bitmaps not loaded!'" off _topbar.jpg
+run catalogue 1 "VELQ EXCEPTION: '- config not loaded!'" off velq.cfg
+run sfx_article 1 "VELQ EXCEPTION: '- error loading sfx(article)! (samples have to be 8-bit mono wav)'" on art.wav
+run sfx_page 1 "VELQ EXCEPTION: '- error loading sfx(page)! (samples have to be 8-bit mono wav)'" on page.wav
+run sfx_back 1 "VELQ EXCEPTION: '- error loading sfx(back)! (samples have to be 8-bit mono wav)'" on back.wav
+run font 1 "can't load font 'verdana' (bold=0, italic=0, file='verdana.TTF')!" off DATA/verdana.TTF
+run article 1 "VELQ EXCEPTION: 'Can't load KLU!'" off alpha.txt
+# Without sound the samples are neither loaded nor missed.
+run nosound 0 "" off art.wav page.wav back.wav
+
+# The pictures are all tried before the report: with the first one missing, the
+# damaged last one still reaches the JPEG reader, which names its fault.
+mag="$WORK/order"
+cp -r "$WORK/base" "$mag"
+rm "$mag/_full.jpg"
+echo "not a picture" > "$mag/_topbar.jpg"
+"$BUILD/velq" --data "$mag" --nosound --play "quit" >"$WORK/order.out" 2>"$WORK/order.err"
+status=$?
+if [ $status != 1 ] || ! grep -q "JPEG" "$WORK/order.err" ||
+   ! grep -qF "VELQ EXCEPTION: '- bitmaps not loaded!'" "$WORK/order.err"; then
+    echo "FAIL order: status $status, standard error:"; cat "$WORK/order.err"; failures=$((failures + 1))
+fi
+
+[ $failures = 0 ] && echo "start-up failures: all checks passed"
+exit $failures
