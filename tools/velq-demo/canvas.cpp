@@ -184,7 +184,18 @@ static BuilderFontFile builder_fonts[FONT_COUNT] = {
     {"DejaVuSerif-Bold.ttf", {}, 0},
 };
 
+static int font_trouble = 0;
+
+static void NoteFontTrouble(const TextError &error) {
+    fprintf(stderr, "velq-demo: %s\n", error.message);
+    font_trouble = 1;
+}
+
+int FontTroubleSeen() { return font_trouble; }
+
 int OpenBuilderFonts(const char *font_dir) {
+    font_trouble = 0;
+    SetTextErrorHandler(NoteFontTrouble);
     InitFontEngine();
     for (BuilderFontFile &font : builder_fonts) {
         std::string path = std::string(font_dir) + "/" + font.file;
@@ -197,7 +208,10 @@ int OpenBuilderFonts(const char *font_dir) {
     return 1;
 }
 
-void CloseBuilderFonts() { DoneFontEngine(); }
+void CloseBuilderFonts() {
+    DoneFontEngine();
+    SetTextErrorHandler(nullptr);
+}
 
 int TextWidth(int font, int size, const char *text) {
     // Measured at double size like the drawing, halved: the supersampled width.

@@ -65,6 +65,9 @@ enum BuilderFont { FONT_SANS, FONT_SANS_BOLD, FONT_SANS_OBLIQUE, FONT_MONO_BOLD,
 // Starts VELQ's font engine and opens every builder font; 0 (with a message) on failure.
 int OpenBuilderFonts(const char *font_dir);
 void CloseBuilderFonts();
+// 1 when the font engine reported an error since the fonts were opened: a picture
+// drawn then may lack text, so the build must not pass it off as finished.
+int FontTroubleSeen();
 // Width in pixels of text at size points (96 dpi).
 int TextWidth(int font, int size, const char *text);
 // Draws text with its pen at (x, baseline y) in colour at alpha.

@@ -139,6 +139,7 @@ static int Build(const std::string &source, const std::string &demo, const std::
     int ok = 1;
     for (int i = 0; i < magazine_picture_count && ok; i++) ok = WritePicture(stage, magazine_pictures[i]);
     for (int i = 0; i < shell_picture_count && ok; i++) ok = WritePicture(res, shell_pictures[i]);
+    ok = ok && !FontTroubleSeen();
     CloseBuilderFonts();
     if (!ok) return 0;
 
@@ -202,6 +203,7 @@ static int Preview(const std::string &folder) {
             row_height = std::max(row_height, canvas.height * 2);
         }
     }
+    ok = ok && !FontTroubleSeen();
     CloseBuilderFonts();
     std::string sheet_path = folder + "/sheet.png";
     return ok && SavePNG(sheet_path.c_str(), sheet.pixels.data(), sheet.width, sheet.height);
