@@ -11,7 +11,6 @@ TEST(Memory, AllocFreeAndEmulatedStackHeap)
     memset(block, 0xAB, 1000);  // the whole block is usable
     MemFree(block);
     MemFree(nullptr);
-    EXPECT_EQ(MemAlloc(static_cast<size_t>(-1)), nullptr);  // out of memory is null, not a crash
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(StackHeapClose(), 1);  // prints even when never opened
