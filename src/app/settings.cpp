@@ -148,9 +148,11 @@ int SaveSettings() {
     // the link points, so the link itself survives.
     struct stat info;
     char resolved[PATH_MAX];
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved) &&
-        strlen(resolved) < sizeof(path))
-        snprintf(path, sizeof(path), "%s", resolved);
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved)) {
+        size_t length = strlen(resolved);
+        if (length >= sizeof(path)) return 0;
+        memcpy(path, resolved, length + 1);
+    }
     if (!MakeParentDirectories(path)) return 0;
 
     char directory[SETTINGS_PATH_LENGTH], temporary[2 * SETTINGS_PATH_LENGTH + 16];

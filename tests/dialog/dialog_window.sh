@@ -116,9 +116,22 @@ expected=$'Show setup=0\nbpp=32\nwindowed=1\nsound=1'
 [[ -z $(ls -A "$(dirname "$settings")" | grep -v '^settings.ini$') ]] || fail "a temporary file was left"
 stop_velq
 
-# 2. "Show setup" is 0 now: the next start goes straight on without the dialog.
+# 2. "Show setup" is 0 now: the next start goes straight on without the dialog,
+#    to the splash window: 300x140, centred (it stays while the run
+#    reports the empty magazine).
 start_velq
 [[ -z $(find_dialog 3) ]] || fail "the dialog opened although it was switched off"
+splash=
+for _ in $(seq 50); do
+    for id in $(xdotool search --onlyvisible --name '^VELQ$' 2>/dev/null); do
+        xdotool getwindowgeometry "$id" | grep -q "Geometry: 300x140" && splash=$id
+    done
+    [[ -n $splash ]] && break
+    sleep 0.1
+done
+[[ -n $splash ]] || fail "no splash window: $(cat "$work/velq.log")"
+geometry=$(xdotool getwindowgeometry "$splash")
+grep -Eq "Position: 36[1-3],31[3-5]" <<<"$geometry" || fail "splash not centred on 1024x768: $geometry"
 stop_velq
 
 # 3. An argument shows it again; Escape cancels: exit status 0, nothing stored.
