@@ -198,6 +198,7 @@ void StreamClose(Stream *stream)
 
 int StreamGetc(Stream *stream)
 {
+    if (!stream) return -1;
     if (stream->kind == STREAM_DISK) return fgetc(stream->file);
     if (stream->position >= stream->size) return 0;
     return stream->data[stream->position++];
@@ -205,7 +206,7 @@ int StreamGetc(Stream *stream)
 
 int StreamRead(void *buffer, int element_size, int count, Stream *stream)
 {
-    if (element_size <= 0 || count <= 0) return 0;
+    if (!stream || !buffer || element_size <= 0 || count <= 0) return 0;
     if (stream->kind == STREAM_DISK)
         return static_cast<int>(fread(buffer, static_cast<size_t>(element_size), static_cast<size_t>(count),
                                       stream->file));
@@ -221,6 +222,7 @@ int StreamRead(void *buffer, int element_size, int count, Stream *stream)
 
 void StreamSeek(Stream *stream, int offset, int whence)
 {
+    if (!stream) return;
     if (stream->kind == STREAM_DISK) {
         fseek(stream->file, offset, whence);
         return;
@@ -246,12 +248,14 @@ void StreamSeek(Stream *stream, int offset, int whence)
 
 int StreamTell(Stream *stream)
 {
+    if (!stream) return -1;
     if (stream->kind == STREAM_DISK) return static_cast<int>(ftell(stream->file));
     return stream->position;
 }
 
 int StreamEof(Stream *stream)
 {
+    if (!stream) return 1;
     if (stream->kind == STREAM_DISK) return feof(stream->file);
     return stream->position >= stream->size;
 }
@@ -263,6 +267,7 @@ static int IsScanSpace(unsigned char c)
 
 int StreamScan(Stream *stream, const char *format, void *out)
 {
+    if (!stream || !format) return 0;
     if (stream->kind == STREAM_DISK) return fscanf(stream->file, format, out);
     const unsigned char *text = stream->data + stream->position;
     int left = stream->size - stream->position;

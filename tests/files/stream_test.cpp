@@ -282,8 +282,11 @@ TEST_F(Streams, PackedEntriesExpandAtOpen)
     for (int i = 0; i < 400; i++) text += "article line " + std::to_string(i % 7) + "\n";
     Bytes archive = BuildArchiveBytes({{"article.txt", ToBytes(text), 0}});
     ASSERT_EQ(WordAt(archive, RecordAt(archive, 0) + 4), static_cast<uint32_t>(ARCHIVE_LZRW3));
+    SetArchive("data\\velq.dat");  // not there yet: no archive
+    EXPECT_EQ(StreamOpen("article.txt", "rb"), nullptr);
+    CloseArchive();
     WriteFile("data/velq.dat", archive);
-    Stream *s = StreamOpen("article.txt", "rb");  // the archive is opened on first use
+    Stream *s = StreamOpen("article.txt", "rb");  // opened again on first use, by the name set
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->size, static_cast<int>(text.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(s->data), s->size), text);
