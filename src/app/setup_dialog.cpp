@@ -456,10 +456,6 @@ void ApplyDisplayOverrides() {
     if (command_line.nosound) sound_setting = 0;
 }
 
-static void FollowSoundSetting() {
-    music_on = sfx_on = sound_setting != 0;
-}
-
 // Runs the dialog in its own window until START or Cancel. Returns the result, or
 // DIALOG_OPEN when no window could be opened.
 static int RunSetupDialog() {
@@ -486,17 +482,22 @@ static int RunSetupDialog() {
     return dialog.result;
 }
 
+int FinishSetup(int result) {
+    if (result == DIALOG_CANCELLED) return 0;
+    // Stored only on START; a place that cannot be written costs nothing but that.
+    if (result == DIALOG_STARTED) SaveSettings();
+    music_on = sfx_on = sound_setting != 0;
+    return 1;
+}
+
 int ShowSetupDialog(int force) {
     int show = BeginSetup(force);
     // The command line presets the run; a shown dialog starts from it and the
     // reader's choice there is what START stores.
     ApplyDisplayOverrides();
-    if (show) {
-        int result = RunSetupDialog();
-        if (result == DIALOG_CANCELLED) return 0;
-        if (result == DIALOG_STARTED) SaveSettings();
-        else fprintf(stderr, "VELQ: no display for the setup dialog; starting with the stored settings\n");
-    }
-    FollowSoundSetting();
-    return 1;
+    if (!show) return FinishSetup(DIALOG_OPEN);
+    int result = RunSetupDialog();
+    if (result == DIALOG_OPEN)
+        fprintf(stderr, "VELQ: no display for the setup dialog; starting with the stored settings\n");
+    return FinishSetup(result);
 }

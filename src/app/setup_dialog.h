@@ -105,6 +105,11 @@ int BeginSetup(int force);
 // The command-line overrides replace the stored values for this run.
 void ApplyDisplayOverrides();
 
+// The end of the setup with the dialog's result: 0 for DIALOG_CANCELLED; otherwise
+// the settings are stored when it is DIALOG_STARTED (a dialog that never opened,
+// DIALOG_OPEN, stores nothing), music_on and sfx_on follow sound_setting, and 1.
+int FinishSetup(int result);
+
 // Runs the setup dialog when it is to be shown (see BeginSetup). Returns 0 when the
 // reader cancelled (nothing stored), 1 to start: music_on and sfx_on then follow the
 // Sound choice (the stored one when the dialog was skipped; --nosound makes it 0).

@@ -343,6 +343,38 @@ TEST_F(DialogTest, SkippedDialogStartsWithTheStoredSoundAndStoresNothing) {
     }
 }
 
+// After the dialog: Cancel starts nothing and stores nothing; START stores (or,
+// where nothing can be written, still starts); sound follows the Sound box.
+TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
+    struct {
+        int result;
+        int writable;
+        int sound;
+        int returns;
+        const char *stored;
+    } cases[] = {
+        {DIALOG_CANCELLED, 1, 1, 0, "<missing>"},
+        {DIALOG_STARTED, 1, 0, 1, "Show setup=1\nbpp=16\nwindowed=1\nsound=0\n"},
+        {DIALOG_STARTED, 0, 1, 1, "<missing>"},
+        {DIALOG_OPEN, 1, 1, 1, "<missing>"},  // no display: the stored settings run
+    };
+    WriteWholeFile(dir + "/plain", "");
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.result * 10 + c.writable);
+        std::string path = c.writable ? settings : dir + "/plain/settings.ini";
+        snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", path.c_str());
+        unlink(settings.c_str());
+        color_depth = 16, windowed = 1, sound_setting = c.sound;
+        music_on = sfx_on = 1 - c.sound;
+        EXPECT_EQ(FinishSetup(c.result), c.returns);
+        EXPECT_EQ(ReadWholeFile(path), c.stored);
+        if (c.returns) {
+            EXPECT_EQ(music_on, c.sound);
+            EXPECT_EQ(sfx_on, c.sound);
+        }
+    }
+}
+
 // ---- drawing ----------------------------------------------------------------------
 
 class DialogDrawingTest : public SetupDialogTest {
