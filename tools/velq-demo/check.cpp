@@ -26,6 +26,7 @@ static const float kPeakLimit = 0.9f;
 static const float kLoudestRms = 0.30f;
 static const float kQuietestRms = 0.02f;
 static const double kLongestSample = 0.4;
+static const double kBalanceLow = 0.6;  // left/right energy ratio allowed: 0.6 .. 1/0.6
 
 static int faults = 0;
 
@@ -149,21 +150,27 @@ static void CheckModule() {
     // Loudness over the whole first pass at the player's rate.
     const int rate = 44100;
     std::vector<float> left(4096), right(4096);
-    double sum = 0;
+    double sum = 0, left_energy = 0, right_energy = 0;
     long frames = 0;
     float peak = 0;
     size_t got;
     while ((got = openmpt_module_read_float_stereo(module, rate, left.size(), left.data(), right.data())) > 0) {
         for (size_t i = 0; i < got; i++) {
             peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
-            sum += (double)left[i] * left[i] + (double)right[i] * right[i];
+            left_energy += (double)left[i] * left[i];
+            right_energy += (double)right[i] * right[i];
         }
         frames += (long)got;
     }
+    sum = left_energy + right_energy;
     float rms = frames ? (float)std::sqrt(sum / (2.0 * (double)frames)) : 0;
     snprintf(what, sizeof what, "music level: peak %.2f (at most %.2f), rms %.3f (%.2f..%.2f)", peak, kPeakLimit, rms,
              kQuietestRms, kLoudestRms);
     Report(peak <= kPeakLimit && rms >= kQuietestRms && rms <= kLoudestRms, what);
+    // Both ears get about the same: no instrument group hard on one side.
+    double balance = right_energy > 0 ? left_energy / right_energy : 0;
+    snprintf(what, sizeof what, "music balance left/right %.2f (%.2f..%.2f)", balance, kBalanceLow, 1 / kBalanceLow);
+    Report(balance >= kBalanceLow && balance <= 1 / kBalanceLow, what);
     openmpt_module_destroy(module);
 }
 

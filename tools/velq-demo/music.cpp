@@ -309,11 +309,18 @@ static void SetEffect(Cell &cell, int effect, int param) {
     cell.param = param;
 }
 
+// Puts an effect into the first row of the channel whose effect column is free.
+static void PlaceEffect(Cell cells[ROWS][CHANNELS], int channel, int effect, int param) {
+    for (int row = 0; row < ROWS; row++)
+        if (cells[row][channel].effect == 0 && cells[row][channel].param == 0) {
+            SetEffect(cells[row][channel], effect, param);
+            return;
+        }
+}
+
 static void RenderPattern(const Score &score, const PatternSource &source, Cell cells[ROWS][CHANNELS]) {
     for (int row = 0; row < ROWS; row++)
         for (int ch = 0; ch < CHANNELS; ch++) cells[row][ch] = Cell{-1, 0, 0, 0};
-    SetEffect(cells[0][CH_DRUMS], 0xF, score.speed);  // Fxx below 32 sets the speed,
-    SetEffect(cells[0][CH_PAD], 0xF, score.tempo);    // from 32 up the tempo
     for (int bar = 0; bar < 4; bar++) {
         int root = source.roots[bar];
         bool minor = source.minor[bar];
@@ -344,6 +351,16 @@ static void RenderPattern(const Score &score, const PatternSource &source, Cell 
         }
         row += source.lead_rows[i];
     }
+    // Panning first, on row 0 where it can: the Amiga's hard left-right-right-left
+    // would put bass and pad on one ear and drums and lead on the other. Then
+    // speed and tempo (Fxx below 32 sets the speed, from 32 up the tempo) on the
+    // drum channel, whose own panning follows a row or two later.
+    PlaceEffect(cells, CH_BASS, 0x8, 0x80);
+    PlaceEffect(cells, CH_LEAD, 0x8, 0xA0);
+    PlaceEffect(cells, CH_PAD, 0x8, 0x60);
+    PlaceEffect(cells, CH_DRUMS, 0xF, score.tempo);
+    PlaceEffect(cells, CH_DRUMS, 0xF, score.speed);
+    PlaceEffect(cells, CH_DRUMS, 0x8, 0x70);
 }
 
 // ProTracker periods of C-1..B-3 at finetune 0.
