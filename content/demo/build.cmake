@@ -9,6 +9,10 @@ if(NOT TARGET velq-demo OR NOT TARGET velq-pack)
 endif()
 
 file(GLOB velq_demo_articles CONFIGURE_DEPENDS "${VELQ_DEMO_SOURCE}/articles/*.txt")
+# The article list as a file that changes only when the list does, so that a
+# removed article also makes the archive be packed again.
+string(REPLACE ";" "\n" velq_demo_article_list "${velq_demo_articles}")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/demo-articles.txt" CONTENT "${velq_demo_article_list}\n" @ONLY)
 set(velq_demo_outputs
   "${VELQ_DEMO_DIR}/data/velq.dat"
   "${VELQ_DEMO_DIR}/sound/velq.mod"
@@ -23,7 +27,7 @@ add_custom_command(
   COMMAND velq-demo build "${VELQ_DEMO_SOURCE}" "${VELQ_DEMO_DIR}" "${CMAKE_BINARY_DIR}/res"
           "$<TARGET_FILE:velq-pack>"
   DEPENDS velq-demo velq-pack "${VELQ_DEMO_SOURCE}/velq.cfg" "${VELQ_DEMO_SOURCE}/assets/tune.txt"
-          ${velq_demo_articles}
+          "${CMAKE_BINARY_DIR}/demo-articles.txt" ${velq_demo_articles}
   COMMENT "Building the demo magazine in ${VELQ_DEMO_DIR}"
   VERBATIM)
 add_custom_target(demo ALL DEPENDS ${velq_demo_outputs})
