@@ -41,18 +41,19 @@ void PageFlipBlendPacked(uint32_t *destination, const uint32_t *old, int progres
     for (; i < pixel_count; i++) destination[i] = BlendPackedPixel(destination[i], old[i], p);
 }
 
+// max(0, v) without a branch, so the loop stays straight for the compiler.
+static inline int Positive(int v) { return v & ~(v >> 31); }
+
 void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
     int p = ClampProgress(progress);
     int q = 256 - p;
     for (int i = 0; i < pixel_count; i++) {
         uint32_t o = old[i], n = destination[i];
-        uint32_t out = ((o >> 24) + (n >> 24)) << 24;  // the top bytes add, wrapping
-        for (int shift = 0; shift < 24; shift += 8) {
-            int a = (int)((o >> shift) & 0xFF) - p;
-            int b = (int)((n >> shift) & 0xFF) - q;
-            out += (uint32_t)((a < 0 ? 0 : a) + (b < 0 ? 0 : b)) << shift;  // at most 255: no carry into the next channel
-        }
-        destination[i] = out;
+        int b = Positive((int)(o & 0xFF) - p) + Positive((int)(n & 0xFF) - q);
+        int g = Positive((int)((o >> 8) & 0xFF) - p) + Positive((int)((n >> 8) & 0xFF) - q);
+        int r = Positive((int)((o >> 16) & 0xFF) - p) + Positive((int)((n >> 16) & 0xFF) - q);
+        // Each channel stays within a byte, so nothing carries; the top bytes add, wrapping.
+        destination[i] = (((o >> 24) + (n >> 24)) << 24) + ((uint32_t)r << 16) + ((uint32_t)g << 8) + (uint32_t)b;
     }
 }
 
