@@ -68,6 +68,29 @@ TEST_F(MixerTest, SampleEndsAfterItsLastFrameUnlessLooped) {
     EXPECT_NEAR(looped[2 * 24], 16384, 1);
 }
 
+TEST_F(MixerTest, RateAndFrequencySetHowLongASamplePlays) {
+    // 100 frames of a constant level; how many output frames at 44100 Hz sound.
+    struct Case {
+        int file_rate, frequency, frames;
+    } cases[] = {
+        {44100, -1, 100},
+        {22050, -1, 200},     // converted to the output rate at load
+        {22050, 44100, 100},  // played twice as fast as recorded
+        {44100, 22050, 200},
+    };
+    for (const Case &c : cases) {
+        wav = MakeWav8(std::vector<uint8_t>(100, 128 + 64), c.file_rate);
+        uint32_t sample = AudioSampleLoad(1, wav.data(), 0, static_cast<int>(wav.size()), 3, 0);
+        ASSERT_NE(sample, 0u) << AudioErrorText();
+        ASSERT_EQ(AudioSamplePlayEx(sample, 0, c.frequency, 100, 0, -1), 1);
+        std::vector<int16_t> out = Mix(400);
+        int sounding = 0;
+        for (int i = 0; i < 400; i++) sounding += out[i * 2] > 8000;
+        EXPECT_NEAR(sounding, c.frames, 4) << c.file_rate << " Hz file at " << c.frequency;
+        ASSERT_EQ(AudioSampleFree(sample), 1);
+    }
+}
+
 TEST_F(MixerTest, FourthPlayReplacesTheOldestPlayback) {
     // A ramp: frame i plays as i * 256, so the sum of the playing voices tells
     // which positions are sounding.
