@@ -12,7 +12,14 @@
 
 // ---- dialog 101 -----------------------------------------------------------------
 
-enum { GROUP_DISPLAY = 1, GROUP_COLORS = 2, SETUP_DIALOG_WIDTH = 278, SETUP_DIALOG_HEIGHT = 94 };
+enum {
+    GROUP_DISPLAY = 1,
+    GROUP_COLORS = 2,
+    SETUP_DIALOG_WIDTH = 278,
+    SETUP_DIALOG_HEIGHT = 94,
+    DIALOG_FONT_SIZE = 8,  // points, at 96 dots per inch: an em of 10.67 pixels
+    LABEL_OFFSET = 17,     // from a radio button's or check box's left edge to its label
+};
 
 // Resource order is tab order. The table is copied into each dialog, whose check
 // marks and enabled states then change.
@@ -160,6 +167,12 @@ static int ControlAt(const Dialog *dialog, int x, int y) {
         int x0 = DialogUnitsToPixelsX(control->x), y0 = DialogUnitsToPixelsY(control->y);
         int x1 = DialogUnitsToPixelsX(control->x + control->width);
         int y1 = DialogUnitsToPixelsY(control->y + control->height);
+        // DejaVu Sans runs wider than the dialog units were laid out for: a label
+        // that sticks out of its control still answers clicks where it is drawn.
+        if (control->kind == CONTROL_RADIO_BUTTON || control->kind == CONTROL_CHECK_BOX) {
+            int label_end = x0 + LABEL_OFFSET + DialogTextWidth(control->text, DIALOG_FONT_SIZE) + 2;
+            if (label_end > x1) x1 = label_end;
+        }
         if (x >= x0 && x < x1 && y >= y0 && y < y1) return i;
     }
     return -1;
@@ -234,8 +247,6 @@ enum : uint32_t {
     COLOR_DARK = 0x000000,
     COLOR_FIELD = 0xFFFFFF,  // inside of radio buttons and check boxes
 };
-
-enum { DIALOG_FONT_SIZE = 8 };  // points, at 96 dots per inch: an em of 10.67 pixels
 
 // The font engine's glyph cache tells fonts apart by a key name: the dialog's own
 // name keeps its glyphs apart from any magazine font called DejaVuSans.ttf.
@@ -400,7 +411,7 @@ static void DrawMarkedControl(const Canvas &canvas, const DialogControl &control
     int center = (y0 + y1) / 2;
     if (control.kind == CONTROL_RADIO_BUTTON) DrawRadioMark(canvas, x0, center, control.checked, control.enabled);
     else DrawCheckMark(canvas, x0, center, control.checked, control.enabled);
-    int text_x = x0 + 17;
+    int text_x = x0 + LABEL_OFFSET;
     DrawLabel(canvas, control.text, text_x, CenteredBaseline(center), control.enabled);
     if (focused)
         DrawFocusRect(canvas, text_x - 2, center - 7, text_x + DialogTextWidth(control.text, DIALOG_FONT_SIZE) + 2,

@@ -432,6 +432,23 @@ TEST_F(DialogDrawingTest, FocusIsADottedFrameAroundTheFocusedLabel) {
     EXPECT_GT(DarkPixelsInLabel(ID_SOUND), before + 10);
 }
 
+TEST_F(DialogDrawingTest, ALabelWiderThanItsControlAnswersClicksWhereItIsDrawn) {
+    Open();
+    DrawDialog(&dialog, pixels.data(), width, height);
+    const DialogControl *box = FindDialogControl(&dialog, ID_SHOW_CONFIG);
+    int x1 = DialogUnitsToPixelsX(box->x + box->width);
+    int y = (DialogUnitsToPixelsY(box->y) + DialogUnitsToPixelsY(box->y + box->height)) / 2;
+    int label_end = DialogUnitsToPixelsX(box->x) + 17 + DialogTextWidth(box->text, 8);
+    ASSERT_GT(label_end, x1 + 4);  // the label sticks out
+    Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, x1 + 3, y));
+    Send(Mouse(DIALOG_INPUT_MOUSE_UP, x1 + 3, y));
+    EXPECT_EQ(show_setup, 0);
+    EXPECT_FALSE(Checked(&dialog, ID_SHOW_CONFIG));
+    Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, label_end + 10, y));  // past the label: the dialog face
+    Send(Mouse(DIALOG_INPUT_MOUSE_UP, label_end + 10, y));
+    EXPECT_EQ(show_setup, 0);
+}
+
 TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn) {
     setenv("VELQ_RES_DIR", dir.c_str(), 1);  // no DejaVuSans.ttf there
     Open();
