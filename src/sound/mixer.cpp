@@ -364,37 +364,36 @@ void AudioFree() {
 
 // ---- mixing ------------------------------------------------------------------
 
+// Work buffers of the mixer. Only one thread mixes at a time (the device's, or
+// the caller's when no device is open), and SDL's audio thread has a small stack.
+static int16_t rendered[RENDER_CHUNK * 2];
+static int32_t music_sum[RENDER_CHUNK * 2];
+static int32_t mix_sum[RENDER_CHUNK * 2];
+
+// Adds the playing modules into mix (frames <= RENDER_CHUNK). The volume ramp
+// is applied to their sum, so all music follows one gain curve; it advances even
+// while nothing plays, so a slide always ends on time.
 static void MixMusic(int32_t *mix, int frames) {
-    int16_t rendered[RENDER_CHUNK * 2];
     int any_playing = 0;
-    for (int done = 0; done < frames;) {
-        int chunk = frames - done < RENDER_CHUNK ? frames - done : RENDER_CHUNK;
-        std::memset(rendered, 0, sizeof(int16_t) * 2 * chunk);
-        // Every playing module adds into one chunk; the volume ramp is applied to
-        // their sum, so all music follows one gain curve.
-        int32_t sum[RENDER_CHUNK * 2];
-        std::memset(sum, 0, sizeof(int32_t) * 2 * chunk);
-        any_playing = 0;
-        for (Music &music : musics) {
-            if (music.handle == 0 || !music.playing) continue;
-            any_playing = 1;
-            size_t got = openmpt_module_read_interleaved_stereo(music.module, audio_rate, chunk, rendered);
-            if (got == 0) music.playing = 0;  // a module that does not loop has ended
-            for (size_t i = 0; i < got * 2; i++) sum[i] += rendered[i];
+    std::memset(music_sum, 0, sizeof(int32_t) * 2 * frames);
+    for (Music &music : musics) {
+        if (music.handle == 0 || !music.playing) continue;
+        any_playing = 1;
+        size_t got = openmpt_module_read_interleaved_stereo(music.module, audio_rate, frames, rendered);
+        if (got == 0) music.playing = 0;  // a module that does not loop has ended
+        for (size_t i = 0; i < got * 2; i++) music_sum[i] += rendered[i];
+    }
+    for (int i = 0; i < frames; i++) {
+        if (music_gain != music_gain_target) {
+            music_gain += music_gain_step;
+            // Stop exactly at the target instead of overshooting it.
+            if ((music_gain_step > 0 && music_gain > music_gain_target) ||
+                (music_gain_step < 0 && music_gain < music_gain_target) || music_gain_step == 0)
+                music_gain = music_gain_target;
         }
-        for (int i = 0; i < chunk; i++) {
-            if (music_gain != music_gain_target) {
-                music_gain += music_gain_step;
-                // Stop exactly at the target instead of overshooting it.
-                if ((music_gain_step > 0 && music_gain > music_gain_target) ||
-                    (music_gain_step < 0 && music_gain < music_gain_target) || music_gain_step == 0)
-                    music_gain = music_gain_target;
-            }
-            if (!any_playing) continue;
-            mix[(done + i) * 2] += static_cast<int32_t>(sum[i * 2] * music_gain);
-            mix[(done + i) * 2 + 1] += static_cast<int32_t>(sum[i * 2 + 1] * music_gain);
-        }
-        done += chunk;
+        if (!any_playing) continue;
+        mix[i * 2] += static_cast<int32_t>(music_sum[i * 2] * music_gain);
+        mix[i * 2 + 1] += static_cast<int32_t>(music_sum[i * 2 + 1] * music_gain);
     }
 }
 
@@ -425,17 +424,16 @@ static void MixVoice(Voice &voice, int32_t *mix, int frames) {
 }
 
 void MixAudio(int16_t *out, int frames) {
-    int32_t mix[RENDER_CHUNK * 2];
     for (int done = 0; done < frames;) {
         int chunk = frames - done < RENDER_CHUNK ? frames - done : RENDER_CHUNK;
-        std::memset(mix, 0, sizeof(int32_t) * 2 * chunk);
+        std::memset(mix_sum, 0, sizeof(int32_t) * 2 * chunk);
         if (audio_ready) {
-            MixMusic(mix, chunk);
+            MixMusic(mix_sum, chunk);
             for (Voice &voice : voices)
-                if (voice.sample != 0) MixVoice(voice, mix, chunk);
+                if (voice.sample != 0) MixVoice(voice, mix_sum, chunk);
         }
         for (int i = 0; i < chunk * 2; i++) {
-            int32_t value = mix[i];
+            int32_t value = mix_sum[i];
             out[done * 2 + i] = static_cast<int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
         }
         done += chunk;
