@@ -71,6 +71,14 @@ TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff) {
     EXPECT_EQ(AudioCallCount(), 0) << "first call: " << AudioCallText(0);
 }
 
+TEST_F(SoundTest, NoAudioDeviceMeansNoSoundNotAFailure) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(InitSound(), 0);
+    // The library is left unstarted: a later start with a device works.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(InitSound(), 1);
+}
+
 TEST_F(SoundTest, CallOrderAndValuesOfARun) {
     MagazineDir dir;
     WriteFile("tune.mod", MakeModule());
