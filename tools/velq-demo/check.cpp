@@ -97,16 +97,16 @@ static void CheckArchive() {
     fclose(file);
 }
 
-static void CheckPicture(const PictureSpec &spec) {
+static void CheckPicture(const PicturePlan &plan) {
     int width = 0, height = 0;
-    uint32_t *pixels = spec.format == PICTURE_BMP ? LoadBMP(spec.name, &width, &height) : LoadJPEG(spec.name, &width, &height);
+    uint32_t *pixels = plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
     char what[160];
-    snprintf(what, sizeof what, "%s loads at %dx%d (found %dx%d)", spec.name, spec.width, spec.height, width, height);
-    Report(pixels && width == spec.width && height == spec.height, what);
-    if (pixels && spec.keyed) {
+    snprintf(what, sizeof what, "%s loads at %dx%d (found %dx%d)", plan.name, plan.width, plan.height, width, height);
+    Report(pixels && width == plan.width && height == plan.height, what);
+    if (pixels && plan.keyed) {
         int keyed = 0;
         for (int i = 0; i < width * height; i++) keyed += pixels[i] == 0xFF00FF;
-        Report(pixels[0] == 0xFF00FF && keyed < width * height, std::string(spec.name) + " has a magenta background around its picture");
+        Report(pixels[0] == 0xFF00FF && keyed < width * height, std::string(plan.name) + " has a magenta background around its picture");
     }
     MemFree(pixels);
 }

@@ -100,15 +100,15 @@ static int RunPacker(const std::string &packer, const std::string &archive, cons
     return 1;
 }
 
-static int WritePicture(const std::string &folder, const PictureSpec &spec) {
-    Canvas canvas = spec.draw();
-    if (canvas.width != spec.width || canvas.height != spec.height) {
-        fprintf(stderr, "velq-demo: %s came out %dx%d, not %dx%d\n", spec.name, canvas.width, canvas.height, spec.width,
-                spec.height);
+static int WritePicture(const std::string &folder, const PicturePlan &plan) {
+    Canvas canvas = plan.draw();
+    if (canvas.width != plan.width || canvas.height != plan.height) {
+        fprintf(stderr, "velq-demo: %s came out %dx%d, not %dx%d\n", plan.name, canvas.width, canvas.height, plan.width,
+                plan.height);
         return 0;
     }
-    std::string path = folder + "/" + spec.name;
-    return spec.format == PICTURE_JPEG ? WriteJPEG(path, canvas) : WriteBMP24(path, canvas);
+    std::string path = folder + "/" + plan.name;
+    return plan.format == PICTURE_JPEG ? WriteJPEG(path, canvas) : WriteBMP24(path, canvas);
 }
 
 static int BuildSounds(const std::string &source, const std::string &sound) {
@@ -190,11 +190,11 @@ static int Preview(const std::string &folder) {
     Canvas sheet = MakeCanvas(800, 900, Rgb{128, 128, 128});
     int sheet_x = 8, sheet_y = 8, row_height = 0;
     for (int pass = 0; pass < 2; pass++) {
-        const PictureSpec *specs = pass == 0 ? magazine_pictures : shell_pictures;
+        const PicturePlan *plans = pass == 0 ? magazine_pictures : shell_pictures;
         int count = pass == 0 ? magazine_picture_count : shell_picture_count;
         for (int i = 0; i < count && ok; i++) {
-            Canvas canvas = specs[i].draw();
-            std::string path = folder + "/" + specs[i].name + ".png";
+            Canvas canvas = plans[i].draw();
+            std::string path = folder + "/" + plans[i].name + ".png";
             ok = SavePNG(path.c_str(), canvas.pixels.data(), canvas.width, canvas.height);
             if (canvas.width > 320) continue;
             if (sheet_x + canvas.width * 2 > sheet.width) sheet_x = 8, sheet_y += row_height + 8, row_height = 0;

@@ -419,7 +419,7 @@ static Canvas DrawIcon() {
     return icon;
 }
 
-const PictureSpec magazine_pictures[] = {
+const PicturePlan magazine_pictures[] = {
     {"_full.jpg", 640, 480, PICTURE_JPEG, 0, DrawFull},
     {"_help1.jpg", 640, 80, PICTURE_JPEG, 0, DrawHelp1},
     {"_help2.jpg", 640, 80, PICTURE_JPEG, 0, DrawHelp2},
@@ -433,7 +433,7 @@ const PictureSpec magazine_pictures[] = {
 };
 const int magazine_picture_count = (int)(sizeof magazine_pictures / sizeof magazine_pictures[0]);
 
-const PictureSpec shell_pictures[] = {
+const PicturePlan shell_pictures[] = {
     {"splash.bmp", 300, 140, PICTURE_BMP, 0, DrawSplash},
     {"icon.bmp", 32, 32, PICTURE_BMP, 0, DrawIcon},
 };

@@ -9,7 +9,7 @@
 
 enum PictureFormat { PICTURE_JPEG, PICTURE_BMP };
 
-struct PictureSpec {
+struct PicturePlan {
     const char *name;  // file name as the magazine names it
     int width, height;
     int format;        // PictureFormat
@@ -18,10 +18,10 @@ struct PictureSpec {
 };
 
 // Every picture of the magazine archive, in a fixed order.
-extern const PictureSpec magazine_pictures[];
+extern const PicturePlan magazine_pictures[];
 extern const int magazine_picture_count;
 // Pictures the shell loads from build/res (splash and window icon).
-extern const PictureSpec shell_pictures[];
+extern const PicturePlan shell_pictures[];
 extern const int shell_picture_count;
 
 // Clock digits: ten cells side by side. Six pixels wide, so that the clock's four
