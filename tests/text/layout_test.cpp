@@ -126,6 +126,7 @@ TEST_F(LayoutTest, WordsBreakStrictlyBeforeLineEnd) {
     EXPECT_EQ(spans[1].x1, 0);
     EXPECT_EQ(spans[1].y1, spans[0].y1 + 15);
     // One pixel more and it fits.
+    FreeArticle(&doc);
     LoadFramed(&doc, "<link t>ab cd</link>", width + 1, 400);
     LayoutPage(page.data(), 640, 480, &doc);
     spans = LinkSpans();
