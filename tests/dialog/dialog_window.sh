@@ -143,7 +143,22 @@ dialog=$(find_dialog 20)
 press "$dialog" Escape
 expect_cancelled "Escape"
 
-# 4. The close box cancels too. Without a window manager nobody turns a click on
+# 4. The mouse: a forced dialog starts with "Show config at startup" ticked again;
+#    click "Full screen" (window pixel 25,44) and START (362,127).
+start_velq once-more
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "the dialog did not open for the mouse test"
+xdotool mousemove --window "$dialog" 25 44 click 1 && sleep 0.2
+xdotool mousemove --window "$dialog" 362 127 click 1
+expected=$'Show setup=1\nbpp=32\nwindowed=0\nsound=1'
+for _ in $(seq 100); do
+    [[ "$(cat "$settings")" == "$expected" ]] && break
+    sleep 0.1
+done
+[[ "$(cat "$settings")" == "$expected" ]] || fail "stored after the clicks: $(cat "$settings")"
+stop_velq
+
+# 5. The close box cancels too. Without a window manager nobody turns a click on
 #    the frame into the close request, so a small Xlib program sends it (the
 #    WM_DELETE_WINDOW message a window manager sends).
 cat >"$work/close.c" <<'C'
@@ -164,6 +179,7 @@ int main(int argc, char **argv) {
     return 0;
 }
 C
+before=$(cat "$settings")
 if ! cc -o "$work/close" "$work/close.c" -lX11 2>"$work/cc.log"; then
     echo "PASS (the close-box check was left out: no Xlib to build its helper)"
     exit 0
