@@ -157,10 +157,17 @@ static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
         uint32_t slot = ((b1 & 0xF0) << 4) | b2;
         size_t count = (b1 & 0x0F) + 3;
         if (checked && capacity - out < count) return false;
-        const unsigned char *from = SlotSource(table[slot], out_base);
+        uint32_t entry = table[slot];
+        const unsigned char *from = SlotSource(entry, out_base);
         unsigned char *to = out_base + out;
-        // Byte by byte: a source overlapping the output repeats its bytes.
-        for (size_t i = 0; i < count; i++) to[i] = from[i];
+        if (!checked && (entry == START_SLOT || out - entry >= MAX_RAW_ITEM)) {
+            // No overlap within 18 bytes, and the caller guarantees 18 bytes of
+            // room: one fixed-size copy; bytes past `count` are rewritten later.
+            memcpy(to, from, MAX_RAW_ITEM);
+        } else {
+            // Byte by byte: a source overlapping the output repeats its bytes.
+            for (size_t i = 0; i < count; i++) to[i] = from[i];
+        }
         if (literals) {
             size_t first = out - static_cast<size_t>(literals);
             table[HashBytes(out_base + first)] = static_cast<uint32_t>(first);

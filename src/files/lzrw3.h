@@ -48,8 +48,9 @@ extern const Lzrw3Info Lzrw3Identity;
 // action 1: compresses source into destination (which must hold
 //   source_length + LZRW3_COMPRESS_SLACK bytes); *output_length = block length.
 // action 2: expands the block in source. On entry *output_length is the
-//   destination's capacity; expansion never writes beyond it. On return it is
-//   the number of bytes produced.
+//   destination's capacity; expansion never writes beyond it (though it may
+//   scribble on the room after the bytes it produces). On return it is the
+//   number of bytes produced.
 // working_memory: LZRW3_MEMORY_REQUIRED bytes, any alignment.
 // Returns 1, or 0 for an unknown action or a damaged block (an item cut off by
 // the block's end, or output that would not fit the capacity).
