@@ -47,6 +47,15 @@ expect 1 "$pack" create bad.dat in/missing-file
 [ ! -e bad.dat ] || fail "a failed create left an archive behind"
 expect 1 "$pack" create bad.dat in
 expect 1 "$pack" create dup.dat in/velq.cfg in/velq.cfg
+# A mistyped command line never overwrites content: an existing non-archive, or
+# an input that is also the output, is left alone.
+cp in/velq.cfg keep.cfg
+expect 1 "$pack" create keep.cfg in/noise.bin
+cmp -s in/velq.cfg keep.cfg || fail "create overwrote a file that is not an archive"
+cp mag.dat self.dat
+expect 1 "$pack" create self.dat in/velq.cfg self.dat
+cmp -s mag.dat self.dat || fail "create overwrote its own input"
+expect 0 "$pack" create again.dat in/velq.cfg
 
 # Damage: a directory past the end of the file, a truncated file, a wrong size
 # for the packed entry (byte 12 of the first directory record).

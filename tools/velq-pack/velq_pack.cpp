@@ -23,7 +23,8 @@ static const char usage_text[] =
     "\n"
     "create   writes ARCHIVE with one entry per FILE, named by its base name, in\n"
     "         the order given; JPEG pictures are stored, everything else is\n"
-    "         LZRW3-packed when that makes it smaller.\n"
+    "         LZRW3-packed when that makes it smaller. An existing ARCHIVE is\n"
+    "         replaced only if it is an archive.\n"
     "list     prints size, stored size, method and name of every entry and checks\n"
     "         that each one reads back.\n"
     "extract  writes the entry NAME (letter case ignored) to OUTFILE, or to\n"
@@ -99,13 +100,38 @@ static const char *BaseName(const char *path)
     return slash ? slash + 1 : path;
 }
 
+static bool SameFile(const char *a, const char *b)
+{
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// An existing file is replaced only when it is an archive itself: a mistyped
+// command line must not overwrite an article or a picture.
+static bool MayReplace(const char *archive_path)
+{
+    struct stat info;
+    if (stat(archive_path, &info) != 0) return true;
+    FILE *file = fopen(archive_path, "rb");
+    if (!file) return false;
+    ArchiveDirectory directory;
+    bool archive = ReadArchiveDirectory(file, &directory);
+    if (archive) FreeArchiveDirectory(&directory);
+    fclose(file);
+    return archive;
+}
+
 static int Create(const char *archive_path, char **files, int count)
 {
+    if (!MayReplace(archive_path))
+        return Fail(archive_path, "exists and is not an archive; not replaced");
     std::vector<std::vector<unsigned char>> contents(static_cast<size_t>(count));
     std::vector<ArchiveSource> sources(static_cast<size_t>(count));
     for (int i = 0; i < count; i++) {
         std::string problem;
         if (!ReadInput(files[i], &contents[i], &problem)) return Fail(files[i], problem.c_str());
+        if (SameFile(files[i], archive_path)) return Fail(files[i], "is the archive being written");
         const char *name = BaseName(files[i]);
         sources[i] = {name, contents[i].data(), contents[i].size(),
                       IsJpegContent(name, contents[i].data(), contents[i].size())};
