@@ -127,13 +127,14 @@ static void ReadInstanceMetrics(FontRecord *record) {
 }
 
 // `path` is a content name inside the magazine ("DATA\verdana.TTF", found with
-// the content lookup) or, for VELQ's own files such as the dialog font, an
-// absolute file-system path taken as given.
+// the content lookup) or, for VELQ's own files such as the dialog font, a
+// file-system path taken as given. Article fonts always come as "DATA\" + name,
+// so a name from an article never leaves the magazine through the second form.
 int OpenFontFace(const char *path, FontRecord *record) {
     char resolved[1024];
     const char *file = nullptr;
     if (FindContentFile(path, resolved, (int)sizeof resolved)) file = resolved;
-    else if (path[0] == '/') file = path;
+    else if (!strchr(path, '\\')) file = path;
     memset(record, 0, sizeof *record);
     FT_Face face = nullptr;
     if (!library || !file || FT_New_Face(library, file, 0, &face) != 0) {

@@ -78,8 +78,14 @@ TEST_F(FontTest, ContentLookupAndPlainPaths) {
     EXPECT_EQ(OpenFontFace(absolute.c_str(), &record), 1);  // the dialog's own font, by absolute path
     EXPECT_EQ(OpenFontFace("data/GEORGIA.ttf", &record), 1);  // content name, case-insensitive
     EXPECT_TRUE(collected_errors.empty());
-    EXPECT_EQ(OpenFontFace("DATA\\..\\DATA\\georgia.TTF", &record), 0);  // never outside the magazine
-    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Could not load font.\n"});
+    // VELQ's own callers may name any file; an article's font name never leaves
+    // the magazine's DATA folder.
+    std::string around = "../" + magazine_dir.substr(magazine_dir.rfind('/') + 1) + "/DATA/georgia";
+    EXPECT_EQ(OpenFontFace((around + ".TTF").c_str(), &record), 1);
+    EXPECT_TRUE(collected_errors.empty());
+    EXPECT_EQ(OpenFontFace("DATA\\..\\DATA\\georgia.TTF", &record), 0);
+    EXPECT_EQ(LoadFontFile((around + ".TTF").c_str()), 0);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>(2, "Could not load font.\n"));
 }
 
 TEST_F(FontTest, GlyphsAreCachedBySizeAndFont) {
