@@ -66,9 +66,12 @@ void InitFontEngine() {
         library = nullptr;
         FontError("Error while initializing truetype engine");
     }
+    // A second start (after the setup dialog used the engine) keeps the open
+    // fonts but must not leak the glyphs cached so far.
+    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
+        if (glyph_slots[slot].in_use) EvictGlyph(slot);
     for (int code = 0; code < 256; code++)
         for (int i = 0; i < GLYPH_BUCKET; i++) glyph_buckets[code][i] = -1;
-    memset(glyph_slots, 0, sizeof glyph_slots);
 }
 
 void DoneFontEngine() {
