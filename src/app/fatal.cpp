@@ -34,6 +34,9 @@ void ShowMessage(const char *caption, const char *text) {
 
 void FatalError(const char *text) {
     ReleaseDisplay();
+    // A full-screen window stays on top of everything: the box would open
+    // behind it, out of reach, and the run would seem to hang.
+    if (!windowed && main_window_open) PlatformHideWindow();
     if (text) {
         // A layout error can report again before the loops unwind: one box is enough.
         if (fatal_flag)

@@ -39,6 +39,7 @@ struct WindowRect {
 // Returns 1, or 0 with the reason in PlatformError().
 int PlatformOpenWindow(const char *title, int width, int height, int windowed);
 void PlatformShowWindow();
+void PlatformHideWindow();
 void PlatformCloseWindow();  // destroys the window (and its renderer); safe when none
 int PlatformWindowIsOpen();
 // Sets the window icon from a BMP file; a missing or unreadable file is skipped.

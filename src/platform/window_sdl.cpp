@@ -25,8 +25,9 @@ int PlatformInit(int headless) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         // Nothing is shown, so no GPU stack is loaded: SDL's own software
-        // renderer draws the (unseen) window.
+        // renderer draws into the window's plain memory framebuffer.
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
     const char *driver = SDL_GetCurrentVideoDriver();
@@ -76,6 +77,10 @@ void PlatformShowWindow() {
     if (!main_sdl_window) return;
     SDL_ShowWindow(main_sdl_window);
     SDL_RaiseWindow(main_sdl_window);
+}
+
+void PlatformHideWindow() {
+    if (main_sdl_window) SDL_HideWindow(main_sdl_window);
 }
 
 void PlatformCloseWindow() {

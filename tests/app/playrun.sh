@@ -15,7 +15,8 @@ fail() {
     exit 1
 }
 python3 "$SOURCE/tests/e2e/make_magazine.py" "$WORK/mag"
-python3 "$SOURCE/tests/e2e/make_magazine.py" "$WORK/broken" --without _topbar.jpg
+cp -r "$WORK/mag" "$WORK/broken"
+rm "$WORK/broken/_topbar.jpg"
 
 # run EXPECTED_STATUS ARGS...: runs velq from $WORK with its own settings folder
 # and no display; the output is kept in $WORK/stdout and $WORK/stderr.
