@@ -160,6 +160,12 @@ TEST(Lzrw3Pack, HandComputedBlocks)
         // the ten unused marker bits down with it (0xFFD8).
         {"runs become copy items", Bytes(40, 'a'),
          Concat(kHeader0, {0xD8, 0xFF, 'a', 'a', 'a', 0x2F, 0x0E, 0x2F, 0x0E, 'a'})},
+        // After the copy at 3 the next position, 21, lies within the last 18
+        // bytes: its 17 a's are literals although they match. 21 items make a
+        // full word 0x0008 and a final word of 5 literals shifted down (0xFFE0).
+        {"only literals in the last 18 bytes", Bytes(38, 'a'),
+         Concat(Concat(Concat(kHeader0, {0x08, 0x00, 'a', 'a', 'a', 0x2F, 0x0E}), Bytes(12, 'a')),
+                Concat({0xE0, 0xFF}, Bytes(5, 'a')))},
         // Exactly 16 items: the control word reserved after them has no items and is dropped.
         {"empty trailing control word dropped", Bytes(33, 'a'),
          Concat(Concat(kHeader0, {0x08, 0x00, 'a', 'a', 'a', 0x2F, 0x0E}), Bytes(12, 'a'))},
