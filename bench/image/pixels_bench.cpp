@@ -83,16 +83,13 @@ void BM_DarkMask16(benchmark::State &state)
 
 void BM_ConvertPixels16(benchmark::State &state)
 {
-    mmx_present = (int)state.range(0);
     SetConverter(kWidth, kHeight, 16);
-    std::vector<uint32_t> page = RandomPage(5);
-    std::vector<uint16_t> out(kPixels);
-    for (auto _ : state) {
-        ConvertPixels(out.data(), page.data(), kPixels);
+    static std::vector<uint16_t> out(kPixels);
+    // Bytes counted are those of the 32-bit source page.
+    RunInPlace(state, [](uint32_t *p) {
+        ConvertPixels(out.data(), p, kPixels);
         benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    Report(state);  // bytes of the 32-bit source page
+    });
 }
 
 }  // namespace

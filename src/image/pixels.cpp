@@ -389,12 +389,12 @@ void DarkMask16(uint32_t *pixels, const uint16_t *map, int width, int height)
             __m128i q = _mm_loadu_si128((const __m128i *)(map + i));
             __m128i low = _mm_sub_epi16(q, _mm_subs_epu16(q, limit));  // unsigned min(q, 255)
             __m128i m = _mm_andnot_si128(_mm_cmpeq_epi16(q, zero), _mm_sub_epi16(full, low));
-            __m128i halves[2] = {_mm_unpacklo_epi16(m, zero), _mm_unpackhi_epi16(m, zero)};
+            // 0x00mmmmmm per pixel: low half m * 0x0101, high half m.
+            __m128i twice = _mm_mullo_epi16(m, _mm_set1_epi16(0x0101));
+            __m128i spread[2] = {_mm_unpacklo_epi16(twice, m), _mm_unpackhi_epi16(twice, m)};
             for (int h = 0; h < 2; h++) {
-                __m128i spread = _mm_or_si128(halves[h], _mm_or_si128(_mm_slli_epi32(halves[h], 8),
-                                                                      _mm_slli_epi32(halves[h], 16)));
                 uint32_t *p = pixels + i + 4 * h;
-                _mm_storeu_si128((__m128i *)p, _mm_subs_epu8(_mm_loadu_si128((const __m128i *)p), spread));
+                _mm_storeu_si128((__m128i *)p, _mm_subs_epu8(_mm_loadu_si128((const __m128i *)p), spread[h]));
             }
         }
     }
@@ -440,6 +440,7 @@ static void PackRow(uint16_t *d, const uint32_t *s, int count, PackFormat f)
         const __m128i blue = _mm_set1_epi32(0x1F);
         const __m128i green = _mm_set1_epi32((int)f.green_mask), red = _mm_set1_epi32((int)f.red_mask);
         const __m128i gs = _mm_cvtsi32_si128(f.green_shift), rs = _mm_cvtsi32_si128(f.red_shift);
+        const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16((short)0x8000);
         for (; i + 8 <= count; i += 8) {
             __m128i half[2];
             for (int h = 0; h < 2; h++) {
@@ -447,10 +448,10 @@ static void PackRow(uint16_t *d, const uint32_t *s, int count, PackFormat f)
                 __m128i v = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 3), blue),
                                          _mm_or_si128(_mm_and_si128(_mm_srl_epi32(p, gs), green),
                                                       _mm_and_si128(_mm_srl_epi32(p, rs), red)));
-                // Sign-extend the 16-bit value so the signed saturating pack keeps it.
-                half[h] = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+                // Centre 0..0xFFFF on zero so the signed saturating pack keeps it.
+                half[h] = _mm_sub_epi32(v, bias32);
             }
-            _mm_storeu_si128((__m128i *)(d + i), _mm_packs_epi32(half[0], half[1]));
+            _mm_storeu_si128((__m128i *)(d + i), _mm_add_epi16(_mm_packs_epi32(half[0], half[1]), bias16));
         }
     }
 #endif
