@@ -1,4 +1,6 @@
 // Fonts, the glyph cache and glyph drawing.
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "fixture.h"
@@ -218,4 +220,34 @@ TEST_F(FontTest, UnderlineSkipsSpaces) {
         bool under_letter = (x >= 100 && x < 100 + a) || (x >= 100 + a + space && x < width);
         EXPECT_EQ(row[x], under_letter ? 0x0A141Eu : 0u) << x;
     }
+}
+
+// A copy of a font whose character maps are all relabelled Windows Symbol
+// (platform 3, encoding 0): it opens, but has no Unicode map.
+static void WriteFontWithoutUnicodeMap(const std::string &name) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return (size_t)((unsigned char)font[at] << 8 | (unsigned char)font[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    size_t tables = u16(4), cmap = 0;
+    for (size_t i = 0; i < tables; i++)
+        if (font.compare(12 + 16 * i, 4, "cmap") == 0) cmap = u32(12 + 16 * i + 8);
+    ASSERT_NE(cmap, 0u);
+    for (size_t i = 0; i < u16(cmap + 2); i++) {
+        size_t record = cmap + 4 + 8 * i;
+        font[record] = 0, font[record + 1] = 3, font[record + 2] = 0, font[record + 3] = 0;
+    }
+    WriteFile(name, font);
+}
+
+TEST_F(FontTest, FontWithoutUnicodeMapIsReported) {
+    WriteFontWithoutUnicodeMap("DATA/symbol.TTF");
+    SelectFont("symbol", 0, 0);
+    ASSERT_TRUE(collected_errors.empty());
+    int width = FontWidth("a");
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Font doesn't contain unicode table"});
+    // The slot stays taken without an image; drawing it says so instead of crashing.
+    DrawString(page.data(), "a", 10, 10, 10, 0, 640, 480, 255, 255, 255, &current_font, current_font_file);
+    EXPECT_EQ(ErrorTexts().back(), "data NULL in Renderkvchar!");
 }
