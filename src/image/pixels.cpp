@@ -108,21 +108,11 @@ static void ShadeArea(uint32_t *pixels, int width, int height, int x0, int y0, i
     if (x1 > width) x1 = width;
     if (y1 > height) y1 = height;
     if (x1 <= x0 || y1 <= y0) return;
-    int packed = 0;
+    void (*shade_row)(uint32_t *, int, int, int, int, int) = ShadeRowPlain;
 #if VELQ_PACKED
-    packed = mmx_present && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
+    if (mmx_present && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255) shade_row = ShadeRowPacked;
 #endif
-    for (int y = y0; y < y1; y++) {
-        uint32_t *row = pixels + (size_t)y * width + x0;
-#if VELQ_PACKED
-        if (packed) {
-            ShadeRowPacked(row, x1 - x0, op, r, g, b);
-            continue;
-        }
-#endif
-        (void)packed;
-        ShadeRowPlain(row, x1 - x0, op, r, g, b);
-    }
+    for (int y = y0; y < y1; y++) shade_row(pixels + (size_t)y * width + x0, x1 - x0, op, r, g, b);
 }
 
 void MixArea(uint32_t *pixels, int width, int height, int x0, int y0, int x1, int y1, int r, int g, int b)
