@@ -1,6 +1,10 @@
 // Lays out arbitrary article text, every page, with every text error collected
 // instead of ending the run. The fonts are DejaVu files copied at start into a
-// temporary magazine directory under the names articles use.
+// temporary magazine directory under the names articles use. Each input runs
+// inside that directory (content names are looked up in the working directory)
+// and the fuzzer's own directory is restored after it, because libFuzzer writes
+// its corpus and crash files by relative paths.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +21,7 @@
 
 static std::vector<uint32_t> page(640 * 480);
 static int error_count = 0;
+static std::string magazine;
 
 static void CountError(const TextError &error) {
     // Every report carries its texts and a position inside the article or -1.
@@ -57,14 +62,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     };
     for (const auto &f : fonts)
         std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f[0], dir + "/DATA/" + f[1]);
-    if (chdir(pattern) != 0) abort();
-    WritePicture("a.bmp");
+    magazine = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(magazine, ignored);
+    });
+    WritePicture((dir + "/a.bmp").c_str());
     InitFontEngine();
     SetTextErrorHandler(CountError);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    int home = open(".", O_RDONLY | O_DIRECTORY);
+    if (home < 0 || chdir(magazine.c_str()) != 0) abort();
     FILE *file = fopen("article.txt", "wb");
     if (!file) abort();
     fwrite(data, 1, size, file);
@@ -86,5 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     FreeArticle(&doc);
     if (doc.text) abort();
+    if (fchdir(home) != 0) abort();
+    close(home);
     return 0;
 }
