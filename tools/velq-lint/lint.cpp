@@ -175,3 +175,15 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     report_doc = nullptr;
     return 1;
 }
+
+int CountArticlePages(const char *name)
+{
+    static ArticleDocument doc;
+    memset(&doc, 0, sizeof doc);
+    report_file = name;
+    report_doc = &doc;
+    int pages = LoadArticle(name, &doc) ? doc.page_count : 0;
+    FreeArticle(&doc);
+    report_doc = nullptr;
+    return pages;
+}

@@ -33,3 +33,10 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
 
 // Checks the catalogue and everything it names; 1 when the catalogue was read.
 int LintMagazine();
+
+// Prints "TOPIC FILE PAGES" for every article of the catalogue, in reading order
+// (the order play-run previews walk a magazine in); 1 when the catalogue was read.
+int ListArticles();
+
+// The number of pages of an article, 0 when it cannot be loaded.
+int CountArticlePages(const char *name);

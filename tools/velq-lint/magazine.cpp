@@ -140,6 +140,25 @@ static void CheckScreenResources()
     SelectFont("verdana", 1, 0);
 }
 
+int ListArticles()
+{
+    if (!ScanCatalogue(&scan)) {
+        ReportFault(CATALOGUE, 1, 1, 0, "- config not loaded! (velq.cfg not found)");
+        return 0;
+    }
+    // Menu order: the topic records in file order, each with its articles.
+    for (int t = 0; t < scan.count && t < CATALOGUE_LIMIT; t++) {
+        const ScannedRecord *topic = &scan.records[t];
+        if (!KeyEquals(topic->group, "topic")) continue;
+        for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
+            const ScannedRecord *r = &scan.records[i];
+            if (KeyEquals(r->group, topic->name)) printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
+        }
+    }
+    FreeCatalogueScan(&scan);
+    return 1;
+}
+
 int LintMagazine()
 {
     if (!ScanCatalogue(&scan)) {

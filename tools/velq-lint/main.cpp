@@ -11,18 +11,20 @@
 static void PrintUsage(FILE *to)
 {
     fputs("usage: velq-lint [--strict] [--preview DIR] [FILE...]\n"
+          "       velq-lint --list\n"
           "Checks the VELQ magazine in the current directory: the catalogue velq.cfg,\n"
           "every article, picture, font and sound it names, and every page's layout.\n"
           "With FILEs, checks only those articles. Faults are printed as\n"
           "FILE:LINE:COL: error: TEXT. Exit status 1 when an error was found\n"
           "(--strict: or a warning), 0 for a clean magazine, 2 for a bad command line.\n"
-          "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n",
+          "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n"
+          "--list prints \"TOPIC FILE PAGES\" for every article in reading order.\n",
           to);
 }
 
 int main(int argc, char **argv)
 {
-    int strict = 0, first_file = argc;
+    int strict = 0, list = 0, first_file = argc;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             PrintUsage(stdout);
@@ -30,6 +32,10 @@ int main(int argc, char **argv)
         }
         if (strcmp(argv[i], "--strict") == 0) {
             strict = 1;
+            continue;
+        }
+        if (strcmp(argv[i], "--list") == 0) {
+            list = 1;
             continue;
         }
         if (strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
@@ -50,7 +56,9 @@ int main(int argc, char **argv)
     }
     SetArchive("data\\velq.dat");
     StartLint();
-    if (first_file >= argc)
+    if (list)
+        ListArticles();
+    else if (first_file >= argc)
         LintMagazine();
     else
         for (int i = first_file; i < argc; i++) LintArticle(argv[i], nullptr, 0, 0);
