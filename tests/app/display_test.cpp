@@ -1,5 +1,6 @@
 // Pixel-format decisions, conversion into a surface of any pitch, the set-up
 // failure reports, and when frames are presented.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -156,4 +157,13 @@ TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError) {
     Present(second.data(), 640 * 480);
     EXPECT_EQ(last_presented, first.data());
     DestroyMainWindow();
+}
+
+TEST_F(DisplaySetUp, TheCursorIsHiddenInFullScreenAndTheArrowShownInAWindow) {
+    windowed = 0;
+    EXPECT_EQ(MainWndProc(WM_SETCURSOR, 0, 0), 1);  // handled: no default cursor
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    windowed = 1;
+    EXPECT_EQ(MainWndProc(WM_SETCURSOR, 0, 0), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
