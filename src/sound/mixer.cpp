@@ -206,7 +206,7 @@ uint32_t AudioMusicLoad(int mem, const void *file, int offset, int length, int f
     if (!audio_ready) return Fail("not started");
     int slot = FindFreeSlot(musics);
     if (slot < 0) return Fail("more than %d modules", AUDIO_MAX_MUSICS);
-    SourceBytes source;
+    SourceBytes source = {nullptr, 0, nullptr};
     if (!SelectBytes(mem, file, offset, length, &source)) return 0;
     int error = 0;
     const char *message = nullptr;
@@ -267,7 +267,7 @@ uint32_t AudioSampleLoad(int mem, const void *file, int offset, int length, int 
     if ((flags & ~AUDIO_SAMPLE_OVERRIDE_OLDEST) != 0) return Fail("unknown sample flags 0x%x", flags);
     int slot = FindFreeSlot(samples);
     if (slot < 0) return Fail("more than %d samples", AUDIO_MAX_SAMPLES);
-    SourceBytes source;
+    SourceBytes source = {nullptr, 0, nullptr};
     if (!SelectBytes(mem, file, offset, length, &source)) return 0;
     int frame_count = 0, source_rate = 0;
     // Files are at most 64 MiB, so the size fits an int.

@@ -68,7 +68,11 @@ std::string Repeat(char c, int count) { return std::string(count, c); }
 
 std::string ManyRecords(int count) {
     std::string text;
-    for (int i = 0; i < count; i++) text += "g" + std::to_string(i) + " n t" + std::to_string(i) + "\n";
+    char line[32];
+    for (int i = 0; i < count; i++) {
+        snprintf(line, sizeof line, "g%d n t%d\n", i, i);
+        text += line;
+    }
     return text;
 }
 
