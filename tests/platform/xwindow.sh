@@ -25,15 +25,15 @@ fail() {
     exit 1
 }
 
-# A display number nobody uses.
-for n in $(seq 99 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { NUMBER=$n; break; }
-done
-export DISPLAY=":${NUMBER:?no free display number}"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -ac -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it to the descriptor, so
+# tests running side by side never race for one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -ac -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -1 "$WORK/display")"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { cat "$WORK/xvfb.log"; fail "Xvfb did not start on $DISPLAY"; }
+xdotool getdisplaygeometry >/dev/null 2>&1 || { cat "$WORK/xvfb.log"; fail "Xvfb does not answer on $DISPLAY"; }
 
 python3 "$SOURCE/tests/e2e/make_magazine.py" "$WORK/mag"
 unset SDL_VIDEODRIVER
