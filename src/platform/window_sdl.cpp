@@ -17,6 +17,10 @@ int main_frame_width = 640, main_frame_height = 480;
 static int platform_started = 0;
 static int platform_real_display = 0;
 
+// Messages translated from one event but not yet handed out.
+static WindowMessage pending[2];
+static int pending_count = 0, pending_next = 0;
+
 int PlatformInit(int headless) {
     if (platform_started) return 1;
     if (headless) {
@@ -87,6 +91,7 @@ void PlatformCloseWindow() {
     PlatformReleaseDisplay();
     if (main_sdl_window) SDL_DestroyWindow(main_sdl_window);
     main_sdl_window = nullptr;
+    pending_count = pending_next = 0;  // the rest of a gone window's event
 }
 
 int PlatformWindowIsOpen() { return main_sdl_window != nullptr; }
@@ -209,10 +214,6 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
         default: return 0;
     }
 }
-
-// Messages translated from one event but not yet handed out.
-static WindowMessage pending[2];
-static int pending_count = 0, pending_next = 0;
 
 int PlatformNextMessage(WindowMessage *message, int wait_ms) {
     if (pending_next < pending_count) {
