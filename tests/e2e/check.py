@@ -21,6 +21,21 @@ import sys
 import zlib
 
 
+def png_stream(path):
+    """The header and the inflated (still filtered) image data of a PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, header, idat = 8, b"", b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            header = data[pos + 8:pos + 8 + length]
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    return header, zlib.decompress(idat)
+
+
 def read_png(path):
     """Returns (width, height, rows of RGB(A) bytes) of an 8-bit RGB/RGBA PNG."""
     with open(path, "rb") as f:
@@ -66,6 +81,10 @@ def read_png(path):
 
 
 def count_differences(a, b, y0=None, y1=None):
+    # Identical filtered data is identical pixels; decoding (slow here) is only
+    # needed to count differences or to look at some rows.
+    if y0 is None and png_stream(a) == png_stream(b):
+        return 0
     ra, rb = read_png(a)[2], read_png(b)[2]
     if y0 is not None:
         ra, rb = ra[y0:y1], rb[y0:y1]

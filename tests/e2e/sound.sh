@@ -5,13 +5,15 @@
 set -euo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 HERE="$SOURCE/tests/e2e"
-CHECK="python3 $HERE/check.py"
+# The interpreter itself, resolved once: a version-manager shim can take seconds per start.
+PYTHON=$(python3 -c 'import sys; print(sys.executable)')
+CHECK="$PYTHON $HERE/check.py"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-python3 "$HERE/make_magazine.py" "$WORK/mag"
+"$PYTHON" "$HERE/make_magazine.py" "$WORK/mag"
 
 record() {  # record FILE SCRIPT
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" SDL_DISKAUDIODELAY=10 \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" \
         "$BUILD/velq" --data "$WORK/mag" --play "$2" >"$WORK/stdout" 2>"$WORK/stderr" ||
         { cat "$WORK/stderr"; echo "recording run failed"; exit 1; }
 }

@@ -4,11 +4,13 @@
 set -uo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 HERE="$SOURCE/tests/e2e"
+# The interpreter itself, resolved once: a version-manager shim can take seconds per start.
+PYTHON=$(python3 -c 'import sys; print(sys.executable)')
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 failures=0
 
-python3 "$HERE/make_magazine.py" "$WORK/base"
+"$PYTHON" "$HERE/make_magazine.py" "$WORK/base"
 
 # run NAME EXPECTED_STATUS EXPECTED_TEXT SOUND FILE...: copies the magazine
 # without the FILEs, runs a short walk and checks the status and standard error.

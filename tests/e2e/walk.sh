@@ -6,13 +6,15 @@
 set -euo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 HERE="$SOURCE/tests/e2e"
+# The interpreter itself, resolved once: a version-manager shim can take seconds per start.
+PYTHON=$(python3 -c 'import sys; print(sys.executable)')
 GOLDEN="$HERE/golden"
-CHECK="python3 $HERE/check.py"
+CHECK="$PYTHON $HERE/check.py"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 MAG="$WORK/mag" OUT="$WORK/shots"
 mkdir -p "$OUT"
-python3 "$HERE/make_magazine.py" "$MAG"
+"$PYTHON" "$HERE/make_magazine.py" "$MAG"
 
 # The opener is a recorder: every target it is handed goes on one line.
 cat > "$WORK/opener.sh" <<REC
