@@ -12,10 +12,11 @@
 #include "text/layout.h"
 #include "text/textstate.h"
 
-// Sizes outside this range cannot be drawn sensibly: zero or negative sizes make
-// the line height non-positive (the layout would never move down), huge ones ask
-// FreeType for pixmaps of gigabytes.
-static const int kMinTextSize = 1, kMaxTextSize = 1000;
+// Sizes an article may ask for. Zero or negative sizes make the line height
+// non-positive (the layout would never move down); 256 points (a 341-pixel em,
+// taller than the article frame) keeps a full glyph cache near 120 MB at most,
+// where a size of thousands would ask FreeType for pixmaps of gigabytes.
+static const int kMinTextSize = 1, kMaxTextSize = 256;
 // Cursor positions reached by tabs are kept within this many pixels of the
 // origin, so later sums with word widths cannot overflow.
 static const long long kMaxTabX = 1 << 20;
