@@ -133,14 +133,16 @@ static void PrintWordAt(const WordRecord &word, float x) {
     PrintText(word.text);
 }
 
-static void PlaceJustified(int sum) {
+// `end` is where the last word must end: justify_end, or for a line that ends
+// where its words end, the end of its trimmed words.
+static void PlaceJustified(int sum, int end) {
     int n = line_word_count;
     int last = line_words[n - 1].width;
     float x = (float)line_start;
     if (n > 1 && sum - last > 0) {
         // Space grows in proportion to each word's width; a glued run keeps its
         // natural spacing and takes its share of the stretch after the run.
-        float ratio = (float)(justify_end - line_start - last) / (float)(sum - last);
+        float ratio = (float)(end - line_start - last) / (float)(sum - last);
         float carry = 0.0f;
         for (int i = 0; i < n - 1; i++) {
             const WordRecord &word = line_words[i];
@@ -153,7 +155,7 @@ static void PlaceJustified(int sum) {
                 carry = 0.0f;
             }
         }
-        PrintWordAt(line_words[n - 1], (float)(justify_end - last));
+        PrintWordAt(line_words[n - 1], (float)(end - last));
         return;
     }
     // One word, or words of no width before the last: natural spacing.
@@ -167,12 +169,16 @@ void FlushLine() {
     if (line_word_count == 0) return;
     StyleState snapshot;
     SaveStyle(&snapshot);
+    // A line ended by br, an alignment tag or a tab (justify_end set to the
+    // cursor) keeps its natural spacing: its end moves back with the trailing
+    // space trimmed below, or the last word would stand a space apart.
+    int natural = justify_end == cursor_x;
     TrimTrailingSpaces();
     if (line_word_count > 0) {
         int sum = 0;
         for (int i = 0; i < line_word_count; i++) sum += line_words[i].width;
         if (align == ALIGN_JUSTIFY) {
-            PlaceJustified(sum);
+            PlaceJustified(sum, natural ? line_start + sum : justify_end);
         } else {
             float x = (float)line_start;
             if (align == ALIGN_RIGHT) x = (float)(line_end - sum);

@@ -154,6 +154,22 @@ TEST_F(LayoutTest, FullJustifiedLinesStretchButBrLinesDoNot) {
     FreeArticle(&doc);
 }
 
+// A paragraph's last line usually ends with the space a line end gives its last
+// word; trimmed, that space must not push the last word away from the one before.
+TEST_F(LayoutTest, BrLineEndingInASpaceKeepsItsLastWordInPlace) {
+    ArticleDocument doc;
+    LoadFramed(&doc, "<link t><aj>aa <i>bb</i>. \r<br><left>aa <i>bb</i>. \r<br></link>", 600, 400);
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 6u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(spans[i].x1, spans[i + 3].x1) << "word " << i;
+        EXPECT_EQ(spans[i].y1 + 15, spans[i + 3].y1);
+    }
+    EXPECT_EQ(spans[2].x1, spans[1].x2);  // the glued full stop follows bb at once
+    FreeArticle(&doc);
+}
+
 TEST_F(LayoutTest, PageStopsAfterTheFirstWordBelowTheBottom) {
     ArticleDocument doc;
     LoadFramed(&doc, "<link t>a<br>b<br>c<br>d<br>e</link>", 600, 30);
