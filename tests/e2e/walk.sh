@@ -48,7 +48,8 @@ click $LINK_X $LINK_Y; move 600 300; click $OTHER_X $OTHER_Y; move 600 300; wait
 key Right; wait 40; shot $OUT/alpha2.png
 key Right; wait 5; shot $OUT/alpha2_again.png
 key Down; wait 40; shot $OUT/beta1.png
-key Right; wait 22; shot $OUT/beta_flip_22.png; wait 20; shot $OUT/beta2.png
+key Right; wait 22; shot $OUT/beta_flip_22.png; wait 2; shot $OUT/beta_flip_24.png
+wait 1; shot $OUT/beta2.png; wait 40; shot $OUT/beta2_later.png
 key Right; wait 40; shot $OUT/beta3.png
 key Left; key Left; shot $OUT/beta_cut.png; wait 40; shot $OUT/beta1_again.png
 key Down; wait 40; shot $OUT/gamma1.png
@@ -85,15 +86,25 @@ for _ in $(seq 50); do [ "$(wc -l < "$WORK/opened.txt" 2>/dev/null || echo 0)" -
 diff "$WORK/expected_opened.txt" "$WORK/opened.txt"
 
 # Pages: Right on the last page changes nothing; the transition is still
-# blending 22 ticks after the key and over by 42; a key during a transition
+# blending 24 ticks after the key and over at 25; a key during a transition
 # ends it at once, the page it brought shown complete (its rows are what the
 # next transition starts from); every article starts on its first page.
 $CHECK same "$OUT/alpha2.png" "$OUT/alpha2_again.png"
-$CHECK differ "$OUT/beta_flip_22.png" "$OUT/beta2.png" 20 420
 $CHECK differ "$OUT/beta_flip_22.png" "$OUT/beta1.png" 20 420
+$CHECK differ "$OUT/beta_flip_24.png" "$OUT/beta2.png" 20 420
+$CHECK same "$OUT/beta2.png" "$OUT/beta2_later.png"
 $CHECK same "$OUT/beta2.png" "$OUT/beta_cut.png" 20 420
 $CHECK same "$OUT/beta1.png" "$OUT/beta1_again.png"
 $CHECK same "$OUT/alpha1.png" "$OUT/alpha1_again.png"
+
+# Title lines: the line before the current one is missing on the first
+# article and the line after it on the last, like both on a topic's only article.
+$CHECK same "$OUT/alpha1.png" "$OUT/delta1.png" 428 445
+$CHECK differ "$OUT/alpha1.png" "$OUT/delta1.png" 461 476
+$CHECK same "$OUT/gamma1.png" "$OUT/delta1.png" 461 476
+$CHECK differ "$OUT/gamma1.png" "$OUT/delta1.png" 428 445
+$CHECK differ "$OUT/beta1.png" "$OUT/delta1.png" 428 445
+$CHECK differ "$OUT/beta1.png" "$OUT/delta1.png" 461 476
 
 # X in an article ends the menu too: the rest of the script never ran.
 [ ! -e "$OUT/after_x.png" ] || { echo "X did not end the magazine"; exit 1; }
