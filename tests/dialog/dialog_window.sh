@@ -29,6 +29,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
+    echo "--- Xvfb on ${DISPLAY:-none} (pid $xvfb_pid, $(kill -0 "$xvfb_pid" 2>/dev/null && echo running || echo gone)):"
+    tail -n 5 "$work/xvfb.log"
     exit 1
 }
 
@@ -48,6 +50,7 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $DISPL
 
 export XDG_CONFIG_HOME=$work/config  # a first run: nothing stored yet
 export SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=x11  # no silent fallback to an invisible driver
 settings=$XDG_CONFIG_HOME/velq/settings.ini
 mkdir -p "$work/magazine"
 
@@ -148,8 +151,11 @@ expect_cancelled "Escape"
 start_velq once-more
 dialog=$(find_dialog 20)
 [[ -n $dialog ]] || fail "the dialog did not open for the mouse test"
-xdotool mousemove --window "$dialog" 25 44 click 1 && sleep 0.2
-xdotool mousemove --window "$dialog" 362 127 click 1
+click() {  # as a hand does it: the pointer arrives, then the button goes down and up
+    xdotool mousemove --window "$dialog" "$1" "$2" && sleep 0.3 && xdotool click 1 && sleep 0.2
+}
+click 25 44
+click 362 127
 expected=$'Show setup=1\nbpp=32\nwindowed=0\nsound=1'
 for _ in $(seq 100); do
     [[ "$(cat "$settings")" == "$expected" ]] && break

@@ -63,11 +63,15 @@ TEST_F(SettingsTest, XdgConfigHomeGetsTheVelqFolderCreated) {
     EXPECT_EQ(ReadWholeFile(home + "/velq/settings.ini"), "Show setup=1\nbpp=32\nwindowed=1\nsound=1\n");
 
     // A relative XDG_CONFIG_HOME is ignored in favour of HOME.
+    const char *home_before = getenv("HOME");
+    std::string saved_home = home_before ? home_before : "";
     setenv("XDG_CONFIG_HOME", "relative/dir", 1);
     setenv("HOME", dir.c_str(), 1);
-    ASSERT_EQ(SettingsPath(path, sizeof(path)), 1);
-    EXPECT_EQ(std::string(path), dir + "/.config/velq/settings.ini");
+    int formed = SettingsPath(path, sizeof(path));
     unsetenv("XDG_CONFIG_HOME");
+    if (home_before) setenv("HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(formed, 1);
+    EXPECT_EQ(std::string(path), dir + "/.config/velq/settings.ini");
 }
 
 // What the file holds, and what the four variables become from the defaults (sound
