@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 
 #include "fixtures.h"
@@ -26,6 +30,32 @@ std::string ReadWhenDone(const std::string &file) {
         usleep(10000);
     }
     return "<recorder never ran>";
+}
+
+// Children of this process that have ended and were not reaped.
+int CountZombieChildren() {
+    int count = 0;
+    DIR *proc = opendir("/proc");
+    if (!proc) return -1;
+    while (dirent *entry = readdir(proc)) {
+        char path[300];
+        snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        FILE *f = fopen(path, "r");
+        if (!f) continue;
+        int pid = 0, ppid = 0;
+        char state = 0;
+        // pid (comm) state ppid: comm may hold spaces, so read past the last ')'.
+        char line[1024];
+        if (fgets(line, sizeof line, f)) {
+            char *close = strrchr(line, ')');
+            if (close && sscanf(line, "%d", &pid) == 1 && sscanf(close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == getpid() && state == 'Z')
+                count++;
+        }
+        fclose(f);
+    }
+    closedir(proc);
+    return count;
 }
 
 class OpenerTest : public ::testing::Test {
@@ -61,6 +91,18 @@ TEST_F(OpenerTest, TargetIsOneArgumentAndNeverShellText) {
         EXPECT_EQ(ReadWhenDone(log), std::string("1\n") + c.received + "\n");
     }
     EXPECT_NE(access(dir.File("pwned").c_str(), F_OK), 0);
+}
+
+TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall) {
+    unlink((log + ".done").c_str());
+    ASSERT_EQ(OpenTarget("a"), 1);  // also reaps what earlier tests left
+    ReadWhenDone(log);
+    for (int i = 0; i < 500 && CountZombieChildren() < 1; i++) usleep(10000);
+    ASSERT_EQ(CountZombieChildren(), 1);  // ended, not waited for
+    unlink((log + ".done").c_str());
+    ASSERT_EQ(OpenTarget("b"), 1);
+    EXPECT_EQ(CountZombieChildren(), 0);  // the new child is still starting
+    ReadWhenDone(log);
 }
 
 TEST_F(OpenerTest, MissingProgramReportsFailure) {
