@@ -459,22 +459,27 @@ TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn) {
 
 // ---- the splash picture -----------------------------------------------------------
 
-// A 24-bit BMP file of one colour (rows bottom-up, padded to 4 bytes).
-static void WriteSolidBMP(const std::string &path, int width, int height, uint32_t rgb) {
-    int row = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> file(54 + row * height, 0);
+// A BMP file of one colour (rows bottom-up, padded to 4 bytes): 24 bits per pixel,
+// or 8 with a 256-colour palette whose entry 7 holds the colour.
+static void WriteSolidBMP(const std::string &path, int width, int height, uint32_t rgb, int bits = 24) {
+    int palette = bits == 8 ? 256 * 4 : 0;
+    int row = (width * bits / 8 + 3) & ~3;
+    int offset = 54 + palette;
+    std::vector<uint8_t> file(offset + row * height, 0);
     auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; i++) file[at + i] = (v >> (8 * i)) & 255; };
+    auto put_bgr = [&](uint8_t *p) { p[0] = rgb & 255, p[1] = (rgb >> 8) & 255, p[2] = (rgb >> 16) & 255; };
     file[0] = 'B', file[1] = 'M';
     put32(2, file.size());
-    put32(10, 54);
+    put32(10, offset);
     put32(14, 40);
     put32(18, width);
     put32(22, height);
-    file[26] = 1, file[28] = 24;
+    file[26] = 1, file[28] = bits;
+    if (bits == 8) put_bgr(&file[54 + 7 * 4]);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            uint8_t *p = &file[54 + y * row + x * 3];
-            p[0] = rgb & 255, p[1] = (rgb >> 8) & 255, p[2] = (rgb >> 16) & 255;
+            if (bits == 8) file[offset + y * row + x] = 7;
+            else put_bgr(&file[offset + y * row + x * 3]);
         }
     WriteWholeFile(path, std::string(file.begin(), file.end()));
 }
@@ -486,12 +491,23 @@ TEST_F(DialogTest, SplashShowsThePictureOrAPanelWithTheName) {
     ComposeSplashScreen(pixels.data());
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x3366CCu), 300 * 140);
 
+    // The picture of the splash has 256 colours: the palette gives them.
+    WriteSolidBMP(dir + "/splash.bmp", 300, 140, 0x996633, 8);
+    ComposeSplashScreen(pixels.data());
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x996633u), 300 * 140);
+
     // A smaller picture sits in the middle of the face.
     WriteSolidBMP(dir + "/splash.bmp", 100, 40, 0x3366CC);
     ComposeSplashScreen(pixels.data());
     EXPECT_EQ(pixels[70 * 300 + 150], 0x3366CCu);
     EXPECT_EQ(pixels[10 * 300 + 10], 0xC0C0C0u);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x3366CCu), 100 * 40);
+
+    // A damaged picture is no picture: the plain panel.
+    WriteWholeFile(dir + "/splash.bmp", "BM\x10\0\0\0 not a picture");
+    ComposeSplashScreen(pixels.data());
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x3366CCu), 0);
+    EXPECT_EQ(pixels[70 * 300 + 150], 0xC0C0C0u);
 
     // No picture: the panel, with "VELQ" in the font (dark pixels in the middle).
     unlink((dir + "/splash.bmp").c_str());
