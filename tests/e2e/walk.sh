@@ -44,7 +44,8 @@ move $LINK_X $LINK_Y; shot $OUT/alpha1_lit.png
 move $SAME_X $SAME_Y; shot $OUT/alpha1_lit_same.png
 move $OTHER_X $OTHER_Y; shot $OUT/alpha1_lit_other.png
 move 600 300; shot $OUT/alpha1_unlit.png
-click $LINK_X $LINK_Y; move 600 300; click $OTHER_X $OTHER_Y; move 600 300; wait 5
+click $LINK_X $LINK_Y; move 600 300; click $OTHER_X $OTHER_Y; move 600 300
+click $SAME_X $SAME_Y; move 600 300; wait 5
 key Right; wait 40; shot $OUT/alpha2.png
 key Right; wait 5; shot $OUT/alpha2_again.png
 key Down; wait 40; shot $OUT/beta1.png
@@ -74,16 +75,18 @@ $CHECK same "$OUT/menu.png" "$OUT/menu_back.png"
 $CHECK same "$OUT/menu_lab.png" "$OUT/menu_back_lab.png"
 
 # Links: every area of the target lights together, another link lights alone,
-# and leaving restores the page exactly.
+# and leaving restores the page exactly; each new press opens what it hits,
+# the target handed over as written.
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $LINK_X $LINK_Y
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $SAME_X $SAME_Y
 $CHECK same "$OUT/alpha1_lit.png" "$OUT/alpha1_lit_same.png"
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit_other.png" $OTHER_X $OTHER_Y
 $CHECK same "$OUT/alpha1.png" "$OUT/alpha1_lit_other.png" 60 70
 $CHECK same "$OUT/alpha1.png" "$OUT/alpha1_unlit.png"
-printf 'http://example.org/a\nother.txt\n' > "$WORK/expected_opened.txt"
-for _ in $(seq 50); do [ "$(wc -l < "$WORK/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
-diff "$WORK/expected_opened.txt" "$WORK/opened.txt"
+printf 'http://example.org/a\nother.txt\nHTTP://EXAMPLE.org/a\n' > "$WORK/expected_opened.txt"
+for _ in $(seq 50); do [ "$(wc -l < "$WORK/opened.txt" 2>/dev/null || echo 0)" -ge 3 ] && break; sleep 0.1; done
+# The openers run on their own, so they may finish in any order.
+diff <(sort "$WORK/expected_opened.txt") <(sort "$WORK/opened.txt")
 
 # Pages: Right on the last page changes nothing; the transition is still
 # blending 24 ticks after the key and over at 25; a key during a transition
