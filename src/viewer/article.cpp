@@ -82,14 +82,15 @@ void PlaySfx(int kind) {
 
 void RunPageFlip() {
     size_t band_start = (size_t)screen_width * PAGE_FLIP_TOP;
-    int band = screen_width * (screen_height - ARTICLE_FRAME_BOTTOM_GAP);
+    int band = screen_width * (screen_height - PAGE_FLIP_ROWS_LESS);
     unsigned start = GetTicks();
     int progress = 0;
     for (;;) {
         memcpy(back_page + band_start, work_page + band_start, (size_t)band * 4);
         PageFlipBlend(back_page + band_start, screen_page + band_start, progress, band);
         Present(back_page, screen_width * screen_height);
-        // 256 steps over half a second of 1/50 s ticks: 10.24 steps per tick.
+        // 256 steps over half a second of 1/50 s ticks: 10.24 steps per tick, so
+        // the last blend is shown 25 ticks after the start.
         progress = (int)((double)(GetTicks() - start) * 256.0 / 50.0 / 0.5);
         PumpMessages();
         if (last_key || progress >= 256) break;

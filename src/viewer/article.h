@@ -7,8 +7,9 @@
 
 // The text frame of every article: left 20, top 50, right width - 20, bottom height - 80.
 enum { ARTICLE_FRAME_LEFT = 20, ARTICLE_FRAME_TOP = 50, ARTICLE_FRAME_RIGHT_GAP = 20, ARTICLE_FRAME_BOTTOM_GAP = 80 };
-// The page flip blends rows 20 .. height - 61 (20..419 on 640 x 480) for 25 ticks.
-enum { PAGE_FLIP_TOP = 20, PAGE_FLIP_BOTTOM_GAP = 60, PAGE_FLIP_TICKS = 25 };
+// The page flip blends height - 80 rows from row 20 (rows 20..419 on 640 x 480);
+// the bars above and below switch at once.
+enum { PAGE_FLIP_TOP = 20, PAGE_FLIP_ROWS_LESS = 80 };
 enum SfxKind { SFX_PAGE = 1, SFX_ARTICLE = 2, SFX_BACK = 3 };
 
 // Runs the viewer for the topic record at catalogue index topic_index; returns
