@@ -9,8 +9,9 @@
 // Input: the mouse presses a control on release over it; Tab and Shift+Tab move the
 // focus over the enabled controls in table order, the arrow keys move it inside a
 // group of radio buttons (and check the one reached), Space presses or toggles the
-// focused control, Enter is START whatever has the focus, Escape and the window's
-// close box are Cancel. Radio buttons and check boxes change their mark first and
+// focused control, Enter is START whatever has the focus; Escape, the window's close
+// box and a request to end the process (a signal, the session ending) are Cancel, so
+// nothing is stored and nothing starts. Radio buttons and check boxes change their mark first and
 // then send their command to SetupDialogProc, as auto buttons do.
 #pragma once
 #include <cstdint>
