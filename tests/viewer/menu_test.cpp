@@ -1,0 +1,98 @@
+// The main menu's box: inside, bevels and the highlight of the selected row,
+// at the geometry the menu's size gives, over a plain grey page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "fixtures.h"
+#include "text/font.h"
+#include "viewer/catalogue.h"
+#include "viewer/menu.h"
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b) { return (uint32_t)(r << 16 | g << 8 | b); }
+
+class MenuTest : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::vector<uint32_t> page;
+    void SetUp() override {
+        mkdir("DATA", 0755);
+        std::string copy = "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DATA/verdana.TTF";
+        ASSERT_EQ(system(copy.c_str()), 0);
+        InitFontEngine();
+        screen_width = 640;
+        screen_height = 480;
+        page.assign(640 * 480, Rgb(128, 128, 128));
+        memset(catalogue, 0, sizeof catalogue);
+        const char *records[][3] = {{"topic", "a", "i"}, {"!music", "main", "x.mod"}, {"TOPIC", "b", "i"},
+                                    {"a", "one.txt", "not a topic"}, {"topic", "c", "i"}, {"topic", "d", "i"},
+                                    {"topic", "e", "i"}};
+        catalogue_count = 7;
+        for (int i = 0; i < 7; i++) {
+            strcpy(catalogue[i].group, records[i][0]);
+            strcpy(catalogue[i].name, records[i][1]);
+            strcpy(catalogue[i].text, records[i][2]);
+        }
+    }
+    void TearDown() override {
+        DoneFontEngine();
+        catalogue_count = 0;
+    }
+    uint32_t At(int x, int y) const { return page[(size_t)y * 640 + x]; }
+};
+
+TEST_F(MenuTest, MeasuresTheTopicsOnly) {
+    InitMenu(nullptr);
+    EXPECT_EQ(n_topics, 5);
+    EXPECT_EQ(menuh, 70);
+    EXPECT_GT(menuw, 0);
+    EXPECT_LT(menuw, 14);  // one narrow letter
+}
+
+TEST_F(MenuTest, BoxBevelsAndHighlightFollowTheMenuSize) {
+    InitMenu(nullptr);
+    menuw = 200;  // the box of a 200-pixel-wide menu of five rows: 200, 185 .. 440, 295
+    DrawMenu(page.data(), 2);
+    const uint32_t inside = Rgb(74, 84, 94);  // grey averaged with (20, 40, 60)
+    struct Probe { int x, y; uint32_t colour; const char *what; };
+    const Probe probes[] = {
+        {200, 185, inside, "box top-left"},
+        {439, 294, inside, "box bottom-right"},
+        {198, 183, Rgb(148, 158, 158), "top bevel starts two left of the box"},
+        {439, 184, Rgb(148, 158, 158), "top bevel ends with the box"},
+        {199, 186, Rgb(158, 168, 178), "left bevel"},
+        {440, 183, Rgb(108, 108, 98), "right bevel reaches the top bevel's rows"},
+        {441, 294, Rgb(108, 108, 98), "right bevel"},
+        {198, 296, Rgb(98, 98, 88), "bottom bevel"},
+        {441, 295, Rgb(98, 98, 88), "bottom bevel ends two right of the box"},
+        {197, 200, Rgb(128, 128, 128), "outside left"},
+        {442, 200, Rgb(128, 128, 128), "outside right"},
+        {300, 182, Rgb(128, 128, 128), "outside above"},
+        {300, 297, Rgb(128, 128, 128), "outside below"},
+        {201, 233, Rgb(134, 154, 174), "highlight of row 2: 233 .. 246"},
+        {438, 246, Rgb(134, 154, 174), "highlight's last row"},
+        {201, 232, inside, "row 1"},
+        {201, 247, inside, "row 3"},
+    };
+    for (const Probe &p : probes) EXPECT_EQ(At(p.x, p.y), p.colour) << p.what;
+}
+
+TEST_F(MenuTest, TitlesAreCentredOnTheirRows) {
+    InitMenu(nullptr);
+    DrawMenu(page.data(), 0);
+    // Every row's letter lies on the centre column, inside its 14-pixel row.
+    int top = 240 - menuh / 2;
+    for (int row = 0; row < 5; row++) {
+        int lit = 0;
+        for (int y = top + 14 * row; y < top + 14 * row + 14; y++)
+            for (int x = 316; x <= 324; x++) lit += At(x, y) != At(250, top + 14 * row + 7);
+        EXPECT_GT(lit, 0) << "row " << row;
+    }
+}
+
+}  // namespace
