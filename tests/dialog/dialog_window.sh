@@ -164,7 +164,15 @@ done
 [[ "$(cat "$settings")" == "$expected" ]] || fail "stored after the clicks: $(cat "$settings")"
 stop_velq
 
-# 5. The close box cancels too. Without a window manager nobody turns a click on
+# 5. A request to end the process (SIGTERM) while the dialog is open cancels it.
+before=$(cat "$settings")
+start_velq terminate
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "the dialog did not open for the SIGTERM test"
+kill -TERM "$velq_pid"
+expect_cancelled "SIGTERM"
+
+# 6. The close box cancels too. Without a window manager nobody turns a click on
 #    the frame into the close request, so a small Xlib program sends it (the
 #    WM_DELETE_WINDOW message a window manager sends).
 cat >"$work/close.c" <<'C'
@@ -185,7 +193,6 @@ int main(int argc, char **argv) {
     return 0;
 }
 C
-before=$(cat "$settings")
 if ! cc -o "$work/close" "$work/close.c" -lX11 2>"$work/cc.log"; then
     echo "PASS (the close-box check was left out: no Xlib to build its helper)"
     exit 0
