@@ -211,6 +211,13 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
             if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
             out[0] = {513, 1, PackMouse(event.button.x, event.button.y)};
             return 1;
+        case SDL_MOUSEBUTTONUP:
+            // The window procedure has no button-up message; a move with the
+            // button bit clear tells it the press is over, so the next press on
+            // the same spot is a new click.
+            if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
+            out[0] = {512, 0, PackMouse(event.button.x, event.button.y)};
+            return 1;
         default: return 0;
     }
 }

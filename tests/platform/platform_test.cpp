@@ -82,6 +82,10 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
     press.button.x = 700;  // beyond the client area: kept inside it
     press.button.y = 5;
     SDL_PushEvent(&press);
+    SDL_Event release = press;  // the press is over: a move with the button bit clear
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.x = 30;
+    SDL_PushEvent(&release);
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.windowID = id;
@@ -89,7 +93,7 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
     SDL_PushEvent(&close);
 
     std::vector<WindowMessage> messages = Take();
-    ASSERT_EQ(messages.size(), 5u);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_EQ(messages[0].message, 256u);
     EXPECT_EQ(messages[0].wparam, 40u);
     EXPECT_EQ(messages[1].message, 32u);  // set cursor before every move
@@ -98,7 +102,10 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
     EXPECT_EQ(messages[2].lparam, (200 << 16) | 100);
     EXPECT_EQ(messages[3].message, 513u);
     EXPECT_EQ(messages[3].lparam, (5 << 16) | 639);
-    EXPECT_EQ(messages[4].message, 16u);
+    EXPECT_EQ(messages[4].message, 512u);
+    EXPECT_EQ(messages[4].wparam, 0u);
+    EXPECT_EQ(messages[4].lparam, (5 << 16) | 30);
+    EXPECT_EQ(messages[5].message, 16u);
     PlatformCloseWindow();
     EXPECT_EQ(PlatformWindowIsOpen(), 0);
 }
