@@ -86,15 +86,23 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_of
     return out;
 }
 
-uint32_t *LoadBMP(const char *name, int *width, int *height)
+// Opens a BMP and reads its checked header; null (stream closed) on any failure.
+static Stream *OpenBmp(const char *name, BmpHeader *header)
 {
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) return nullptr;
-    BmpHeader header;
-    if (!ReadBmpHeader(stream, &header)) {
+    if (!ReadBmpHeader(stream, header)) {
         StreamClose(stream);
         return nullptr;
     }
+    return stream;
+}
+
+uint32_t *LoadBMP(const char *name, int *width, int *height)
+{
+    BmpHeader header;
+    Stream *stream = OpenBmp(name, &header);
+    if (!stream) return nullptr;
     int w = header.width;
     return ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height,
                                    [w](uint32_t *out, const uint8_t *in) {
@@ -106,13 +114,9 @@ uint32_t *LoadBMP(const char *name, int *width, int *height)
 
 uint8_t *LoadBMP8(const char *name, int *width, int *height)
 {
-    Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return nullptr;
     BmpHeader header;
-    if (!ReadBmpHeader(stream, &header)) {
-        StreamClose(stream);
-        return nullptr;
-    }
+    Stream *stream = OpenBmp(name, &header);
+    if (!stream) return nullptr;
     if (header.depth != 8) {
         StreamClose(stream);
         return (uint8_t *)LoadBMP(name, width, height);
