@@ -32,6 +32,7 @@ void DrawArticleBack(uint32_t *page) {
 
 static void SelectBarFont(uint32_t *page, int bold_on) {
     InitText(page, screen_width, screen_height);
+    underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
     SelectFont("verdana", bold_on, 0);
     SetTextSize(10);
     SetTextColor(255, 255, 255);

@@ -9,6 +9,8 @@
 #include "app/globals.h"
 #include "fixtures.h"
 #include "text/font.h"
+#include "text/textstate.h"
+#include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/menu.h"
 
@@ -93,6 +95,32 @@ TEST_F(MenuTest, TitlesAreCentredOnTheirRows) {
             for (int x = 316; x <= 324; x++) lit += At(x, y) != At(250, top + 14 * row + 7);
         EXPECT_GT(lit, 0) << "row " << row;
     }
+}
+
+// An article page that ends inside <ul> leaves the text state underlined; the
+// menu and the article's bars are drawn the same whatever a page left behind.
+TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars) {
+    ASSERT_EQ(system("cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf DATA/verdanaB.TTF"), 0);
+    InitMenu(nullptr);
+    struct Case {
+        const char *what;
+        void (*draw)(uint32_t *page);
+    } cases[] = {
+        {"menu", [](uint32_t *p) { DrawMenu(p, 1); }},
+        {"page number", [](uint32_t *p) { PrintPageNumber(p, 2, 3); }},
+        {"title lines", [](uint32_t *p) { DrawTitleLines(p, 0, "a"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> plain(640 * 480, Rgb(128, 128, 128)), after(plain);
+        underline = 0;
+        c.draw(plain.data());
+        underline = 1;
+        c.draw(after.data());
+        EXPECT_NE(plain, std::vector<uint32_t>(640 * 480, Rgb(128, 128, 128))) << "nothing was drawn";
+        EXPECT_EQ(after, plain);
+    }
+    underline = 0;
 }
 
 }  // namespace
