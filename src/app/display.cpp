@@ -18,6 +18,14 @@ void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int hei
     step_runner = runner ? runner : PlatformDisplayStep;
 }
 
+// A set-up failure ends the display, so the window goes out of sight first: a
+// full-screen window stays on top of everything, and the box would open behind
+// it, out of reach, with the run seeming to hang.
+static void ReportSetUpFailure(const char *text) {
+    PlatformHideWindow();
+    ShowMessage("ERROR", text);
+}
+
 int CheckPixelFormat(const PixelFormat *format) {
     if (format->bytes_per_pixel == 2) {
         int is_555 = format->red_mask == 0x7C00 && format->green_mask == 0x3E0 && format->blue_mask == 0x1F;
@@ -28,7 +36,7 @@ int CheckPixelFormat(const PixelFormat *format) {
         display_depth = 32;
         return 1;
     }
-    ShowMessage("ERROR", "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.");
+    ReportSetUpFailure("Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.");
     return 0;
 }
 
@@ -116,10 +124,10 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
     if (failed < 0) return 1;
     if (PlatformError()[0]) fprintf(stderr, "velq: display set-up failed: %s\n", PlatformError());
     if (chained)
-        for (int i = failed; i >= 0; i--) ShowMessage("ERROR", step_text[steps[i]]);
+        for (int i = failed; i >= 0; i--) ReportSetUpFailure(step_text[steps[i]]);
     char summary[64];
     snprintf(summary, sizeof summary, "Direct Draw Init Failed (%08lx)\n", (unsigned long)code & 0xFFFFFFFFul);
-    ShowMessage("ERROR", summary);
+    ReportSetUpFailure(summary);
     CloseAfterFailure();
     return 0;
 }

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/display.h"
+#include "app/fatal.h"
 #include "app/globals.h"
 #include "app/window.h"
 #include "image/pixels.h"
+#include "platform/sdl_state.h"
 #include "shell_fixture.h"
 
 using Display = ShellTest;
@@ -120,20 +122,38 @@ TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne) {
     EXPECT_EQ(BoxTexts(), expected);
 }
 
+// Records each box with whether the main window was on screen when it opened:
+// the full-screen window stays on top, so a box under it could not be reached.
+static std::vector<bool> shown_under_box;
+static void RecordBoxAndWindow(const char *caption, const char *text) {
+    recorded_boxes.push_back({caption, text});
+    shown_under_box.push_back(main_sdl_window && (SDL_GetWindowFlags(main_sdl_window) & SDL_WINDOW_SHOWN));
+}
+
 TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths) {
     SetDisplayStepRunner(FailOneStep);
-    failing_step = DISPLAY_MODE;
+    SetMessageBoxHook(RecordBoxAndWindow);
     windowed = 0;
-    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 32, 0, "VELQ"), 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Direct Draw Init Failed (887601c2)\n"});
+    struct Case {
+        int failing_step, depth;
+        const char *text;
+    } cases[] = {
+        {DISPLAY_MODE, 32, "Direct Draw Init Failed (887601c2)\n"},
+        {DISPLAY_BACK_BUFFER, 16, "Direct Draw Init Failed (887601c2)\n"},
+        {-1, 24, "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode."},
+    };
+    for (const Case &c : cases) {
+        recorded_boxes.clear();
+        shown_under_box.clear();
+        failing_step = c.failing_step;
+        EXPECT_EQ(InitDisplay(nullptr, 640, 480, c.depth, 0, "VELQ"), 0) << c.text;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(shown_under_box, std::vector<bool>{false}) << "the box opened under the full-screen window";
+        EXPECT_EQ(PlatformWindowIsOpen(), 0);
+    }
 
     recorded_boxes.clear();
     failing_step = -1;
-    EXPECT_EQ(InitDisplay(nullptr, 640, 480, 24, 0, "VELQ"), 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Videomode not supported!\nPlease switch to a 16 or 32 BPP mode."});
-    EXPECT_EQ(PlatformWindowIsOpen(), 0);
-
-    recorded_boxes.clear();
     ASSERT_EQ(InitDisplay(nullptr, 640, 480, 16, 0, "VELQ"), 1);
     EXPECT_EQ(display_depth, 16);  // the depth asked for, whatever the desktop runs at
     EXPECT_TRUE(recorded_boxes.empty());
