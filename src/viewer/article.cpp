@@ -204,6 +204,8 @@ void ViewTopic(int topic_index) {
     v.link_count = 0;  // nothing composed yet
     hovered_link = -1;
     EndLinkPress();
+    // A click made in the menu was aimed at no link: it must not open one here.
+    click_x = click_y = -1;
 
     while (!quit_flag && !exit_flag && !v.leave) {
         int compose = 0;

@@ -39,6 +39,7 @@ play "wait 2; shot $OUT/menu.png
 key Down; shot $OUT/menu_lab.png
 key Down; shot $OUT/menu_lab_again.png
 key Up; key Left; shot $OUT/menu_news.png
+click $LINK_X $LINK_Y; move 600 300
 key Enter; wait 40; shot $OUT/alpha1.png
 move $LINK_X $LINK_Y; shot $OUT/alpha1_lit.png
 move $SAME_X $SAME_Y; shot $OUT/alpha1_lit_same.png
@@ -76,7 +77,7 @@ $CHECK same "$OUT/menu_lab.png" "$OUT/menu_back_lab.png"
 
 # Links: every area of the target lights together, another link lights alone,
 # and leaving restores the page exactly; each new press opens what it hits,
-# the target handed over as written.
+# the target handed over as written, and a click made in the menu opens nothing.
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $LINK_X $LINK_Y
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $SAME_X $SAME_Y
 $CHECK same "$OUT/alpha1_lit.png" "$OUT/alpha1_lit_same.png"
