@@ -56,7 +56,8 @@ void PlatformShowCursor(int show);
 // focus gained/shown -> 28 (activation), key down -> 256 with the virtual-key
 // code, mouse motion -> 32 (set cursor) then 512, left button down -> 513; mouse
 // messages carry client x in the low and y in the high 16 bits of lparam and the
-// left-button state (1) in wparam.
+// left-button state (1) in wparam. A request to end the process (a signal) that
+// arrives while no main window is open is kept and becomes 16 once one is open.
 int PlatformNextMessage(WindowMessage *message, int wait_ms);
 // The Win32 virtual-key code of an SDL key code, 0 for a key VELQ does not use.
 int TranslateKeyCode(int32_t sdl_key);

@@ -20,6 +20,9 @@ static int platform_real_display = 0;
 // Messages translated from one event but not yet handed out.
 static WindowMessage pending[2];
 static int pending_count = 0, pending_next = 0;
+// A request to end the process (a signal) that came while no main window was
+// open, during loading: it closes the main window as soon as there is one.
+static int close_requested = 0;
 
 int PlatformInit(int headless) {
     if (platform_started) return 1;
@@ -46,6 +49,7 @@ void PlatformShutdown() {
     SDL_Quit();
     platform_started = 0;
     platform_real_display = 0;
+    close_requested = 0;
 }
 
 int PlatformHasDisplay() { return platform_real_display; }
@@ -180,8 +184,12 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
     if (HandleDialogWindowEvent(&event)) return 0;  // the splash's own event
     switch (event.type) {
         case SDL_QUIT:  // also SIGINT/SIGTERM: end the run the way a close does
+            if (!main_sdl_window) {
+                close_requested = 1;
+                return 0;
+            }
             out[0] = {16, 0, 0};
-            return main_sdl_window ? 1 : 0;
+            return 1;
         case SDL_WINDOWEVENT:
             if (!IsMainWindowEvent(event.window.windowID)) return 0;
             switch (event.window.event) {
@@ -225,6 +233,11 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
 int PlatformNextMessage(WindowMessage *message, int wait_ms) {
     if (pending_next < pending_count) {
         *message = pending[pending_next++];
+        return 1;
+    }
+    if (close_requested && main_sdl_window) {
+        close_requested = 0;
+        *message = {16, 0, 0};
         return 1;
     }
     if (!platform_started) return 0;

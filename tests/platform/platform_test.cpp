@@ -110,6 +110,20 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
     EXPECT_EQ(PlatformWindowIsOpen(), 0);
 }
 
+// A signal while loading (before the main window exists) must still end the run.
+TEST_F(MainWindowEvents, AQuitRequestBeforeTheMainWindowClosesItOnceItIsOpen) {
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(Take().empty());  // no window to close yet
+    ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
+    int closes = 0;
+    for (const WindowMessage &message : Take()) closes += message.message == 16u;
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Take().empty());  // handed out once
+    PlatformCloseWindow();
+}
+
 TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect) {
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 0), 1) << PlatformError();
     SDL_SetWindowSize(main_sdl_window, 1000, 600);  // a wide screen: bars left and right
