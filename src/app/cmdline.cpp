@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 CommandLine command_line;
 
 static void ResetCommandLine() {
@@ -29,6 +31,18 @@ static int CopyValue(char *out, size_t size, const char *value, const char *opti
     return 1;
 }
 
+// A file named relative to the directory VELQ was started in: made absolute
+// now, because the run changes into the magazine directory before it is used.
+static int CopyPathValue(char *out, size_t size, const char *value, const char *option) {
+    if (!*value || value[0] == '/') return CopyValue(out, size, value, option);
+    char start[1024];
+    if (!getcwd(start, sizeof start)) return Fail("the starting directory for %s cannot be read", option);
+    char full[2048];
+    int length = snprintf(full, sizeof full, "%s/%s", start, value);
+    if (length < 0 || (size_t)length >= sizeof full) return Fail("the value of %s is too long", option);
+    return CopyValue(out, size, full, option);
+}
+
 // Reads "HH:MM" with hour 0..23 and minute 0..59, digits only.
 static int ParseClock(const char *text, int *hour, int *minute) {
     int h = 0, m = 0, i = 0, digits = 0;
@@ -49,7 +63,7 @@ static const char *const valued_options[] = {"--data", "--bpp", "--config", "--p
 static int ApplyValue(const char *option, const char *value) {
     if (!strcmp(option, "--data")) return CopyValue(command_line.data_dir, sizeof command_line.data_dir, value, option);
     if (!strcmp(option, "--config"))
-        return CopyValue(command_line.config_path, sizeof command_line.config_path, value, option);
+        return CopyPathValue(command_line.config_path, sizeof command_line.config_path, value, option);
     if (!strcmp(option, "--play"))
         return CopyValue(command_line.play_script, sizeof command_line.play_script, value, option);
     if (!strcmp(option, "--bpp")) {

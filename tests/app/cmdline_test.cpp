@@ -2,6 +2,9 @@
 // the setup dialog.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,20 @@ TEST(CommandLine, OptionsAndTheirValues) {
     ASSERT_EQ(Parse({"--fullscreen", "--bpp=32"}), 1);
     EXPECT_EQ(command_line.window_override, 0);
     EXPECT_EQ(command_line.bpp_override, 32);
+}
+
+// The run changes into the magazine directory before the settings are read: a
+// relative settings file still means the one beside where VELQ was started.
+TEST(CommandLine, ARelativeSettingsFileIsTakenFromTheStartingDirectory) {
+    char start[1024];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    for (const char *form : {"--config=conf/s.ini", "--config"}) {
+        std::vector<std::string> words = {form};
+        if (!strcmp(form, "--config")) words.push_back("s.ini");
+        ASSERT_EQ(Parse(words), 1) << form;
+        std::string expected = std::string(start) + (words.size() == 1 ? "/conf/s.ini" : "/s.ini");
+        EXPECT_EQ(command_line.config_path, expected) << form;
+    }
 }
 
 TEST(CommandLine, AnyOtherArgumentForcesTheSetupDialog) {
