@@ -149,12 +149,15 @@ struct RunStep {
     int exit_status;  // when the step ends the run
 };
 
-// Every text-engine report (KluError, FontError) is fatal in the viewer.
+// Every text-engine report (KluError, FontError) is fatal in the viewer. Until
+// loading starts the only text drawn is the setup dialog's and the splash's,
+// which go on without their texts when the dialog font cannot be used: their
+// reports only go to standard error.
 static void ReportTextError(const TextError &error) { FatalError(error.message); }
 
 static int OpenDataArchive() {
     SetArchive("data\\velq.dat");  // without it, content is read from loose files
-    SetTextErrorHandler(ReportTextError);
+    SetTextErrorHandler(nullptr);
     return 1;
 }
 
@@ -191,6 +194,11 @@ static int StartSound() {
 static int PumpOnce() {
     PumpMessages();  // lets the splash window be drawn
     return 1;
+}
+
+static int LoadResources() {
+    SetTextErrorHandler(ReportTextError);
+    return InitResources();
 }
 
 static int CloseSplashWindow() {
@@ -230,7 +238,7 @@ static const RunStep run_steps[] = {
     {"splash window", OpenSplash, 1},
     {"sound", StartSound, 1},
     {"first pump", PumpOnce, 1},
-    {"resources", InitResources, 1},
+    {"resources", LoadResources, 1},
     {"close splash", CloseSplashWindow, 1},
     {"display", OpenDisplay, 1},
     {"music", StartMusicStep, 1},

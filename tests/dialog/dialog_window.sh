@@ -172,7 +172,20 @@ dialog=$(find_dialog 20)
 kill -TERM "$velq_pid"
 expect_cancelled "SIGTERM"
 
-# 6. The close box cancels too. Without a window manager nobody turns a click on
+# 6. A damaged dialog font costs the dialog its texts, nothing more: no fatal
+#    error, the dialog opens and Escape cancels as usual.
+mkdir -p "$work/damaged"
+echo "not a font" >"$work/damaged/DejaVuSans.ttf"
+before=$(cat "$settings")
+export VELQ_RES_DIR=$work/damaged
+start_velq damaged-font
+unset VELQ_RES_DIR
+dialog=$(find_dialog 20)
+[[ -n $dialog ]] || fail "the dialog did not open with a damaged font: $(cat "$work/velq.log")"
+press "$dialog" Escape
+expect_cancelled "Escape with a damaged dialog font"
+
+# 7. The close box cancels too. Without a window manager nobody turns a click on
 #    the frame into the close request, so a small Xlib program sends it (the
 #    WM_DELETE_WINDOW message a window manager sends).
 cat >"$work/close.c" <<'C'
