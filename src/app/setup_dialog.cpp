@@ -192,7 +192,9 @@ static void HandleDialogKey(Dialog *dialog, int key, int shift) {
         ActivateControl(dialog, dialog->focus);
         break;
     case VK_RETURN:
-        SetupDialogProc(dialog, DIALOG_COMMAND, ID_START, 0);
+        // As in any dialog: Enter presses the focused push button, else the
+        // default one, START.
+        SetupDialogProc(dialog, DIALOG_COMMAND, focused->kind == CONTROL_PUSH_BUTTON ? focused->id : ID_START, 0);
         break;
     case VK_ESCAPE:
         SetupDialogProc(dialog, DIALOG_COMMAND, ID_CANCEL, 0);

@@ -204,7 +204,7 @@ TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel) {
         int result;
     } cases[] = {
         {Key(KEY_ENTER), 0, DIALOG_STARTED},
-        {Key(KEY_ENTER), 1, DIALOG_STARTED},  // Enter is START even with Cancel focused
+        {Key(KEY_ENTER), 1, DIALOG_CANCELLED},  // Enter presses the focused button, here Cancel
         {Key(KEY_SPACE), 1, DIALOG_CANCELLED},
         {Key(KEY_ESCAPE), 0, DIALOG_CANCELLED},
         {Mouse(DIALOG_INPUT_CLOSE, 0, 0), 0, DIALOG_CANCELLED},
