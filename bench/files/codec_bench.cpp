@@ -1,7 +1,8 @@
 // Expansion speed of archive entries: LZRW3 against memcpy (the floor) and zlib
 // inflate of the same data at level 6, on article text and on 24-bit picture
 // rows of about 1 MB each. Throughput is counted in bytes of output; the run
-// ends with the ratios against the baselines measured in the same run.
+// ends with the ratios against the baselines measured in the same run
+// (bench/common's harness).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/harness.h"
 #include "files/lzrw3.h"
 #include "files/memory.h"
 
@@ -129,43 +131,16 @@ BENCHMARK(Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Lzrw3Expand)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's output rate so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
-        }
-    }
-    void PrintRatios()
-    {
-        for (const char *arg : {"0", "1"}) {
-            double copy = rates[std::string("Memcpy/") + arg];
-            double zlib = rates[std::string("ZlibInflate/") + arg];
-            double lzrw3 = rates[std::string("Lzrw3Expand/") + arg];
-            if (copy <= 0 || zlib <= 0 || lzrw3 <= 0) continue;
-            printf("%-8s LZRW3 expand %.0f MB/s = %.2f x zlib inflate (%.0f MB/s), %.3f x memcpy (%.0f MB/s)\n",
-                   DataName(arg[0] - '0'), lzrw3 / 1e6, lzrw3 / zlib, zlib / 1e6, lzrw3 / copy, copy / 1e6);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates;
+const velqbench::Comparison kComparisons[] = {
+    {"Lzrw3Expand/0", "ZlibInflate/0", "LZRW3 expand, text"},
+    {"Lzrw3Expand/1", "ZlibInflate/1", "LZRW3 expand, picture"},
+    {"Lzrw3Expand/0", "Memcpy/0", "LZRW3 expand, text"},
+    {"Lzrw3Expand/1", "Memcpy/1", "LZRW3 expand, picture"},
 };
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return velqbench::RunComparisons(argc, argv, "Expanding about 1 MB of archive data:", kComparisons);
 }

@@ -1,10 +1,16 @@
-// Page-sized pixel routines against memcpy of the same page. Every benchmark
-// reports bytes/s (one 640 x 480 page of 32-bit pixels per iteration); after the
-// run a table gives each one's speed as a fraction of BM_Memcpy's in this same
-// run (1.00 = as fast as copying the page). Routines with a packed path run with
-// argument 0 (plain) and 1 (packed). The page is restored outside the timing
-// before each in-place pass, so saturation never settles into a page of
-// all-black or all-white pixels.
+// Page-sized pixel routines against memcpy of the same bytes. Every routine and
+// its baseline run in the same harness (bench/common): repeated, randomly
+// interleaved, each pass on a fresh copy of the same random page (restored
+// outside the timing, so saturation never settles into an all-black or all-white
+// page and every pass starts from the same cache state). Routines with a packed
+// path run with argument 0 (plain) and 1 (packed).
+//
+// Baselines, each moving the bytes its routines move over the same buffers:
+//   MemcpyInPlace  the page's two halves copied over each other: reads and
+//                  writes the 1.2 MB page once, like the in-place routines;
+//   MemcpyImage    a second page copied onto the page (AddImage reads one);
+//   MemcpyConvert  the page copied into the 16-bit output buffer's memory
+//                  (ConvertPixels reads the page and writes the buffer).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/harness.h"
 #include "image/pixels.h"
 
 namespace {
@@ -48,11 +55,31 @@ void RunInPlace(benchmark::State &state, Op op)
     Report(state);
 }
 
-// The baseline goes through the same harness as the routines it is compared with.
-void BM_Memcpy(benchmark::State &state)
+void BM_MemcpyInPlace(benchmark::State &state)
 {
-    static std::vector<uint32_t> from = RandomPage(1);
-    RunInPlace(state, [](uint32_t *p) { memcpy(p, from.data(), kPixels * 4); });
+    RunInPlace(state, [](uint32_t *p) {
+        const int half = kPixels / 2;
+        memcpy(p + half, p, half * 4);
+        memcpy(p, p + half, half * 4);
+    });
+}
+
+void BM_MemcpyImage(benchmark::State &state)
+{
+    static std::vector<uint32_t> image = RandomPage(3);
+    RunInPlace(state, [](uint32_t *p) { memcpy(p, image.data(), kPixels * 4); });
+}
+
+// The 16-bit output buffer is allocated page-sized so the baseline can write the
+// same memory ConvertPixels writes (and as many bytes as it reads).
+std::vector<uint32_t> converted(kPixels);
+
+void BM_MemcpyConvert(benchmark::State &state)
+{
+    RunInPlace(state, [](uint32_t *p) {
+        memcpy(converted.data(), p, kPixels * 4);
+        benchmark::DoNotOptimize(converted.data());
+    });
 }
 
 void BM_DarkAll(benchmark::State &state) { RunInPlace(state, [](uint32_t *p) { DarkAll(p, kPixels, 40); }); }
@@ -84,17 +111,17 @@ void BM_DarkMask16(benchmark::State &state)
 void BM_ConvertPixels16(benchmark::State &state)
 {
     SetConverter(kWidth, kHeight, 16);
-    static std::vector<uint16_t> out(kPixels);
-    // Bytes counted are those of the 32-bit source page.
     RunInPlace(state, [](uint32_t *p) {
-        ConvertPixels(out.data(), p, kPixels);
-        benchmark::DoNotOptimize(out.data());
+        ConvertPixels(reinterpret_cast<uint16_t *>(converted.data()), p, kPixels);
+        benchmark::DoNotOptimize(converted.data());
     });
 }
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Arg(0);
+BENCHMARK(BM_MemcpyInPlace)->Arg(0);
+BENCHMARK(BM_MemcpyImage)->Arg(0);
+BENCHMARK(BM_MemcpyConvert)->Arg(0);
 BENCHMARK(BM_DarkAll)->Arg(0)->Arg(1);
 BENCHMARK(BM_BrightAll)->Arg(0)->Arg(1);
 BENCHMARK(BM_AddImage)->Arg(0)->Arg(1);
@@ -102,32 +129,25 @@ BENCHMARK(BM_MixArea)->Arg(0)->Arg(1);
 BENCHMARK(BM_DarkMask16)->Arg(0)->Arg(1);
 BENCHMARK(BM_ConvertPixels16)->Arg(0)->Arg(1);
 
-// The console table, then the ratios to memcpy from the same run.
-struct RatioReporter : benchmark::ConsoleReporter {
-    std::vector<std::pair<std::string, double>> rates;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            auto rate = run.counters.find("bytes_per_second");
-            if (run.run_type == Run::RT_Iteration && rate != run.counters.end())
-                rates.push_back({run.benchmark_name(), rate->second.value});
-        }
-    }
+namespace {
+const velqbench::Comparison kComparisons[] = {
+    {"BM_DarkAll/0", "BM_MemcpyInPlace/0", "DarkAll plain"},
+    {"BM_DarkAll/1", "BM_MemcpyInPlace/0", "DarkAll packed"},
+    {"BM_BrightAll/0", "BM_MemcpyInPlace/0", "BrightAll plain"},
+    {"BM_BrightAll/1", "BM_MemcpyInPlace/0", "BrightAll packed"},
+    {"BM_AddImage/0", "BM_MemcpyImage/0", "AddImage plain"},
+    {"BM_AddImage/1", "BM_MemcpyImage/0", "AddImage packed"},
+    {"BM_MixArea/0", "BM_MemcpyInPlace/0", "MixArea plain"},
+    {"BM_MixArea/1", "BM_MemcpyInPlace/0", "MixArea packed"},
+    {"BM_DarkMask16/0", "BM_MemcpyInPlace/0", "DarkMask16 plain"},
+    {"BM_DarkMask16/1", "BM_MemcpyInPlace/0", "DarkMask16 packed"},
+    {"BM_ConvertPixels16/0", "BM_MemcpyConvert/0", "ConvertPixels 16-bit plain"},
+    {"BM_ConvertPixels16/1", "BM_MemcpyConvert/0", "ConvertPixels 16-bit packed"},
 };
+}  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double baseline = 0;
-    for (const auto &r : reporter.rates)
-        if (r.first == "BM_Memcpy/0") baseline = r.second;
-    if (baseline <= 0) return 0;
-    printf("\n%-24s %10s %10s\n", "routine (0 plain, 1 packed)", "GB/s", "x memcpy");
-    for (const auto &r : reporter.rates) printf("%-24s %10.2f %10.2f\n", r.first.c_str(), r.second / 1e9, r.second / baseline);
-    benchmark::Shutdown();
-    return 0;
+    return velqbench::RunComparisons(argc, argv, "Pixel routines on one 640x480 page, speed as a multiple of memcpy of the same bytes:",
+                                     kComparisons);
 }

@@ -1,7 +1,7 @@
 // The mixer's cost per device buffer (1024 stereo frames), against memcpy of the
-// same 4 KiB buffer measured in this run. Each benchmark reports frames/s; the
-// table after the run gives each as a fraction of memcpy's rate and as a multiple
-// of real time at 44100 Hz (how many buffers could be mixed in one buffer's time).
+// same 4 KiB buffer in the same run (bench/common's harness). After the table,
+// each mix is also given as a multiple of real time at 44100 Hz (how many
+// buffers could be mixed in one buffer's time).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/harness.h"
 #include "sound/mixer.h"
 #include "../../tests/sound/sound_fixtures.h"
 
@@ -54,29 +55,21 @@ void BM_Mix(benchmark::State &state) {
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Mix)->Args({3, 0})->Args({0, 1})->Args({3, 1});
 
-// Keeps each run's frames/s for the table after the console output.
-struct FrameRateReporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> frames_per_second;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) frames_per_second[run.benchmark_name()] = rate->second.value;
-        }
-    }
+namespace {
+const velqbench::Comparison kComparisons[] = {
+    {"BM_Mix/3/0", "BM_Memcpy", "3 sample voices"},
+    {"BM_Mix/0/1", "BM_Memcpy", "music"},
+    {"BM_Mix/3/1", "BM_Memcpy", "music + 3 sample voices"},
 };
+}  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    FrameRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double memcpy_rate = reporter.frames_per_second["BM_Memcpy"];
-    if (memcpy_rate > 0) {
-        printf("\n%-20s %12s %12s\n", "mix (voices/music)", "x memcpy", "x realtime");
-        for (const auto &[name, rate] : reporter.frames_per_second)
-            printf("%-20s %12.4f %12.0f\n", name.c_str(), rate / memcpy_rate, rate / 44100.0);
+    int status = velqbench::RunComparisons(argc, argv, "Mixing one 1024-frame buffer, speed as a multiple of memcpy of it:",
+                                           kComparisons);
+    printf("\n%-26s %12s\n", "mix", "x realtime");
+    for (const velqbench::Comparison &c : kComparisons) {
+        double seconds = velqbench::MedianSeconds(c.name);
+        if (seconds > 0) printf("%-26s %12.0f\n", c.label, kFrames / 44100.0 / seconds);
     }
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

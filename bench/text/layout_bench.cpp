@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/harness.h"
 #include "image/png.h"
 #include "text/errors.h"
 #include "text/font.h"
@@ -142,31 +143,17 @@ BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_LayoutPageWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayoutPageCold)->Unit(benchmark::kMicrosecond);
 
-// Keeps the console output and remembers each benchmark's CPU time per
-// iteration (CPU time: the machine may be shared with other work).
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.cpu_accumulated_time / (double)run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
+const velqbench::Comparison kComparisons[] = {
+    {"BM_LayoutPageWarm", "BM_Memcpy", "page layout, warm glyph cache"},
+    {"BM_LayoutPageCold", "BM_Memcpy", "page layout, cold glyph cache"},
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
     PrepareMagazine();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double base = reporter.seconds.count("BM_Memcpy") ? reporter.seconds["BM_Memcpy"] : 0.0;
-    if (base > 0.0) {
-        printf("\nCPU time per page as a multiple of one page memcpy (%.1f us):\n", base * 1e6);
-        for (const auto &[name, s] : reporter.seconds)
-            printf("  %-22s %8.1f x   (%.1f us)\n", name.c_str(), s / base, s * 1e6);
-    }
+    int status = velqbench::RunComparisons(argc, argv, "One article page laid out, speed as a multiple of memcpy of the page:",
+                                           kComparisons);
     // VELQ_BENCH_SHOT=FILE.png keeps the page as laid out, to see what is measured.
     if (const char *shot = getenv("VELQ_BENCH_SHOT")) {
         LayOut();
@@ -175,5 +162,5 @@ int main(int argc, char **argv) {
     if (error_count) printf("warning: the page reported %d text errors\n", error_count);
     FreeArticle(&doc);
     DoneFontEngine();
-    return 0;
+    return status;
 }

@@ -1,8 +1,7 @@
 // The page flip's cost per frame: the blend of the 640 x 400 band (packed and
 // plain paths) and one whole transition frame (band copy, blend and conversion
 // of the page to 16-bit pixels, as a 16-bit display gets it), each against
-// memcpy of the band's bytes measured in this run. The table after the run
-// gives each one's time as a multiple of that memcpy's time.
+// memcpy of the band's bytes in the same run (bench/common's harness).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/harness.h"
 #include "image/pixels.h"
 #include "viewer/pageflip.h"
 
@@ -72,26 +72,14 @@ BENCHMARK(BM_MemcpyBand);
 BENCHMARK(BM_BlendBand)->Arg(1)->Arg(0)->ArgName("packed");
 BENCHMARK(BM_TransitionFrame16);
 
-// Keeps each run's CPU time per iteration (steadier than wall time on a busy machine) for the table after the console output.
-struct TimeReporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
+namespace {
+const velqbench::Comparison kComparisons[] = {
+    {"BM_BlendBand/packed:1", "BM_MemcpyBand", "blend of the band, packed"},
+    {"BM_BlendBand/packed:0", "BM_MemcpyBand", "blend of the band, plain"},
+    {"BM_TransitionFrame16", "BM_MemcpyBand", "whole transition frame, 16-bit"},
 };
+}  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double base = reporter.seconds["BM_MemcpyBand"];
-    if (base > 0) {
-        printf("\n%-28s %10s\n", "per 640x400 band", "x memcpy");
-        for (const auto &[name, time] : reporter.seconds) printf("%-28s %10.2f\n", name.c_str(), time / base);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return velqbench::RunComparisons(argc, argv, "Page flip per 640x400 band, against memcpy of the band:", kComparisons);
 }

@@ -1,0 +1,118 @@
+// See harness.h. The reporter keeps every repetition's real time per iteration,
+// forwards only the aggregates to the console (one median line per benchmark
+// instead of ten repetitions), and computes the ratios itself after the run.
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velqbench {
+namespace {
+
+// Benchmark name without the run-time decorations the command line may add.
+std::string KeyOf(const benchmark::BenchmarkReporter::Run &run)
+{
+    const benchmark::BenchmarkName &n = run.run_name;
+    return n.args.empty() ? n.function_name : n.function_name + "/" + n.args;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Linear-interpolated quantile q of sorted values.
+double Quantile(const std::vector<double> &sorted, double q)
+{
+    double at = q * (sorted.size() - 1);
+    size_t low = (size_t)at;
+    size_t high = std::min(low + 1, sorted.size() - 1);
+    return sorted[low] + (sorted[high] - sorted[low]) * (at - low);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::map<int64_t, double>> seconds;  // name -> repetition -> s/iteration
+    bool failed = false;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        std::vector<Run> shown;
+        for (const Run &run : runs) {
+            if (run.error_occurred) {
+                failed = true;
+                shown.push_back(run);
+            } else if (run.run_type == Run::RT_Iteration) {
+                if (run.iterations > 0) seconds[KeyOf(run)][run.repetition_index] = run.cpu_accumulated_time / run.iterations;
+                if (run.repetitions <= 1) shown.push_back(run);
+            } else if (run.aggregate_name == "median") {
+                shown.push_back(run);
+            }
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+};
+
+RatioReporter *last_run = nullptr;
+
+void PrintTable(const RatioReporter &reporter, const char *title, const Comparison *table, int count)
+{
+    printf("\n%s\n%-34s %-22s %8s %8s   %s\n", title, "case", "baseline", "speed", "time", "speed range (quartiles)");
+    for (int i = 0; i < count; i++) {
+        const Comparison &c = table[i];
+        auto cs = reporter.seconds.find(c.name), bs = reporter.seconds.find(c.baseline);
+        if (cs == reporter.seconds.end() || bs == reporter.seconds.end()) continue;
+        std::vector<double> case_times, base_times, paired;
+        for (auto [rep, t] : cs->second) case_times.push_back(t);
+        for (auto [rep, t] : bs->second) base_times.push_back(t);
+        for (auto [rep, t] : cs->second) {
+            auto b = bs->second.find(rep);
+            if (b != bs->second.end() && t > 0) paired.push_back(b->second / t);
+        }
+        double speed = Median(base_times) / Median(case_times);
+        std::sort(paired.begin(), paired.end());
+        printf("%-34s %-22s %8.3f %8.3f", c.label ? c.label : c.name, c.baseline, speed, 1 / speed);
+        if (paired.size() > 1) printf("   %.3f - %.3f", Quantile(paired, 0.25), Quantile(paired, 0.75));
+        printf("\n");
+    }
+}
+
+}  // namespace
+
+int RunComparisons(int argc, char **argv, const char *title, const Comparison *table, int count)
+{
+    // Defaults first: flags given on the command line come later and win.
+    std::vector<char *> args = {argv[0]};
+    static char repetitions[] = "--benchmark_repetitions=10";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char min_time[] = "--benchmark_min_time=0.05";
+    args.insert(args.end(), {repetitions, interleave, min_time});
+    args.insert(args.end(), argv + 1, argv + argc);
+    int n = (int)args.size();
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    static RatioReporter reporter;
+    reporter.seconds.clear();
+    last_run = &reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter, title, table, count);
+    benchmark::Shutdown();
+    return reporter.failed ? 1 : 0;
+}
+
+double MedianSeconds(const char *name)
+{
+    if (!last_run) return 0;
+    auto found = last_run->seconds.find(name);
+    if (found == last_run->seconds.end() || found->second.empty()) return 0;
+    std::vector<double> times;
+    for (auto [rep, t] : found->second) times.push_back(t);
+    return Median(times);
+}
+
+}  // namespace velqbench
