@@ -76,8 +76,8 @@ void PrintTable(const RatioReporter &reporter, const char *title, const Comparis
         }
         double speed = Median(base_times) / Median(case_times);
         std::sort(paired.begin(), paired.end());
-        printf("%-34s %-22s %8.3f %8.3f", c.label ? c.label : c.name, c.baseline, speed, 1 / speed);
-        if (paired.size() > 1) printf("   %.3f - %.3f", Quantile(paired, 0.25), Quantile(paired, 0.75));
+        printf("%-34s %-22s %8.4g %8.4g", c.label ? c.label : c.name, c.baseline, speed, 1 / speed);
+        if (paired.size() > 1) printf("   %.4g - %.4g", Quantile(paired, 0.25), Quantile(paired, 0.75));
         printf("\n");
     }
 }

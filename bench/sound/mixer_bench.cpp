@@ -1,8 +1,10 @@
 // The mixer's cost per device buffer (1024 stereo frames), against memcpy of the
-// same 4 KiB buffer in the same run (bench/common's harness). After the table,
-// each mix is also given as a multiple of real time at 44100 Hz (how many
-// buffers could be mixed in one buffer's time).
+// same 4 KiB buffer in the same run (bench/common's harness), on the demo
+// magazine's own module and its three effect samples (build/demo must have been
+// built). After the table, each mix is also given as a multiple of real time at
+// 44100 Hz (how many buffers could be mixed in one buffer's time).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,6 @@
 
 #include "common/harness.h"
 #include "sound/mixer.h"
-#include "../../tests/sound/sound_fixtures.h"
 
 namespace {
 
@@ -30,17 +31,26 @@ void BM_Memcpy(benchmark::State &state) {
     Count(state);
 }
 
-// Mixes `voices` looping playbacks of a one-second sample, with the module
-// playing when `music` is 1.
+// Mixes `voices` looping playbacks of the demo's effect samples (article, page,
+// back in turn), with the demo's module playing when `music` is 1. Reading the
+// files from the magazine directory stays outside the timing.
 void BM_Mix(benchmark::State &state) {
     int voices = static_cast<int>(state.range(0)), music = static_cast<int>(state.range(1));
     AudioInit(AUDIO_DEVICE_NONE, 44100, 0, nullptr);
-    std::vector<uint8_t> pcm(44100);
-    for (size_t i = 0; i < pcm.size(); i++) pcm[i] = static_cast<uint8_t>(128 + (i % 64) - 32);
-    std::vector<uint8_t> wav = MakeWav8(pcm, 44100), module = MakeModule();
-    uint32_t sample = AudioSampleLoad(1, wav.data(), 0, static_cast<int>(wav.size()), 8, 0);
-    for (int v = 0; v < voices; v++) AudioSamplePlayEx(sample, v * 1000, -1, 50, 0, 1);
-    if (music) AudioMusicPlay(AudioMusicLoad(1, module.data(), 0, static_cast<int>(module.size()), 5));
+    const char *samples[] = {"sound/article.wav", "sound/page.wav", "sound/back.wav"};
+    for (int v = 0; v < voices; v++) {
+        uint32_t sample = AudioSampleLoad(0, samples[v % 3], 0, 0, 3, 0);
+        if (!sample || !AudioSamplePlayEx(sample, 0, -1, 50, 0, 1)) {
+            state.SkipWithError(AudioErrorText());
+            AudioFree();
+            return;
+        }
+    }
+    if (music && !AudioMusicPlay(AudioMusicLoad(0, "sound/velq.mod", 0, 0, AUDIO_MUSIC_LOOP | AUDIO_MUSIC_RAMP))) {
+        state.SkipWithError(AudioErrorText());
+        AudioFree();
+        return;
+    }
     std::vector<int16_t> out(kFrames * 2);
     for (auto _ : state) {
         MixAudio(out.data(), kFrames);
@@ -64,6 +74,10 @@ const velqbench::Comparison kComparisons[] = {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (chdir(VELQ_DEMO_DIR) != 0) {
+        fprintf(stderr, "bench_sound: no demo magazine at %s: build it first (cmake --build build)\n", VELQ_DEMO_DIR);
+        return 1;
+    }
     int status = velqbench::RunComparisons(argc, argv, "Mixing one 1024-frame buffer, speed as a multiple of memcpy of it:",
                                            kComparisons);
     printf("\n%-26s %12s\n", "mix", "x realtime");

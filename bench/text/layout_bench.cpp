@@ -1,8 +1,11 @@
 // Laying out and drawing one full 640 x 480 article page (three fonts, several
 // sizes and colours, two pictures, a link), with the glyph cache warm (glyphs
 // rendered by an earlier pass) and cold (the cache emptied, outside the timing,
-// before every pass). After the run a table gives each time as a multiple of
-// BM_Memcpy, the copy of one page measured in the same run.
+// before every pass). The warm case runs twice: on the text alone (the same
+// article without its two picture tags: the text engine's own cost), and with the
+// pictures, which the layout reads and decodes on every pass as the viewer does
+// on every page it composes. Ratios against the copy of one page in the same run
+// (bench/common's harness). The temporary magazine is removed at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,7 +51,8 @@ const char *const kArticle =
     "on each pass, the way a reader sees it when turning to this page of the magazine.";
 
 std::vector<uint32_t> page(kPixels);
-ArticleDocument doc;
+ArticleDocument doc, doc_text;  // with pictures; the same text without them
+std::string magazine_dir;
 
 void PutLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; i++) s += (char)((v >> (8 * i)) & 255);
@@ -79,6 +83,7 @@ void CountError(const TextError &error) {
 void PrepareMagazine() {
     char pattern[] = "/tmp/velq-bench-text-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) abort();
+    magazine_dir = pattern;
     std::filesystem::create_directory("DATA");
     const char *fonts[][2] = {
         {"DejaVuSans.ttf", "verdana.TTF"}, {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
@@ -90,18 +95,31 @@ void PrepareMagazine() {
                                    std::string("DATA/") + f[1]);
     WriteBMP("left.bmp", 110, 90, 0x305070);
     WriteBMP("right.bmp", 120, 100, 0x705030);
-    FILE *file = fopen("article.txt", "wb");
-    fputs(kArticle, file);
-    fclose(file);
+    std::string text = kArticle;
+    for (size_t at; (at = text.find("<imagexy")) != std::string::npos;) text.erase(at, text.find('>', at) + 1 - at);
+    const std::pair<const char *, std::string> articles[] = {{"article.txt", kArticle}, {"text.txt", text}};
+    for (const auto &[name, body] : articles) {
+        FILE *file = fopen(name, "wb");
+        fputs(body.c_str(), file);
+        fclose(file);
+    }
     InitFontEngine();
     SetTextErrorHandler(CountError);
     InitText(page.data(), kWidth, kHeight);
     SelectFont("verdana", 0, 0);
-    if (!LoadArticle("article.txt", &doc)) abort();
-    doc.frame_left = 20;
-    doc.frame_top = 50;
-    doc.frame_right = 620;
-    doc.frame_bottom = 400;
+    for (auto [name, d] : {std::pair{"article.txt", &doc}, std::pair{"text.txt", &doc_text}}) {
+        if (!LoadArticle(name, d)) abort();
+        d->frame_left = 20;
+        d->frame_top = 50;
+        d->frame_right = 620;
+        d->frame_bottom = 400;
+    }
+}
+
+void RemoveMagazine() {
+    FreeArticle(&doc);
+    FreeArticle(&doc_text);
+    if (chdir("/") == 0 && !magazine_dir.empty()) std::filesystem::remove_all(magazine_dir);
 }
 
 void EmptyGlyphCache() {
@@ -118,16 +136,18 @@ void BM_Memcpy(benchmark::State &state) {
     }
 }
 
-void LayOut() {
+void LayOut(ArticleDocument *d = &doc) {
     SelectFont("verdana", 0, 0);
-    LayoutPage(page.data(), kWidth, kHeight, &doc);
+    LayoutPage(page.data(), kWidth, kHeight, d);
     benchmark::DoNotOptimize(page.data());
     benchmark::ClobberMemory();
 }
 
+// Argument 0: the text alone; 1: with the two pictures.
 void BM_LayoutPageWarm(benchmark::State &state) {
-    LayOut();
-    for (auto _ : state) LayOut();
+    ArticleDocument *d = state.range(0) ? &doc : &doc_text;
+    LayOut(d);
+    for (auto _ : state) LayOut(d);
 }
 
 void BM_LayoutPageCold(benchmark::State &state) {
@@ -140,12 +160,13 @@ void BM_LayoutPageCold(benchmark::State &state) {
 }
 
 BENCHMARK(BM_Memcpy);
-BENCHMARK(BM_LayoutPageWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutPageWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayoutPageCold)->Unit(benchmark::kMicrosecond);
 
 const velqbench::Comparison kComparisons[] = {
-    {"BM_LayoutPageWarm", "BM_Memcpy", "page layout, warm glyph cache"},
-    {"BM_LayoutPageCold", "BM_Memcpy", "page layout, cold glyph cache"},
+    {"BM_LayoutPageWarm/0", "BM_Memcpy", "text alone, warm glyph cache"},
+    {"BM_LayoutPageWarm/1", "BM_Memcpy", "with pictures, warm glyph cache"},
+    {"BM_LayoutPageCold", "BM_Memcpy", "with pictures, cold glyph cache"},
 };
 
 }  // namespace
@@ -160,7 +181,7 @@ int main(int argc, char **argv) {
         SavePNG(shot, page.data(), kWidth, kHeight);
     }
     if (error_count) printf("warning: the page reported %d text errors\n", error_count);
-    FreeArticle(&doc);
     DoneFontEngine();
+    RemoveMagazine();
     return status;
 }
