@@ -1,0 +1,55 @@
+// The viewport the rasteriser draws through, and its setters.
+#include "raster/raster.h"
+
+Viewport viewport;
+
+namespace {
+
+// UseMapViewport's saved copy: everything but the projection scale and the depth buffer.
+Viewport saved_viewport;
+
+}  // namespace
+
+int TextureLog2(int size)
+{
+    for (int log2 = 2; log2 <= 12; log2++)
+        if (size == 1 << log2) return log2;
+    return 1;
+}
+
+void SetViewport(int width, int height)
+{
+    viewport.width = width;
+    viewport.height = height;
+    viewport.xmin = -width / 2 - 1;
+    viewport.xmax = width / 2 - 1;
+    viewport.ymin = -height / 2;
+    viewport.ymax = height / 2 - 1;
+    viewport.centre = (width * height) / 2 + width / 2;
+    viewport.projection_scale = (float)(width / 2);
+}
+
+void SetProjectionScale(float scale) { viewport.projection_scale = scale; }
+
+void SetDepthBuffer(int16_t *zbuffer) { viewport.zbuffer = zbuffer; }
+
+void UseMapViewport(int w, int h)
+{
+    saved_viewport = viewport;
+    viewport.width = w;
+    viewport.height = h;
+    viewport.xmin = 0;
+    viewport.ymin = 0;
+    viewport.xmax = w - 1;
+    viewport.ymax = h - 1;
+    viewport.centre = 0;
+}
+
+void RestoreViewport()
+{
+    float scale = viewport.projection_scale;
+    int16_t *zbuffer = viewport.zbuffer;
+    viewport = saved_viewport;
+    viewport.projection_scale = scale;
+    viewport.zbuffer = zbuffer;
+}
