@@ -174,7 +174,8 @@ void Lz4Decompress(benchmark::State &state)
 BENCHMARK(Lz4Decompress)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The archive's own path: the entry's block expanded into a fresh buffer.
+// The expander itself, into a buffer made once, as the other decoders are
+// measured (the archive's UnpackBlock adds one allocation per entry).
 void Lzrw3Expand(benchmark::State &state)
 {
     const Bytes &data = InputOf(state).data;
@@ -185,22 +186,23 @@ void Lzrw3Expand(benchmark::State &state)
         MemFree(packed);
         return;
     }
-    unsigned char *check = UnpackBlock(packed, packed_size, data.size());
-    bool same = check && memcmp(check, data.data(), data.size()) == 0;
-    MemFree(check);
-    if (!same) {
+    std::vector<unsigned char> work(LZRW3_MEMORY_REQUIRED), out(data.size() + 128);
+    auto expand = [&] {
+        size_t produced = data.size();
+        return Lzrw3Codec(LZRW3_ACTION_EXPAND, work.data(), packed, packed_size, out.data(), &produced) &&
+               produced == data.size();
+    };
+    if (!expand() || memcmp(out.data(), data.data(), data.size()) != 0) {
         state.SkipWithError("the block did not expand to its input");
         MemFree(packed);
         return;
     }
     for (auto _ : state) {
-        unsigned char *out = UnpackBlock(packed, packed_size, data.size());
-        if (!out) {
+        if (!expand()) {
             state.SkipWithError("expansion failed");
             break;
         }
-        benchmark::DoNotOptimize(out);
-        MemFree(out);
+        benchmark::DoNotOptimize(out.data());
     }
     MemFree(packed);
     Count(state, data, packed_size);

@@ -1,6 +1,9 @@
 #include "files/lzrw3.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/memory.h"
 
@@ -143,31 +146,21 @@ static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t
 
 // ---- expanding --------------------------------------------------------------------
 
-// One item. `checked` is false only when the caller knows that 2 block bytes and
-// 18 output bytes are available.
-template <bool checked>
-static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
-                              const unsigned char *&in, const unsigned char *end, unsigned char *out_base,
-                              size_t &out, size_t capacity)
+// One item, with every bound checked: the path near the block's end and near the
+// capacity, where a whole group may not fit.
+static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals, const unsigned char *&in,
+                              const unsigned char *end, unsigned char *out_base, size_t &out, size_t capacity)
 {
     if (control & 1) {
-        if (checked && end - in < 2) return false;
+        if (end - in < 2) return false;
         uint32_t b1 = in[0], b2 = in[1];
         in += 2;
         uint32_t slot = ((b1 & 0xF0) << 4) | b2;
         size_t count = (b1 & 0x0F) + 3;
-        if (checked && capacity - out < count) return false;
-        uint32_t entry = table[slot];
-        const unsigned char *from = SlotSource(entry, out_base);
+        if (capacity - out < count) return false;
+        const unsigned char *from = SlotSource(table[slot], out_base);
         unsigned char *to = out_base + out;
-        if (!checked && (entry == START_SLOT || out - entry >= MAX_RAW_ITEM)) {
-            // No overlap within 18 bytes, and the caller guarantees 18 bytes of
-            // room: one fixed-size copy; bytes past `count` are rewritten later.
-            memcpy(to, from, MAX_RAW_ITEM);
-        } else {
-            // Byte by byte: a source overlapping the output repeats its bytes.
-            for (size_t i = 0; i < count; i++) to[i] = from[i];
-        }
+        for (size_t i = 0; i < count; i++) to[i] = from[i];  // an overlapping source repeats its bytes
         if (literals) {
             size_t first = out - static_cast<size_t>(literals);
             table[HashBytes(out_base + first)] = static_cast<uint32_t>(first);
@@ -177,7 +170,7 @@ static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
         table[slot] = static_cast<uint32_t>(out);
         out += count;
     } else {
-        if (checked && (in == end || out == capacity)) return false;
+        if (in == end || out == capacity) return false;
         out_base[out++] = *in++;
         if (literals == 2)
             table[HashBytes(out_base + out - 3)] = static_cast<uint32_t>(out - 3);
@@ -186,6 +179,102 @@ static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
     }
     control >>= 1;
     return true;
+}
+
+// Enters in the table the pending literal positions [from, to): each hashes the
+// three bytes starting at it, which are all written by now.
+static inline void HashLiterals(uint32_t *table, const unsigned char *base, size_t from, size_t to)
+{
+#if defined(__SSE2__)
+    // Up to 16 hashes at once. Only the low 16 bits of the product reach bits
+    // 4..15, so a 16-bit multiply gives the same slot as HashBytes. The loads may
+    // read up to 17 bytes past `from`: inside the output buffer's room, and the
+    // lanes past `to` are never used.
+    if (to - from > 4) {
+        const unsigned char *p = base + from;
+        __m128i b0 = _mm_loadu_si128((const __m128i *)p), b1 = _mm_loadu_si128((const __m128i *)(p + 1)),
+                b2 = _mm_loadu_si128((const __m128i *)(p + 2)), zero = _mm_setzero_si128(),
+                factor = _mm_set1_epi16((short)40543);
+        alignas(16) uint16_t slots[16];
+        __m128i lo = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi16(_mm_unpacklo_epi8(b0, zero), 8),
+                                                 _mm_slli_epi16(_mm_unpacklo_epi8(b1, zero), 4)),
+                                   _mm_unpacklo_epi8(b2, zero));
+        __m128i hi = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi16(_mm_unpackhi_epi8(b0, zero), 8),
+                                                 _mm_slli_epi16(_mm_unpackhi_epi8(b1, zero), 4)),
+                                   _mm_unpackhi_epi8(b2, zero));
+        _mm_store_si128((__m128i *)slots, _mm_srli_epi16(_mm_mullo_epi16(lo, factor), 4));
+        _mm_store_si128((__m128i *)(slots + 8), _mm_srli_epi16(_mm_mullo_epi16(hi, factor), 4));
+        for (size_t q = from; q < to; q++) table[slots[q - from]] = static_cast<uint32_t>(q);
+        return;
+    }
+#endif
+    for (size_t q = from; q < to; q++) table[HashBytes(base + q)] = static_cast<uint32_t>(q);
+}
+
+// One whole group of 16 items whose largest outcome fits: at least 32 block bytes
+// left and 288 bytes of room (the caller checked both). Gives the same output and
+// table as 16 calls of ExpandItem, but takes each run of literals at once: the
+// control bits up to the next copy item are counted with one instruction, the
+// bytes copied with one memcpy, and the literals' deferred table entries (every
+// pending literal but the last two) made in one loop. This is the hot path of
+// every packed archive entry.
+static inline void ExpandGroup(uint32_t *table, uint32_t bits, int &literals, const unsigned char *&in,
+                               const unsigned char *end, unsigned char *base, size_t &out)
+{
+    int left = 16;
+    while (left > 0) {
+        int run = __builtin_ctz(bits | (1u << left));  // literal items before the next copy item
+        if (run) {
+            // 16 bytes at once when the block has them (a run is at most 16 items);
+            // the output's room is 18 bytes for each item left, so never short.
+            if (end - in >= 16)
+                memcpy(base + out, in, 16);
+            else
+                memcpy(base + out, in, static_cast<size_t>(run));
+            int pending = literals + run;
+            if (pending > 2) {
+                HashLiterals(table, base, out - static_cast<size_t>(literals), out + static_cast<size_t>(run) - 2);
+                pending = 2;
+            }
+            literals = pending;
+            in += run;
+            out += static_cast<size_t>(run);
+            bits >>= run;
+            left -= run;
+            if (!left) break;
+        }
+        uint32_t b1 = in[0], b2 = in[1];
+        in += 2;
+        uint32_t slot = ((b1 & 0xF0) << 4) | b2;
+        size_t count = (b1 & 0x0F) + 3;
+        uint32_t entry = table[slot];
+        unsigned char *to = base + out;
+        size_t distance = out - entry;  // wraps for START_SLOT: counts as far
+        if (entry == START_SLOT || distance >= MAX_RAW_ITEM) {
+            memcpy(to, SlotSource(entry, base), MAX_RAW_ITEM);  // bytes past `count` are rewritten later
+        } else if (distance >= 8) {
+            // The source overlaps the output, but each 8-byte step reads only
+            // bytes written before it. Steps at 0 and 8, and for 17 or 18 bytes
+            // one more ending at `count`: never past the 18 bytes of the item.
+            const unsigned char *from = base + entry;
+            memcpy(to, from, 8);
+            memcpy(to + 8, from + 8, 8);
+            if (count > 16) memcpy(to + count - 8, from + count - 8, 8);
+        } else {
+            const unsigned char *from = base + entry;  // a short pattern repeating itself
+            for (size_t i = 0; i < count; i++) to[i] = from[i];
+        }
+        if (literals) {
+            size_t first = out - static_cast<size_t>(literals);
+            table[HashBytes(base + first)] = static_cast<uint32_t>(first);
+            if (literals == 2) table[HashBytes(base + out - 1)] = static_cast<uint32_t>(out - 1);
+            literals = 0;
+        }
+        table[slot] = static_cast<uint32_t>(out);
+        out += count;
+        bits >>= 1;
+        left--;
+    }
 }
 
 static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t length,
@@ -215,10 +304,9 @@ static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t leng
             if (in == end) break;  // a control word with no items ends the block
         }
         if (control >> 16 == 1 && end - in >= MIN_GROUP_BLOCK && capacity - out >= MAX_GROUP_RAW) {
-            // A whole group with room for its largest outcome: no tests per item.
-            for (int i = 0; i < 16; i++)
-                ExpandItem<false>(table, control, literals, in, end, destination, out, capacity);
-        } else if (!ExpandItem<true>(table, control, literals, in, end, destination, out, capacity)) {
+            ExpandGroup(table, control & 0xFFFF, literals, in, end, destination, out);
+            control = 1;
+        } else if (!ExpandItem(table, control, literals, in, end, destination, out, capacity)) {
             return false;
         }
     }

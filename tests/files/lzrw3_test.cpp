@@ -212,6 +212,24 @@ Bytes PictureData(size_t size)
     return data;
 }
 
+// Short patterns of every period from 1 to 24 bytes repeated, between runs of
+// noise of every length from 0 to 20: copies that overlap their own output at
+// every distance, and literal runs of every length inside and across groups.
+Bytes PatternData(size_t size)
+{
+    std::mt19937 random(9);
+    Bytes data;
+    for (int k = 0; data.size() < size; k++) {
+        int period = 1 + k % 24, noise = k % 21;
+        for (int i = 0; i < noise; i++) data.push_back(static_cast<unsigned char>(random()));
+        Bytes pattern(period);
+        for (unsigned char &b : pattern) b = static_cast<unsigned char>(random());
+        for (int i = 0; i < 40 + period * 3; i++) data.push_back(pattern[i % period]);
+    }
+    data.resize(size);
+    return data;
+}
+
 TEST(Lzrw3Pack, RoundTripsVariedData)
 {
     struct {
@@ -223,6 +241,7 @@ TEST(Lzrw3Pack, RoundTripsVariedData)
         {"noise", NoiseData(50000), false},
         {"long runs", RunData(100000), true},
         {"picture rows", PictureData(60000), true},
+        {"patterns of every period between literal runs", PatternData(60000), true},
         {"1 MB of text", TextData(1 << 20), true},
         {"ends right at a group boundary", TextData(288 * 3), true},
         {"all zero", Bytes(5000, 0), true},
