@@ -146,6 +146,20 @@ static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t
 
 // ---- expanding --------------------------------------------------------------------
 
+// After a copy item's bytes are written at `out`: the up to two literals still
+// pending before it enter the table, then the item's own position takes its slot.
+static inline void EnterCopyItem(uint32_t *table, const unsigned char *base, size_t out, uint32_t slot,
+                                 int &literals)
+{
+    if (literals) {
+        size_t first = out - static_cast<size_t>(literals);
+        table[HashBytes(base + first)] = static_cast<uint32_t>(first);
+        if (literals == 2) table[HashBytes(base + out - 1)] = static_cast<uint32_t>(out - 1);
+        literals = 0;
+    }
+    table[slot] = static_cast<uint32_t>(out);
+}
+
 // One item, with every bound checked: the path near the block's end and near the
 // capacity, where a whole group may not fit.
 static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals, const unsigned char *&in,
@@ -161,13 +175,7 @@ static inline bool ExpandItem(uint32_t *table, uint32_t &control, int &literals,
         const unsigned char *from = SlotSource(table[slot], out_base);
         unsigned char *to = out_base + out;
         for (size_t i = 0; i < count; i++) to[i] = from[i];  // an overlapping source repeats its bytes
-        if (literals) {
-            size_t first = out - static_cast<size_t>(literals);
-            table[HashBytes(out_base + first)] = static_cast<uint32_t>(first);
-            if (literals == 2) table[HashBytes(out_base + out - 1)] = static_cast<uint32_t>(out - 1);
-            literals = 0;
-        }
-        table[slot] = static_cast<uint32_t>(out);
+        EnterCopyItem(table, out_base, out, slot, literals);
         out += count;
     } else {
         if (in == end || out == capacity) return false;
@@ -264,13 +272,7 @@ static inline void ExpandGroup(uint32_t *table, uint32_t bits, int &literals, co
             const unsigned char *from = base + entry;  // a short pattern repeating itself
             for (size_t i = 0; i < count; i++) to[i] = from[i];
         }
-        if (literals) {
-            size_t first = out - static_cast<size_t>(literals);
-            table[HashBytes(base + first)] = static_cast<uint32_t>(first);
-            if (literals == 2) table[HashBytes(base + out - 1)] = static_cast<uint32_t>(out - 1);
-            literals = 0;
-        }
-        table[slot] = static_cast<uint32_t>(out);
+        EnterCopyItem(table, base, out, slot, literals);
         out += count;
         bits >>= 1;
         left--;
