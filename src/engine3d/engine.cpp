@@ -1,0 +1,134 @@
+#include "engine3d/engine.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <cstring>
+
+#include "engine3d/flares.h"
+#include "engine3d/lights.h"
+#include "engine3d/texture.h"
+#include "files/memory.h"
+#include "image/picture.h"
+#include "raster/raster.h"
+
+int engine_error = 0;
+int engine_width = 0, engine_height = 0;
+int16_t *zbuffer = nullptr;
+
+enum { GRADIENT_SIDE = 128 };
+
+// Slot 0: "standard.bmp", or a 128 x 128 gradient with blue = 2 x column and
+// green = 2 x row when there is none. Its name stays empty.
+static int MakeStandardTexture()
+{
+    int width = 0, height = 0;
+    uint32_t *pixels = LoadBMP("standard.bmp", &width, &height);
+    if (!pixels) {
+        width = height = GRADIENT_SIDE;
+        pixels = (uint32_t *)MemAlloc((size_t)GRADIENT_SIDE * GRADIENT_SIDE * 4);
+        if (!pixels) return 0;
+        for (int i = 0; i < GRADIENT_SIDE * GRADIENT_SIDE; i++)
+            pixels[i] = (uint32_t)(i % GRADIENT_SIDE * 2 + i / GRADIENT_SIDE * 512);
+    }
+    AddTextureSlot("", pixels, width, height, 4, TEXTURE_FIXED_REFS);
+    return 1;
+}
+
+static int MakeShadowSlot()
+{
+    size_t bytes = (size_t)SHADOW_MAP_SIDE * SHADOW_MAP_SIDE * 4;
+    uint32_t *pixels = (uint32_t *)MemAlloc(bytes);
+    if (!pixels) return 0;
+    memset(pixels, 0, bytes);
+    int slot = AddTextureSlot("$shadow$", pixels, SHADOW_MAP_SIDE, SHADOW_MAP_SIDE, 4, TEXTURE_FIXED_REFS);
+    if (slot < 0) {
+        MemFree(pixels);
+        return 0;
+    }
+    shadow_slot = slot;
+    return 1;
+}
+
+// The engine computes under rounding toward minus infinity (a RoundDownScope,
+// held here): the mode must read back, and the conversion must follow it.
+static int CheckRoundingMode()
+{
+    return fegetround() == FE_DOWNWARD && FloorToInt(-0.5f) == -1 && FloorToInt(0.75f) == 0;
+}
+
+static int AllocZBuffer()
+{
+    zbuffer = (int16_t *)MemAlloc((size_t)engine_width * engine_height * 2);
+    if (!zbuffer) return ENGINE_ZBUFFER;
+    if ((uintptr_t)zbuffer & 1) return ENGINE_ZBUFFER_ALIGN;
+    SetDepthBuffer(zbuffer);
+    memset(zbuffer, 0, (size_t)engine_width * engine_height * 2);
+    return ENGINE_OK;
+}
+
+// Frees the engine's own buffers and fixed slots; the report of what is left is
+// ShutdownEngine's.
+static void ReleaseEngine()
+{
+    FreeFlares();
+    FreeScreenEnvTable();
+    FreeShadowBuffers();
+    if (texture_table.count > 0) {
+        FreeTextureSlot(shadow_slot);
+        FreeTextureSlot(env_slot);
+        FreeTextureSlot(0);
+    }
+    MemFree(zbuffer);
+    zbuffer = nullptr;
+    SetDepthBuffer(nullptr);
+}
+
+static int StartEngine(int width, int height)
+{
+    if (!MakeStandardTexture()) return ENGINE_OK;  // no code of its own: engine_error stays 0
+    SetViewport(width, height);
+    if (!BuildScreenEnvTable(width, height)) return ENGINE_ENV_MAP;
+    if (!MakeShadowSlot()) return ENGINE_SHADOW_SLOT;
+    if (!InitFlares()) return ENGINE_FLARES;
+    if (!InitShadowBuffers()) return ENGINE_DEPTH_SHADOW;
+    if (!CheckRoundingMode()) return ENGINE_ROUNDING;
+    return AllocZBuffer();
+}
+
+int InitEngine(int width, int height)
+{
+    RoundDownScope round_down;
+    ClearTextureTable();
+    env_slot = shadow_slot = 0;
+    engine_width = width;
+    engine_height = height;
+    engine_error = ENGINE_OK;
+    int code = StartEngine(width, height);
+    if (code == ENGINE_OK && zbuffer) return 1;
+    engine_error = code;
+    ReleaseEngine();
+    ClearTextureTable();
+    return 0;
+}
+
+void ShutdownEngine()
+{
+    ReleaseEngine();
+    int left = 0;
+    for (int i = 0; i < texture_table.count; i++) left += texture_table.slots[i].pixels != nullptr;
+    if (left > 0) {
+        fputs("- still textures in cache: {", stdout);
+        for (int i = 0; i < texture_table.count; i++) {
+            Texture *t = &texture_table.slots[i];
+            if (!t->pixels) continue;
+            printf("%s[%i] ", t->name, t->refs);
+            FreeTextureSlot(i);
+        }
+        fputs("}\n", stdout);
+    }
+}
+
+void ClearZBuffer()
+{
+    if (zbuffer) memset(zbuffer, 0, (size_t)engine_width * engine_height * 2);
+}

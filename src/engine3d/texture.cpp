@@ -1,0 +1,223 @@
+#include "engine3d/texture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "files/memory.h"
+#include "files/stream.h"
+#include "image/picture.h"
+#include "raster/raster.h"
+
+TextureTable texture_table;
+int env_slot = 0;
+int shadow_slot = 0;
+int32_t *screen_env_table = nullptr;
+
+enum { NAME_WORK_SIZE = 128, BMP_DEPTH_BYTE = 28 };
+
+void ClearTextureTable()
+{
+    for (int i = 0; i < texture_table.count; i++) MemFree(texture_table.slots[i].pixels);
+    memset(&texture_table, 0, sizeof texture_table);
+}
+
+// Copies `name` into a slot name, cut at its first '.' and to the field.
+static void StoreSlotName(Texture *slot, const char *name)
+{
+    size_t n = strcspn(name, ".");
+    if (n > TEXTURE_NAME_SIZE - 1) n = TEXTURE_NAME_SIZE - 1;
+    memcpy(slot->name, name, n);
+    slot->name[n] = 0;
+}
+
+int AddTextureSlot(const char *name, uint32_t *pixels, int width, int height, int texel_bytes, int refs)
+{
+    if (texture_table.count >= TEXTURE_SLOTS) return -1;
+    int index = texture_table.count++;
+    Texture *slot = &texture_table.slots[index];
+    memset(slot, 0, sizeof *slot);
+    StoreSlotName(slot, name);
+    slot->pixels = pixels;
+    slot->width = width;
+    slot->height = height;
+    slot->texel_bytes = texel_bytes;
+    slot->refs = refs;
+    return index;
+}
+
+// A freed slot keeps the name "$" but has no pixels: it is never found, so a face
+// that happens to name "$" gets a fresh load instead of an empty slot.
+int FindTexture(const char *name)
+{
+    for (int i = 0; i < texture_table.count; i++) {
+        const Texture *slot = &texture_table.slots[i];
+        if ((slot->pixels || i == 0) && strcmp(slot->name, name) == 0) return i;
+    }
+    return 0;
+}
+
+static int SameLetters(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
+        if (x != y) return 0;
+    }
+    return *a == *b;
+}
+
+// Loads `file` as a picture by the format its extension names: "BMP" or "JPG".
+static uint32_t *LoadPictureAs(const char *file, const char *extension, int *width, int *height)
+{
+    if (SameLetters(extension, "BMP")) return LoadBMP(file, width, height);
+    if (SameLetters(extension, "JPG")) return LoadJPEG(file, width, height);
+    return nullptr;
+}
+
+int LoadTexture(const char *name)
+{
+    if (texture_table.count >= TEXTURE_SLOTS) return 0;
+    char work[NAME_WORK_SIZE];
+    snprintf(work, sizeof work, "%s", name);
+    char *dot = strrchr(work, '.');
+    if (!dot) return 0;
+    char *extension = dot + 1;
+    if (!SameLetters(extension, "BMP") && !SameLetters(extension, "JPG")) return 0;
+    int width = 0, height = 0;
+    uint32_t *pixels = LoadPictureAs(work, extension, &width, &height);
+    // The other spellings: the name with "BMP", then with "JPG" (the extension
+    // has three letters here, so overwriting them stays inside the name).
+    if (!pixels) {
+        memcpy(extension, "BMP", 3);
+        pixels = LoadBMP(work, &width, &height);
+    }
+    if (!pixels) {
+        memcpy(extension, "JPG", 3);
+        pixels = LoadJPEG(work, &width, &height);
+    }
+    if (!pixels) return 0;
+    return AddTextureSlot(work, pixels, width, height, 4, 0);
+}
+
+// The bits-per-pixel byte of a BMP file, or 0 when it is no BMP.
+static int BmpDepth(const char *name)
+{
+    Stream *stream = StreamOpen(name, "rb");
+    if (!stream) return 0;
+    uint8_t header[BMP_DEPTH_BYTE + 1];
+    int read = StreamRead(header, 1, (int)sizeof header, stream);
+    StreamClose(stream);
+    if (read != (int)sizeof header || header[0] != 'B' || header[1] != 'M') return 0;
+    return header[BMP_DEPTH_BYTE];
+}
+
+// An 8-bit BMP gives one byte per texel (its palette indices), any other depth
+// 32-bit pixels, exactly as LoadBMP8 reads them; the slot records which.
+int LoadMapTexture(const char *name)
+{
+    if (texture_table.count >= TEXTURE_SLOTS) return 0;
+    int width = 0, height = 0;
+    int texel_bytes = BmpDepth(name) == 8 ? 1 : 4;
+    uint32_t *pixels = texel_bytes == 1 ? (uint32_t *)LoadBMP8(name, &width, &height) : LoadBMP(name, &width, &height);
+    if (!pixels) return 0;
+    return AddTextureSlot(name, pixels, width, height, texel_bytes, 0);
+}
+
+void AddTextureRef(int slot)
+{
+    if (slot > 0 && slot < texture_table.count) texture_table.slots[slot].refs++;
+}
+
+void ReleaseTextureRef(int slot)
+{
+    if (slot <= 0 || slot >= texture_table.count) return;
+    if (--texture_table.slots[slot].refs <= 0) FreeTextureSlot(slot);
+}
+
+void FreeTextureSlot(int slot)
+{
+    if (slot < 0 || slot >= texture_table.count) return;
+    Texture *t = &texture_table.slots[slot];
+    MemFree(t->pixels);
+    t->pixels = nullptr;
+    t->refs = 0;
+    strcpy(t->name, "$");
+}
+
+int TextureServes(int slot, int use)
+{
+    if (slot < 0 || slot >= texture_table.count) return 0;
+    const Texture *t = &texture_table.slots[slot];
+    if (!t->pixels || t->width <= 0 || t->height <= 0) return 0;
+    if (use == USE_MAP8) return (long long)t->width * t->height * t->texel_bytes >= MAP8_SIZE * MAP8_SIZE;
+    return t->texel_bytes == 4 && t->width >= 2 && t->height >= 2;
+}
+
+RasterMap TextureMap(int slot)
+{
+    const Texture *t = &texture_table.slots[slot];
+    return RasterMap{t->pixels, t->width, t->height, t->texel_bytes};
+}
+
+int MapUseForFlags(uint32_t flags)
+{
+    if (flags & FaceMapSub8) return USE_MAP8;
+    if (flags & (FaceMapAdd32 | FaceMapSub32)) return USE_MAP32;
+    return USE_MAP8;
+}
+
+// ---- the screen-reflection map ---------------------------------------------------
+
+// One axis of the reflection: texel i (0..255) looks at b = (2i - 256) / 256 in
+// [-1, 1) and lands 64 b / sqrt(1 - b^2) pixels from the frame's centre. At i = 0
+// the quotient is infinite; the truncation turns it into 0x80000000, which is
+// outside the frame.
+static int EnvAxis(int i, int half)
+{
+    float b = (float)(2 * i - 256) / 256.0f;
+    return TruncToInt((float)half + 64.0f * b / sqrtf(1.0f - b * b));
+}
+
+int BuildScreenEnvTable(int width, int height)
+{
+    uint32_t *pixels = (uint32_t *)MemAlloc((size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
+    screen_env_table = (int32_t *)MemAlloc((size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
+    if (!pixels || !screen_env_table) {
+        MemFree(pixels);
+        return 0;
+    }
+    memset(pixels, 0, (size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
+    int slot = AddTextureSlot("$env$", pixels, ENV_MAP_SIDE, ENV_MAP_SIDE, 4, TEXTURE_FIXED_REFS);
+    if (slot < 0) {
+        MemFree(pixels);
+        return 0;
+    }
+    env_slot = slot;
+    for (int r = 0; r < ENV_MAP_SIDE; r++) {
+        int x = EnvAxis(r, width / 2);
+        for (int k = 0; k < ENV_MAP_SIDE; k++) {
+            int y = EnvAxis(k, height / 2);
+            int inside = x >= 0 && x < width && y >= 0 && y < height;
+            screen_env_table[r * ENV_MAP_SIDE + k] = inside ? y * width + x : 0;
+        }
+    }
+    return 1;
+}
+
+void FreeScreenEnvTable()
+{
+    MemFree(screen_env_table);
+    screen_env_table = nullptr;
+}
+
+// Entries outside the frame point at pixel 0, which is blackened first; the
+// frame keeps that black pixel.
+void CopyScreenToEnv(uint32_t *frame)
+{
+    if (!screen_env_table) return;
+    uint32_t *env = texture_table.slots[env_slot].pixels;
+    if (!env) return;
+    frame[0] = 0;
+    for (int k = 0; k < ENV_MAP_SIDE * ENV_MAP_SIDE; k++) env[k] = frame[screen_env_table[k]];
+}
