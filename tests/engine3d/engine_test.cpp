@@ -1,0 +1,176 @@
+// Engine start and shut-down, the fixed texture slots, the flare sprites, and the
+// texture table's loading, sharing and release rules.
+#include <cstring>
+
+#include "engine3d/flares.h"
+#include "engine3d/lights.h"
+#include "engine_fixtures.h"
+
+namespace {
+
+using EngineStart = SceneDir;
+
+TEST_F(EngineStart, FixedSlotsViewportAndBuffers)
+{
+    ASSERT_EQ(InitEngine(640, 480), 1);
+    EXPECT_EQ(engine_error, 0);
+    // The viewport of a 640 x 480 frame.
+    EXPECT_EQ(viewport.xmin, -321);
+    EXPECT_EQ(viewport.xmax, 319);
+    EXPECT_EQ(viewport.ymin, -240);
+    EXPECT_EQ(viewport.ymax, 239);
+    EXPECT_EQ(viewport.centre, 153920);
+    EXPECT_EQ(viewport.projection_scale, 320.0f);
+    EXPECT_EQ(viewport.zbuffer, zbuffer);
+    // Slot 0 without "standard.bmp": the blue-green gradient, name empty.
+    const Texture &standard = texture_table.slots[0];
+    EXPECT_EQ(standard.width, 128);
+    EXPECT_EQ(standard.pixels[3 * 128 + 5], 0x0000060Au);
+    EXPECT_STREQ(standard.name, "");
+    EXPECT_STREQ(texture_table.slots[env_slot].name, "$env$");
+    EXPECT_EQ(texture_table.slots[env_slot].width, 256);
+    EXPECT_STREQ(texture_table.slots[shadow_slot].name, "$shadow$");
+    EXPECT_EQ(texture_table.slots[shadow_slot].width, 512);
+    EXPECT_EQ(texture_table.count, 3);
+    for (int slot : {0, env_slot, shadow_slot}) EXPECT_EQ(texture_table.slots[slot].refs, 1000000000);
+    EXPECT_NE(depth_map, nullptr);
+    EXPECT_EQ(light_mask[12345], 0);  // no "zs_mask.bmp"
+    zbuffer[640 * 480 - 1] = 77;
+    ClearZBuffer();
+    EXPECT_EQ(zbuffer[640 * 480 - 1], 0);
+    testing::internal::CaptureStdout();
+    ShutdownEngine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing left behind
+}
+
+TEST_F(EngineStart, StandardBmpBecomesSlotZero)
+{
+    WriteSolidBmp("standard.bmp", 64, 32, 24, 0x00C0FFEE);
+    ASSERT_EQ(InitEngine(320, 240), 1);
+    EXPECT_EQ(texture_table.slots[0].width, 64);
+    EXPECT_EQ(texture_table.slots[0].pixels[100], 0x00C0FFEEu);
+    EXPECT_EQ(viewport.centre, 320 * 240 / 2 + 160);
+    ShutdownEngine();
+}
+
+TEST_F(EngineStart, WithoutLensBmpTheFlareStepFailsWithCode3AndReleasesWhatItMade)
+{
+    std::filesystem::remove("lens.bmp");
+    EXPECT_EQ(InitEngine(640, 480), 0);
+    EXPECT_EQ(engine_error, 3);
+    EXPECT_EQ(zbuffer, nullptr);
+    EXPECT_EQ(texture_table.count, 0);  // nothing held (the sanitizer build checks for leaks)
+}
+
+TEST_F(EngineStart, ShutdownReportsTheTexturesStillHeld)
+{
+    ASSERT_EQ(InitEngine(640, 480), 1);
+    WriteSolidBmp("wood.bmp", 4, 4, 24, 1);
+    int wood = LoadTexture("wood.bmp");
+    AddTextureRef(wood);
+    testing::internal::CaptureStdout();
+    ShutdownEngine();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "- still textures in cache: {wood[1] }\n");
+    EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
+}
+
+TEST_F(EngineStart, FlareSpritesAtTheFrameWidth)
+{
+    ASSERT_EQ(InitEngine(640, 480), 1);
+    const int sizes[LENS_SPRITES] = {160, 96, 76, 56, 14};
+    for (int k = 0; k < LENS_SPRITES; k++) EXPECT_EQ(lens_size[k], sizes[k]);
+    EXPECT_EQ(lens_sprite[0][0], 0x404040u);  // "lens.bmp", scaled
+    EXPECT_EQ(lens_sprite[4][7 * 14 + 7], 0x00E00070u);  // glow centre: red 224, blue 112
+    EXPECT_EQ(lens_sprite[4][0], 0u);
+    // Sprite 1 (96): r = 48, band 9; ring between radius 39 and 48, a faint disc inside.
+    EXPECT_EQ(lens_sprite[1][48 * 96 + 48], 0x00000010u);
+    EXPECT_EQ(lens_sprite[1][48 * 96 + 48 + 44], 0x00080020u);
+    EXPECT_EQ(lens_sprite[1][0], 0u);
+    EXPECT_EQ(lens_sprite[2][38 * 76 + 38], 0u);  // rings 2 and 3 are hollow
+    EXPECT_EQ(lens_sprite[2][38 * 76 + 38 + 36], 0x00381030u);
+    ShutdownEngine();
+}
+
+// ---- the texture table ------------------------------------------------------------------
+
+using Textures = EngineDir;
+
+TEST_F(Textures, NamesFindTheirSlotsAndZeroMeansAbsent)
+{
+    EXPECT_EQ(FindTexture(""), 0);
+    EXPECT_EQ(FindTexture("absent"), 0);
+    EXPECT_EQ(FindTexture("$env$"), env_slot);
+    EXPECT_EQ(LoadTexture("noextension"), 0);
+    WriteSolidBmp("a.png", 4, 4, 24, 1);
+    EXPECT_EQ(LoadTexture("a.png"), 0);
+    EXPECT_EQ(LoadTexture("missing.jpg"), 0);
+    EXPECT_EQ(texture_table.count, 3);
+}
+
+TEST_F(Textures, AJpgNameFallsBackToTheBmpOfTheSameName)
+{
+    WriteSolidBmp("wood.bmp", 8, 4, 24, 0x123456);
+    int slot = LoadTexture("wood.jpg");
+    ASSERT_GT(slot, 0);
+    EXPECT_STREQ(texture_table.slots[slot].name, "wood");
+    EXPECT_EQ(texture_table.slots[slot].height, 4);
+    EXPECT_EQ(texture_table.slots[slot].refs, 0);
+    EXPECT_EQ(FindTexture("wood"), slot);
+}
+
+TEST_F(Textures, MapsRecordTheirTexelSize)
+{
+    WriteSolidBmp("gray.bmp", 8, 8, 8, 200);
+    WriteSolidBmp("color.bmp", 8, 8, 24, 0x010203);
+    int gray = LoadMapTexture("gray.bmp"), color = LoadMapTexture("color.bmp");
+    EXPECT_EQ(texture_table.slots[gray].texel_bytes, 1);
+    EXPECT_EQ(((uint8_t *)texture_table.slots[gray].pixels)[63], 200);
+    EXPECT_EQ(texture_table.slots[color].texel_bytes, 4);
+    EXPECT_EQ(texture_table.slots[color].pixels[63], 0x010203u);
+    EXPECT_FALSE(TextureServes(gray, USE_PICTURE));
+    EXPECT_FALSE(TextureServes(gray, USE_MAP8));  // 64 bytes, not 128 x 128
+    EXPECT_TRUE(TextureServes(color, USE_MAP32));
+}
+
+// Freed slots keep their place and the name "$"; they are never found again, and
+// a later load takes a new slot.
+TEST_F(Textures, FreedSlotsAreNeverReusedNorFound)
+{
+    WriteSolidBmp("wood.bmp", 4, 4, 24, 1);
+    int wood = LoadTexture("wood.bmp");
+    AddTextureRef(wood);
+    AddTextureRef(wood);
+    ReleaseTextureRef(wood);
+    EXPECT_NE(texture_table.slots[wood].pixels, nullptr);
+    ReleaseTextureRef(wood);
+    EXPECT_STREQ(texture_table.slots[wood].name, "$");
+    EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
+    ReleaseTextureRef(wood);  // again: harmless
+    EXPECT_EQ(FindTexture("$"), 0);
+    EXPECT_EQ(FindTexture("wood"), 0);
+    EXPECT_EQ(LoadTexture("wood.bmp"), wood + 1);
+}
+
+TEST_F(Textures, AFullTableGivesSlotZero)
+{
+    WriteSolidBmp("wood.bmp", 4, 4, 24, 1);
+    while (texture_table.count < TEXTURE_SLOTS) LoadTexture("wood.bmp");
+    EXPECT_EQ(LoadTexture("wood.bmp"), 0);
+    EXPECT_EQ(LoadMapTexture("wood.bmp"), 0);
+    EXPECT_EQ(AddTextureSlot("x", nullptr, 0, 0, 4, 0), -1);
+}
+
+TEST_F(Textures, TheScreenReflectionLooksThroughTheFrame)
+{
+    std::vector<uint32_t> frame(640 * 480);
+    for (size_t i = 0; i < frame.size(); i++) frame[i] = (uint32_t)i | 0x01000000u;
+    CopyScreenToEnv(frame.data());
+    const uint32_t *env = texture_table.slots[env_slot].pixels;
+    EXPECT_EQ(frame[0], 0u);                                  // blackened on the way
+    EXPECT_EQ(env[128 * 256 + 128], frame[240 * 640 + 320]);  // b = a = 0: the centre
+    EXPECT_EQ(env[0], 0u);                                    // b = -1: out of the frame
+    // a = -0.5 moves up by 64 x 0.5 / sqrt(0.75) = 36.95 rows: row 203, truncated.
+    EXPECT_EQ(screen_env_table[128 * 256 + 64], 203 * 640 + 320);
+}
+
+}  // namespace
