@@ -132,3 +132,31 @@ void ClearZBuffer()
 {
     if (zbuffer) memset(zbuffer, 0, (size_t)engine_width * engine_height * 2);
 }
+
+// The steps are accumulated in float, as the sequence always did: 1.25 and 1.875
+// for 640 x 480, exact, so every index stays inside the page. Other sizes may
+// creep by a rounding; the index is held to the page.
+void ScreenToTexture(uint32_t *buffer, const uint32_t *page)
+{
+    RoundDownScope round_down;
+    float step_x = (float)engine_width * (1.0f / 512.0f);
+    float step_y = (float)engine_height * (1.0f / 256.0f);
+    float y = 0.0f;
+    for (int r = 0; r < SCREEN_TEXTURE_HEIGHT; r++, y += step_y) {
+        int row = TruncToInt(y);
+        if (row >= engine_height) row = engine_height - 1;
+        float x = 0.0f;
+        for (int k = 0; k < SCREEN_TEXTURE_WIDTH; k++, x += step_x) {
+            int column = TruncToInt(x);
+            if (column >= engine_width) column = engine_width - 1;
+            buffer[r * SCREEN_TEXTURE_WIDTH + k] = page[row * engine_width + column];
+        }
+    }
+    Texture *slot = &texture_table.slots[0];
+    MemFree(slot->pixels);
+    slot->pixels = buffer;
+    slot->width = SCREEN_TEXTURE_WIDTH;
+    slot->height = SCREEN_TEXTURE_HEIGHT;
+    slot->texel_bytes = 4;
+    slot->refs = SCREEN_TEXTURE_REFS;
+}

@@ -28,3 +28,11 @@ int InitEngine(int width, int height);
 void ShutdownEngine();
 // Sets the engine_width x engine_height depth values to 0 (farthest).
 void ClearZBuffer();
+
+enum { SCREEN_TEXTURE_WIDTH = 512, SCREEN_TEXTURE_HEIGHT = 256, SCREEN_TEXTURE_REFS = 1000000 };
+
+// The exit sequence's capture of the last screen: `buffer` (512 x 256 pixels,
+// taken over) is filled from `page` (engine_width x engine_height) by
+// nearest-neighbour down-scaling and becomes texture slot 0, so that faces with
+// the standard texture show the magazine's own screen.
+void ScreenToTexture(uint32_t *buffer, const uint32_t *page);

@@ -1,0 +1,172 @@
+// velq-scene: the author's tool for VELQ's 3D scenes. It prints what a P3D scene
+// and a camera path hold, draws the frame the exit sequence would show at a given
+// time, turns a Wavefront OBJ model into a P3D scene and a text list of keys into
+// a camera path. Scenes are read and drawn by the engine itself.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine3d/engine.h"
+#include "engine3d/scene.h"
+#include "files/stream.h"
+#include "scene_tool.h"
+
+static const char usage_text[] =
+    "Usage: velq-scene info SCENE.p3d [PATH.pkf]\n"
+    "       velq-scene render SCENE.p3d (PATH.pkf | --camera X,Y,Z,PITCH,YAW,ROLL) --time T\n"
+    "                  [--background PICTURE] [--depth DEPTH.png] -o FRAME.png\n"
+    "       velq-scene import MODEL.obj -o SCENE.p3d\n"
+    "       velq-scene path KEYS.txt -o PATH.pkf\n"
+    "\n"
+    "info     prints the scene's version and objects (type, parent, keys, vertices,\n"
+    "         faces, textures and maps with their slots and sizes, face flags) and\n"
+    "         the path's key counts and length.\n"
+    "render   draws the frame the exit sequence shows at time T (tenths of a second)\n"
+    "         when no key is pressed: the background (or black) captured as the\n"
+    "         standard texture, one frame per tick from t = 0, each darkened by\n"
+    "         depth; writes the last one as a 640 x 480 PNG. --camera places a fixed\n"
+    "         camera (position, then angles in radians; all zero looks along +z).\n"
+    "         --depth also writes its depth buffer as a 16-bit gray PNG.\n"
+    "import   converts an OBJ model (with its MTL) to a P3D scene: one mesh per\n"
+    "         object or group, textures from map_Kd (BMP or JPG), face flags from\n"
+    "         'velq_flags N' in the MTL (otherwise 1).\n"
+    "path     writes a camera path from lines 'position X Y Z DURATION' and\n"
+    "         'target X Y Z ROLL DURATION' (durations in tenths of a second).\n"
+    "\n"
+    "Textures are looked up in the scene's directory.\n"
+    "Exit status: 0 done, 1 unreadable or refused input, 2 bad command line.\n";
+
+int UsageError(const char *problem)
+{
+    fprintf(stderr, "velq-scene: %s\n%s", problem, usage_text);
+    return EXIT_USAGE;
+}
+
+int Fail(const std::string &what, const std::string &problem)
+{
+    fprintf(stderr, "velq-scene: %s: %s\n", what.c_str(), problem.c_str());
+    return EXIT_FAILED;
+}
+
+// ---- directories ------------------------------------------------------------------------
+
+static std::string start_directory;
+
+static std::string StartDirectory()
+{
+    if (start_directory.empty()) {
+        char cwd[PATH_MAX];
+        start_directory = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    }
+    return start_directory;
+}
+
+std::string AbsolutePath(const std::string &path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    return StartDirectory() + "/" + path;
+}
+
+std::string EnterDirectoryOf(const std::string &path)
+{
+    std::string absolute = AbsolutePath(path);
+    size_t slash = absolute.rfind('/');
+    std::string directory = slash == 0 ? "/" : absolute.substr(0, slash);
+    if (chdir(directory.c_str()) != 0) return absolute.substr(slash + 1);  // the open then fails and says so
+    return absolute.substr(slash + 1);
+}
+
+void LeaveDirectory()
+{
+    if (chdir(StartDirectory().c_str()) != 0) perror("velq-scene: cannot return to the starting directory");
+}
+
+// ---- the engine with a scene --------------------------------------------------------------
+
+// A 64 x 64 soft white glow as a 24-bit BMP, served as "lens.bmp" through the
+// compiled-in table when the scene's directory has none (the viewer refuses to
+// start without one; this tool draws anyway).
+static std::vector<unsigned char> builtin_image;
+
+static void ProvideLensSprite()
+{
+    Stream *found = StreamOpen("lens.bmp", "rb");
+    if (found) {
+        StreamClose(found);
+        return;
+    }
+    const int side = 64, row = side * 3;
+    std::vector<unsigned char> bmp(54 + (size_t)row * side, 0);
+    auto put = [](unsigned char *p, uint32_t v) {
+        for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(&bmp[2], (uint32_t)bmp.size());
+    put(&bmp[10], 54);
+    put(&bmp[14], 40);
+    put(&bmp[18], side);
+    put(&bmp[22], side);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            int dx = x - side / 2, dy = y - side / 2, d2 = dx * dx + dy * dy, glow = 255 - d2 * 255 / (32 * 32);
+            unsigned char v = (unsigned char)(glow > 0 ? glow / 2 : 0);
+            memset(&bmp[54 + (size_t)y * row + 3 * x], v, 3);
+        }
+    }
+    // The table: one 64-byte record (56-byte name, offset, size), then the data.
+    builtin_image.assign(4 + 64, 0);
+    put(&builtin_image[0], 1);
+    memcpy(&builtin_image[4], "lens.bmp", 9);
+    put(&builtin_image[4 + 56], 0);
+    put(&builtin_image[4 + 60], (uint32_t)bmp.size());
+    builtin_image.insert(builtin_image.end(), bmp.begin(), bmp.end());
+    SetBuiltinTable(builtin_image.data(), builtin_image.size());
+}
+
+int StartSceneEngine(const std::string &scene_path, Scene *scene)
+{
+    memset(scene, 0, sizeof *scene);
+    std::string name = EnterDirectoryOf(scene_path);
+    ProvideLensSprite();
+    if (!InitEngine(640, 480)) return Fail(scene_path, "the engine cannot start, code " + std::to_string(engine_error));
+    fflush(stdout);
+    if (!LoadScene(scene, name.c_str())) {
+        fflush(stdout);
+        ShutdownEngine();
+        return Fail(scene_path, "not a scene VELQ can load (the line above says why)");
+    }
+    return 0;
+}
+
+void StopSceneEngine(Scene *scene)
+{
+    FreeScene(scene);
+    ShutdownEngine();
+    SetBuiltinTable(nullptr, 0);
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+int main(int argc, char **argv)
+{
+    StartDirectory();
+    if (argc < 2) return UsageError("no command");
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command == "info") return RunInfo(argc - 2, argv + 2);
+    if (command == "render") return RunRender(argc - 2, argv + 2);
+    if (command == "import") return RunImport(argc - 2, argv + 2);
+    if (command == "path") return RunPath(argc - 2, argv + 2);
+    return UsageError(("unknown command '" + command + "'").c_str());
+}
