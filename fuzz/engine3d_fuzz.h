@@ -62,6 +62,20 @@ static int EnterFuzzMagazine()
     return home;
 }
 
+static void EnsureEngine();
+
+// Enters the magazine and writes the input there as `name`.
+static int EnterWithInput(const char *name, const uint8_t *data, size_t size)
+{
+    int home = EnterFuzzMagazine();
+    FILE *file = fopen(name, "wb");
+    if (!file) abort();
+    if (size) fwrite(data, 1, size, file);
+    fclose(file);
+    EnsureEngine();
+    return home;
+}
+
 static void LeaveFuzzMagazine(int home)
 {
     if (fchdir(home) != 0) abort();

@@ -6,12 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    int home = EnterFuzzMagazine();
-    FILE *file = fopen("input.p3d", "wb");
-    if (!file) abort();
-    if (size) fwrite(data, 1, size, file);
-    fclose(file);
-    EnsureEngine();
+    int home = EnterWithInput("input.p3d", data, size);
     Scene scene;
     if (LoadScene(&scene, "input.p3d")) {
         static const Placement cameras[] = {{0, 0, 30, 0, 0, 0}, {0, -5, 0, 0.4f, 2.5f, 0.1f}};

@@ -30,12 +30,7 @@ static Scene *TargetScene()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    int home = EnterFuzzMagazine();
-    FILE *file = fopen("input.pkf", "wb");
-    if (!file) abort();
-    if (size) fwrite(data, 1, size, file);
-    fclose(file);
-    EnsureEngine();
+    int home = EnterWithInput("input.pkf", data, size);
     static CameraPath path;
     if (LoadCameraPath(&path, "input.pkf")) {
         if (path.position.count < 1 || path.position.count > PATH_MAX_KEYS) abort();
