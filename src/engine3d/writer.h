@@ -35,3 +35,8 @@ int SaveScene(const char *path, const Scene *scene);
 // than PATH_MAX_KEYS, or memory runs out.
 uint8_t *EncodeCameraPath(const CameraPath *path, size_t *size);
 int SaveCameraPath(const char *file, const CameraPath *path);
+
+// A flare sprite for a magazine or scene without its own "lens.bmp": a 64 x 64
+// 24-bit BMP of a soft white glow, MemAlloc'ed (null when memory runs out).
+uint8_t *EncodeLensSprite(size_t *size);
+int SaveLensSprite(const char *path);

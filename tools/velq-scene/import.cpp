@@ -1,9 +1,11 @@
 // velq-scene import: a Wavefront OBJ model (with its MTL) as a version-0x200 P3D
 // scene, one MODEL per OBJ object or group, read with tinyobjloader.
 //
-// OBJ is right-handed with +y up; VELQ's camera space has x right, y up and z
-// away from the viewer. z is negated, which mirrors the model, so two corners of
-// every face swap places to keep front faces in front. Texture coordinates
+// OBJ is right-handed with +y up and its viewer looks along -z; VELQ's camera
+// space has x right, y up and z away from the viewer. z is negated: the viewer
+// turns round with the model, so a face keeps the turn of its corners as the
+// viewer sees it (counter-clockwise in front, in both) and keeps its corner order.
+// Texture coordinates
 // become texels of the material's map_Kd picture (BMP or JPG): row (1 - v) x
 // height, column u x width. A face without a picture uses the standard texture,
 // which the exit sequence replaces by the last screen (512 x 256): its
@@ -123,9 +125,8 @@ static int AddShape(Scene *scene, const tinyobj::attrib_t &attrib, const tinyobj
         int material = f < (int)source.material_ids.size() ? source.material_ids[f] : -1;
         const Surface &surface = material >= 0 && material < (int)surfaces.size() ? surfaces[material] : standard;
         Face *face = &mesh->faces[f];
-        static const int order[3] = {0, 2, 1};  // two corners swapped: the mirrored face stays in front
         for (int k = 0; k < 3; k++) {
-            const tinyobj::index_t &index = source.indices[3 * (size_t)f + order[k]];
+            const tinyobj::index_t &index = source.indices[3 * (size_t)f + k];
             face->vertex[k] = local[index.vertex_index];
             if (index.texcoord_index >= 0) {
                 float u = attrib.texcoords[2 * (size_t)index.texcoord_index];

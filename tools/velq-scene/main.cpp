@@ -13,6 +13,8 @@
 
 #include "engine3d/engine.h"
 #include "engine3d/scene.h"
+#include "engine3d/writer.h"
+#include "files/memory.h"
 #include "files/stream.h"
 #include "scene_tool.h"
 
@@ -88,9 +90,9 @@ void LeaveDirectory()
 
 // ---- the engine with a scene --------------------------------------------------------------
 
-// A 64 x 64 soft white glow as a 24-bit BMP, served as "lens.bmp" through the
-// compiled-in table when the scene's directory has none (the viewer refuses to
-// start without one; this tool draws anyway).
+// The stand-in flare sprite, served as "lens.bmp" through the compiled-in table
+// when the scene's directory has none (the viewer refuses to start without one;
+// this tool draws anyway).
 static std::vector<unsigned char> builtin_image;
 
 static void ProvideLensSprite()
@@ -100,34 +102,19 @@ static void ProvideLensSprite()
         StreamClose(found);
         return;
     }
-    const int side = 64, row = side * 3;
-    std::vector<unsigned char> bmp(54 + (size_t)row * side, 0);
+    size_t size = 0;
+    uint8_t *bmp = EncodeLensSprite(&size);
+    if (!bmp) return;  // InitEngine then says what is missing
+    // The table: a count, one 64-byte record (56-byte name, offset, size), the data.
     auto put = [](unsigned char *p, uint32_t v) {
         for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
     };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(&bmp[2], (uint32_t)bmp.size());
-    put(&bmp[10], 54);
-    put(&bmp[14], 40);
-    put(&bmp[18], side);
-    put(&bmp[22], side);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int y = 0; y < side; y++) {
-        for (int x = 0; x < side; x++) {
-            int dx = x - side / 2, dy = y - side / 2, d2 = dx * dx + dy * dy, glow = 255 - d2 * 255 / (32 * 32);
-            unsigned char v = (unsigned char)(glow > 0 ? glow / 2 : 0);
-            memset(&bmp[54 + (size_t)y * row + 3 * x], v, 3);
-        }
-    }
-    // The table: one 64-byte record (56-byte name, offset, size), then the data.
     builtin_image.assign(4 + 64, 0);
     put(&builtin_image[0], 1);
     memcpy(&builtin_image[4], "lens.bmp", 9);
-    put(&builtin_image[4 + 56], 0);
-    put(&builtin_image[4 + 60], (uint32_t)bmp.size());
-    builtin_image.insert(builtin_image.end(), bmp.begin(), bmp.end());
+    put(&builtin_image[4 + 60], (uint32_t)size);
+    builtin_image.insert(builtin_image.end(), bmp, bmp + size);
+    MemFree(bmp);
     SetBuiltinTable(builtin_image.data(), builtin_image.size());
 }
 

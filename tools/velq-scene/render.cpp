@@ -182,6 +182,7 @@ int RunRender(int argc, char **argv)
     }
     Scene scene;
     if (int status = StartSceneEngine(job.scene, &scene)) return status;
+    DetectMMX();  // as start-up does: the packed pixel paths (same results, faster)
     std::vector<uint32_t> page((size_t)FRAME_WIDTH * FRAME_HEIGHT);
     int status = DrawBackground(job, page.data());
     uint32_t *capture = status ? nullptr : (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);

@@ -1,0 +1,151 @@
+// One frame of the exit sequence's kind against memcpy of the frame: a mesh of
+// 5000 textured triangles (a gently waved sheet that fills the 640 x 480 frame,
+// 256 x 256 texture) placed, transformed and drawn, with the depth buffer cleared
+// before and the depth darkening after, as every frame does. Perspective-correct
+// faces (argument 0) and affine faces (argument 1). "Transform" places the mesh
+// without drawing it (its faces are light-mapped, drawn by no pass): the part of
+// the frame that is the engine's own.
+//
+// Baseline: memcpy of the 1.2 MB frame. Goal: the whole frame within 10 times it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/harness.h"
+#include "engine3d/engine.h"
+#include "engine3d/pipeline.h"
+#include "engine3d/texture.h"
+#include "engine3d/writer.h"
+#include "files/memory.h"
+#include "image/pixels.h"
+#include "raster/raster.h"
+
+namespace {
+
+const int kWidth = 640, kHeight = 480, kPixels = kWidth * kHeight;
+const int kGrid = 50;  // 50 x 50 quads: 5000 triangles
+const int kTextureSide = 256;
+
+// The engine started in a scratch directory (it needs "lens.bmp"), one scene per
+// face flag word, built once.
+struct Bench {
+    Scene scenes[2];
+    std::vector<uint32_t> frame = std::vector<uint32_t>(kPixels);
+};
+
+void BuildSheet(Scene *scene, int texture, uint32_t flags)
+{
+    BeginScene(scene);
+    Mesh *mesh = AddMesh(scene, (kGrid + 1) * (kGrid + 1), 2 * kGrid * kGrid);
+    for (int j = 0; j <= kGrid; j++) {
+        for (int i = 0; i <= kGrid; i++) {
+            float x = -24.0f + 48.0f * (float)i / kGrid, y = -18.0f + 36.0f * (float)j / kGrid;
+            mesh->model[j * (kGrid + 1) + i] = Vec3{x, y, 22.0f + 2.0f * sinf(x / 4.0f) * cosf(y / 4.0f)};
+        }
+    }
+    int f = 0;
+    for (int j = 0; j < kGrid; j++) {
+        for (int i = 0; i < kGrid; i++) {
+            int a = j * (kGrid + 1) + i, b = a + 1, c = a + kGrid + 1, d = c + 1;
+            const int corners[2][3] = {{a, b, c}, {b, d, c}};  // counter-clockwise as the camera sees them
+            for (const auto &tri : corners) {
+                Face *face = &mesh->faces[f++];
+                for (int k = 0; k < 3; k++) {
+                    int v = tri[k], column = v % (kGrid + 1), row = v / (kGrid + 1);
+                    face->vertex[k] = v;
+                    face->first[k] = (float)(kGrid - row) * kTextureSide / kGrid;
+                    face->second[k] = (float)column * kTextureSide / kGrid;
+                }
+                face->flags = flags;
+                face->texture_slot = texture;
+            }
+        }
+    }
+}
+
+Bench *Setup()
+{
+    static Bench *bench = nullptr;
+    if (bench) return bench;
+    char dir[] = "/tmp/velq-bench-engine3d-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0 || !SaveLensSprite("lens.bmp")) abort();
+    DetectMMX();  // as start-up does: the packed pixel paths
+    if (!InitEngine(kWidth, kHeight)) abort();
+    bench = new Bench;
+    uint32_t *pixels = (uint32_t *)MemAlloc((size_t)kTextureSide * kTextureSide * 4);
+    for (int i = 0; i < kTextureSide * kTextureSide; i++)
+        pixels[i] = (uint32_t)((i % kTextureSide) ^ (i / kTextureSide)) * 0x010101u;
+    int texture = AddTextureSlot("sheet", pixels, kTextureSide, kTextureSide, 4, 1);
+    BuildSheet(&bench->scenes[0], texture, 1);
+    BuildSheet(&bench->scenes[1], texture, FaceAffine);
+    return bench;
+}
+
+void RenderFrame(Bench *bench, Scene *scene)
+{
+    ClearZBuffer();
+    RenderScene(bench->frame.data(), scene, 0.0f, Placement{0, 0, 0, 0, 0, 0});
+    DarkMask16(bench->frame.data(), (const uint16_t *)zbuffer, kWidth, kHeight);
+}
+
+void BM_MemcpyFrame(benchmark::State &state)
+{
+    std::vector<uint32_t> from(kPixels, 0x123456), to(kPixels);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), kPixels * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Frame(benchmark::State &state)
+{
+    Bench *bench = Setup();
+    Scene *scene = &bench->scenes[state.range(0)];
+    RoundDownScope round_down;
+    for (auto _ : state) {
+        RenderFrame(bench, scene);
+        benchmark::DoNotOptimize(bench->frame.data());
+    }
+}
+
+void BM_Transform(benchmark::State &state)
+{
+    Bench *bench = Setup();
+    Scene *scene = &bench->scenes[0];
+    RoundDownScope round_down;
+    uint32_t flags = scene->objects[0].mesh->faces[0].flags;
+    scene->objects[0].mesh->faces[0].flags = FaceLit;  // placed, drawn by no pass
+    for (auto _ : state) {
+        RenderScene(bench->frame.data(), scene, 0.0f, Placement{0, 0, 0, 0, 0, 0});
+        benchmark::DoNotOptimize(scene->objects[0].mesh->camera);
+    }
+    scene->objects[0].mesh->faces[0].flags = flags;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1);
+BENCHMARK(BM_Transform);
+
+namespace {
+const velqbench::Comparison kComparisons[] = {
+    {"BM_Frame/0", "BM_MemcpyFrame", "frame, 5000 perspective faces (goal: time <= 10)"},
+    {"BM_Frame/1", "BM_MemcpyFrame", "frame, 5000 affine faces (goal: time <= 10)"},
+    {"BM_Transform", "BM_MemcpyFrame", "placement of the 2601 vertices alone"},
+};
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    return velqbench::RunComparisons(argc, argv,
+                                     "One exit-sequence frame (clear, 5000 textured faces, depth darkening), 640x480, "
+                                     "speed as a multiple of memcpy of the frame:",
+                                     kComparisons);
+}

@@ -1,0 +1,91 @@
+#!/bin/bash
+# velq-scene as an author uses it: import an OBJ model with its MTL and picture,
+# print what the scene and a camera path hold, write a camera path from text, and
+# the refusals of each command with their messages and exit status.
+set -euo pipefail
+BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
+TOOL="$BUILD/velq-scene"
+FIXTURES="$SOURCE/tests/engine3d/fixtures"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# run EXPECTED_STATUS COMMAND...: output in $WORK/out and $WORK/err
+run() {
+    local expected=$1
+    shift
+    set +e
+    "$@" >"$WORK/out" 2>"$WORK/err"
+    local status=$?
+    set -e
+    [[ $status == "$expected" ]] || fail "'$*' ended with $status, not $expected: $(cat "$WORK/out" "$WORK/err")"
+}
+has() { grep -qF -- "$2" "$WORK/$1" || fail "$1 lacks '$2': $(cat "$WORK/$1")"; }
+
+cp -r "$FIXTURES/cube" "$WORK/cube"
+cd "$WORK"
+
+# ---- import -------------------------------------------------------------------------
+run 0 "$TOOL" import cube/cube.obj -o cube/cube.p3d
+has out "cube/cube.p3d: 1 meshes, 12 faces"
+
+# A picture the engine cannot find by its name: refused, nothing written.
+sed 's/wood.bmp/wood.png/' cube/cube.mtl >cube/png.mtl
+sed 's/cube.mtl/png.mtl/' cube/cube.obj >cube/png.obj
+run 1 "$TOOL" import cube/png.obj -o cube/png.p3d
+has err "map_Kd wood.png is not a BMP or JPG picture"
+[[ ! -e cube/png.p3d ]] || fail "a refused import wrote its scene"
+sed 's/velq_flags 0x1000/velq_flags many/' cube/cube.mtl >cube/bad.mtl
+sed 's/cube.mtl/bad.mtl/' cube/cube.obj >cube/bad.obj
+run 1 "$TOOL" import cube/bad.obj -o cube/bad.p3d
+has err "velq_flags takes a number, not 'many'"
+run 1 "$TOOL" import cube/absent.obj -o x.p3d
+
+# ---- path ---------------------------------------------------------------------------
+cat >keys.txt <<'EOF'
+# a camera circling in front of the cube
+position 0 2 -12 0
+position 8 4 -9 40   # four seconds later
+target 0 0 0 0.1 0
+EOF
+run 0 "$TOOL" path keys.txt -o cube/cam.pkf
+has out "cube/cam.pkf: 2 position keys, 1 target keys"
+printf 'position 0 0 -10 0\nposition 1 2 x 5\n' >bad_keys.txt
+run 1 "$TOOL" path bad_keys.txt -o bad.pkf
+has err "bad_keys.txt:2: expected 'position X Y Z DURATION'"
+printf 'target 1 2 3 4\n' >short_keys.txt
+run 1 "$TOOL" path short_keys.txt -o bad.pkf
+has err "short_keys.txt:1: expected 'target X Y Z ROLL DURATION'"
+printf 'position 0 0 -10 0\n' >no_target.txt
+run 1 "$TOOL" path no_target.txt -o bad.pkf
+has err "needs at least one position key and one target key"
+[[ ! -e bad.pkf ]] || fail "a refused path was written"
+
+# ---- info ---------------------------------------------------------------------------
+# Run from elsewhere: the scene's textures are found in its own directory.
+run 0 "$TOOL" info cube/cube.p3d cube/cam.pkf
+cat >expected <<'EOF'
+cube/cube.p3d: P3D version 0x200, 1 objects
+  0 MODEL, parent none, 0 keys, 8 vertices, 12 faces
+    texture wood: slot 3, 16 x 16, 32-bit, 12 faces
+    flags 0x00001000 affine: 12 faces
+cube/cam.pkf: 2 position keys, 1 target keys, length 40 (4.0 s)
+EOF
+diff expected out || fail "info printed something else"
+
+# A damaged scene: the loader's line, and the file named.
+head -c 400 cube/cube.p3d >cube/cut.p3d
+run 1 "$TOOL" info cube/cut.p3d
+has out "- file too short!"
+has err "cube/cut.p3d: not a scene VELQ can load"
+run 1 "$TOOL" info cube/cube.p3d cube/wood.bmp
+has out "bad type! [BM"
+
+# ---- usage ----------------------------------------------------------------------------
+run 2 "$TOOL"
+run 2 "$TOOL" render cube/cube.p3d --time 1 -o f.png
+has err "render needs either a camera path or --camera"
+run 2 "$TOOL" render cube/cube.p3d --camera 1,2,3 --time 1 -o f.png
+run 2 "$TOOL" render cube/cube.p3d cube/cam.pkf --time -1 -o f.png
+run 2 "$TOOL" frobnicate
+echo "velq-scene: all checks passed"
