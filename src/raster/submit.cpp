@@ -1,0 +1,223 @@
+// The submission calls of textured faces (SubmitFace, SubmitTwoMap, SubmitScreen)
+// and the perspective span filler.
+#include "raster/fill.h"
+#include "raster/glow.h"
+
+// ---- perspective spans ---------------------------------------------------------
+
+void PerspectiveFill::Prepare(const float *dadx)
+{
+    du_dx = dadx[0], dv_dx = dadx[1], dw_dx = dadx[2];
+    sd = (uint32_t)FloorToInt(dw_dx * DEPTH_SCALE);
+}
+
+namespace {
+
+// Draws pixels [lo, hi) of a run that starts at span pixel `start` and is stepped
+// by (step_u, step_v); the accumulators arrive at the run's start and leave at hi.
+struct PerspectiveRun {
+    uint32_t *frame;   // span pixel 0
+    int16_t *zbuf;
+    TexelSource tex;
+    uint32_t au, av, d, sd;
+
+    void Draw(int start, int lo, int hi, uint32_t step_u, uint32_t step_v)
+    {
+        uint32_t ahead = (uint32_t)(lo - start);
+        au += ahead * step_u, av += ahead * step_v, d += ahead * sd;
+        for (int i = lo; i < hi; i++) {
+            int16_t z16 = (int16_t)((int32_t)d >> 16);
+            if (zbuf[i] <= z16) {
+                zbuf[i] = z16;
+                frame[i] = FetchTexel(tex, au, av);
+            }
+            au += step_u, av += step_v, d += sd;
+        }
+    }
+};
+
+}  // namespace
+
+void PerspectiveFill::Span(int row, float x_left, float x_right, const float *a, const int32_t *)
+{
+    SpanCut cut;
+    if (!CutSpan(x_left, x_right, &cut)) return;
+    float u = a[0] + du_dx * cut.s, v = a[1] + dv_dx * cut.s, w = a[2] + dw_dx * cut.s;
+    float u0 = u / w, v0 = v / w;
+    int64_t index = PixelIndex(row, cut.first);
+    PerspectiveRun run = {target + index, depth + index, tex, Accumulator(u0, tex.log2h), Accumulator(v0, tex.log2w),
+                          (uint32_t)FloorToInt(DEPTH_SCALE * w), sd};
+    // Only the pixels from skip to end are drawn; the runs before them are still
+    // stepped through, so the drawn ones get the values of the whole span.
+    int end = cut.skip + cut.draw, start = 0;
+    int shift_u = 16 - tex.log2h, shift_v = 16 - tex.log2w;
+    for (; start + 16 <= cut.count && start < end; start += 16) {
+        w += 16.0f * dw_dx, u += 16.0f * du_dx, v += 16.0f * dv_dx;
+        float u1 = u / w, v1 = v / w;
+        uint32_t step_u = (uint32_t)(FloorToInt(u1 - u0) >> 4) << shift_u;
+        uint32_t step_v = (uint32_t)(FloorToInt(v1 - v0) >> 4) << shift_v;
+        run.Draw(start, std::max(start, cut.skip), std::min(start + 16, end), step_u, step_v);
+        u0 = u1, v0 = v1;
+    }
+    int rest = cut.count - start;
+    if (start >= end || rest <= 0) return;
+    uint32_t step_u = 0, step_v = 0;
+    if (rest > 1) {  // a single pixel needs no step
+        float k = (float)(rest - 1), wk = w + dw_dx * k;
+        float u1 = (u + du_dx * k) / wk, v1 = (v + dv_dx * k) / wk;
+        step_u = (uint32_t)FloorToInt((u1 - u0) / k) << shift_u;
+        step_v = (uint32_t)FloorToInt((v1 - v0) / k) << shift_v;
+    }
+    run.Draw(start, std::max(start, cut.skip), end, step_u, step_v);
+}
+
+// ---- front ends ------------------------------------------------------------------
+
+void GatherCameraVertices(CameraVertex *out, int n, const RasterVertex *positions, const TexCoord *first,
+                          const TexCoord *second, const float *single)
+{
+    for (int i = 0; i < n; i++) {
+        CameraVertex &c = out[i];
+        c.x = positions[i].x, c.y = positions[i].y, c.z = positions[i].z;
+        int k = 0;
+        if (first) c.a[k++] = first[i].u, c.a[k++] = first[i].v;
+        if (second) c.a[k++] = second[i].u, c.a[k++] = second[i].v;
+        if (single) c.a[k++] = single[i];
+    }
+}
+
+namespace {
+
+// Attributes of the perspective mode: U = (u / z) * 65536, V likewise, w = 1 / z.
+void ProjectPerspective(const CameraVertex &c, ScreenVertex *s)
+{
+    s->a[0] = c.a[0] / c.z * TEXEL_SCALE;
+    s->a[1] = c.a[1] / c.z * TEXEL_SCALE;
+    s->a[2] = 1.0f / c.z;
+}
+
+// Attributes of the affine modes: U = u * 65536 (every pair), w = (1 / z) * 2^34.
+void ProjectAffine(const CameraVertex &c, ScreenVertex *s)
+{
+    s->a[0] = c.a[0] * TEXEL_SCALE;
+    s->a[1] = c.a[1] * TEXEL_SCALE;
+    s->a[2] = 1.0f / c.z * DEPTH_SCALE;
+}
+
+void ProjectTwoMap(const CameraVertex &c, ScreenVertex *s)
+{
+    for (int k = 0; k < 4; k++) s->a[k] = c.a[k] * TEXEL_SCALE;
+    s->a[4] = 1.0f / c.z * DEPTH_SCALE;
+}
+
+void ProjectDepth(const CameraVertex &c, ScreenVertex *s) { s->a[0] = 1.0f / c.z * DEPTH_SCALE; }
+
+template <AffineMode M>
+void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
+                      RasterMap texture)
+{
+    AffineFill<M> fill = {};
+    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
+    CameraVertex camera[MAX_POLY_VERTICES];
+    GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
+    DrawFromCamera(fill, camera, n, 2, ProjectAffine);
+}
+
+void SubmitAffine(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
+                  RasterMap texture, uint32_t flags)
+{
+    if (!Texture32Usable(texture)) return;
+    if (flags & FaceBlendHalf)
+        SubmitAffineMode<FILL_HALF_Z>(target, n, positions, coords, texture);
+    else if (flags & FaceBlendAdd)
+        SubmitAffineMode<FILL_ADD_Z>(target, n, positions, coords, texture);
+    else
+        SubmitAffineMode<FILL_TEXTURE_Z>(target, n, positions, coords, texture);
+}
+
+void SubmitPerspective(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
+                       RasterMap texture)
+{
+    if (!Texture32Usable(texture)) return;
+    PerspectiveFill fill = {};
+    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
+    CameraVertex camera[MAX_POLY_VERTICES];
+    GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
+    DrawFromCamera(fill, camera, n, 2, ProjectPerspective);
+}
+
+void SubmitDepthTint(uint32_t *target, int n, const RasterVertex *positions)
+{
+    AffineFill<FILL_DEPTH_TINT> fill = {};
+    fill.target = target, fill.depth = viewport.zbuffer;
+    CameraVertex camera[MAX_POLY_VERTICES];
+    GatherCameraVertices(camera, n, positions, nullptr, nullptr, nullptr);
+    DrawFromCamera(fill, camera, n, 0, ProjectDepth);
+}
+
+template <AffineMode M>
+void SubmitTwoMapMode(uint32_t *target, int n, const CameraVertex *camera, RasterMap texture, RasterMap map)
+{
+    AffineFill<M> fill = {};
+    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
+    fill.map = map.pixels, fill.map_log2w = TextureLog2(map.width), fill.map_log2h = TextureLog2(map.height);
+    DrawFromCamera(fill, camera, n, 4, ProjectTwoMap);
+}
+
+}  // namespace
+
+void SubmitFace(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords, RasterMap texture,
+                uint32_t flags)
+{
+    RASTER_CHECK_ROUNDING();
+    if (!target || !VertexCountUsable(n)) return;
+    if (flags & FaceDepthTint) {
+        if (viewport.zbuffer && FacesViewer(positions)) SubmitDepthTint(target, n, positions);
+        return;
+    }
+    if ((flags & FaceMirror) && !(flags & FaceBlendHalf)) return;
+    if (flags & (FaceAffine | FaceBlendHalf | FaceBlendAdd)) {
+        if (viewport.zbuffer && FacesViewer(positions)) SubmitAffine(target, n, positions, coords, texture, flags);
+        if (flags & FaceWire) DrawGlowWire(target, n, positions);
+        return;
+    }
+    if (flags & FaceWire) return DrawGlowWire(target, n, positions);
+    if (viewport.zbuffer && FacesViewer(positions)) SubmitPerspective(target, n, positions, coords, texture);
+}
+
+void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
+                  const TexCoord *map_coords, RasterMap texture, RasterMap map, uint32_t flags)
+{
+    RASTER_CHECK_ROUNDING();
+    if (!target || !VertexCountUsable(n) || !viewport.zbuffer || !Texture32Usable(texture)) return;
+    bool map8 = (flags & FaceMapSub8) || !(flags & (FaceMapAdd32 | FaceMapSub32));
+    if (map8 ? !Map8Usable(map) : !Texture32Usable(map)) return;
+    if (!FacesViewer(positions)) return;
+    CameraVertex camera[MAX_POLY_VERTICES];
+    GatherCameraVertices(camera, n, positions, coords, map_coords, nullptr);
+    if (flags & FaceMapSub8)
+        SubmitTwoMapMode<FILL_MAP_SUB8>(target, n, camera, texture, map);
+    else if (flags & FaceMapAdd32)
+        SubmitTwoMapMode<FILL_MAP_ADD32>(target, n, camera, texture, map);
+    else if (flags & FaceMapSub32)
+        SubmitTwoMapMode<FILL_MAP_SUB32>(target, n, camera, texture, map);
+    else
+        SubmitTwoMapMode<FILL_MAP_ADD8>(target, n, camera, texture, map);
+}
+
+void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexCoord *coords, RasterMap texture)
+{
+    RASTER_CHECK_ROUNDING();
+    if (!target || !VertexCountUsable(n) || !Texture32Usable(texture)) return;
+    AffineFill<FILL_TEXTURE_2D> fill = {};
+    fill.target = target, fill.tex = TexelsOf(texture);
+    ScreenVertex screen[MAX_POLY_VERTICES], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];
+    for (int i = 0; i < n; i++) {
+        screen[i].x = points[i].x, screen[i].y = points[i].y;
+        screen[i].a[0] = coords[i].u * TEXEL_SCALE, screen[i].a[1] = coords[i].v * TEXEL_SCALE;
+    }
+    ClipRect rect = ViewportClip();
+    int count;
+    const ScreenVertex *poly = ClipToRect(screen, n, 2, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
+    if (poly) DrawPolygon(fill, count, poly);
+}
