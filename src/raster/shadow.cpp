@@ -84,9 +84,8 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
     if (!depth_map || !light_map || map_width < SHADOW_MAP_SIZE || map_height < SHADOW_MAP_SIZE) return;
     if (!FacesViewer(positions)) return;
     AffineFill<FILL_SHADOW_RECV> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
-    fill.map = depth_map, fill.light = light_map;
-    fill.map_log2w = TextureLog2(map_width), fill.map_log2h = TextureLog2(map_height);
+    fill.target = target, fill.depth = viewport.zbuffer;
+    fill.sources = {TexelsOf(texture), depth_map, light_map, TextureLog2(map_width), TextureLog2(map_height)};
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, map_coords, light_depths);
     DrawFromCamera(fill, camera, n, 5, ProjectReceiver);

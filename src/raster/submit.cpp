@@ -11,64 +11,56 @@ void PerspectiveFill::Prepare(const float *dadx)
     sd = (uint32_t)FloorToInt(dw_dx * DEPTH_SCALE);
 }
 
-namespace {
-
-// Draws pixels [lo, hi) of a run that starts at span pixel `start` and is stepped
-// by (step_u, step_v); the accumulators arrive at the run's start and leave at hi.
-struct PerspectiveRun {
-    uint32_t *frame;   // span pixel 0
-    int16_t *zbuf;
-    TexelSource tex;
-    uint32_t au, av, d, sd;
-
-    void Draw(int start, int lo, int hi, uint32_t step_u, uint32_t step_v)
-    {
-        uint32_t ahead = (uint32_t)(lo - start);
-        au += ahead * step_u, av += ahead * step_v, d += ahead * sd;
-        for (int i = lo; i < hi; i++) {
-            int16_t z16 = (int16_t)((int32_t)d >> 16);
-            if (zbuf[i] <= z16) {
-                zbuf[i] = z16;
-                frame[i] = FetchTexel(tex, au, av);
-            }
-            au += step_u, av += step_v, d += sd;
-        }
-    }
-};
-
-}  // namespace
-
 void PerspectiveFill::Span(int row, float x_left, float x_right, const float *a, const int32_t *)
 {
     SpanCut cut;
     if (!CutSpan(x_left, x_right, &cut)) return;
     float u = a[0] + du_dx * cut.s, v = a[1] + dv_dx * cut.s, w = a[2] + dw_dx * cut.s;
     float u0 = u / w, v0 = v / w;
+    int log2w = sources.tex.log2w, log2h = sources.tex.log2h;
+    SpanAccumulators acc = {Accumulator(u0, log2h), Accumulator(v0, log2w), 0, 0, (uint32_t)FloorToInt(DEPTH_SCALE * w), 0};
+    SpanAccumulators steps = {0, 0, 0, 0, sd, 0};
     int64_t index = PixelIndex(row, cut.first);
-    PerspectiveRun run = {target + index, depth + index, tex, Accumulator(u0, tex.log2h), Accumulator(v0, tex.log2w),
-                          (uint32_t)FloorToInt(DEPTH_SCALE * w), sd};
-    // Only the pixels from skip to end are drawn; the runs before them are still
-    // stepped through, so the drawn ones get the values of the whole span.
+    uint32_t *frame = target + index;
+    int16_t *zbuf = depth + index;
+    // Pixels from skip to end are drawn; the runs before them are still stepped
+    // through, so the drawn ones get the values of the whole span.
     int end = cut.skip + cut.draw, start = 0;
-    int shift_u = 16 - tex.log2h, shift_v = 16 - tex.log2w;
-    for (; start + 16 <= cut.count && start < end; start += 16) {
-        w += 16.0f * dw_dx, u += 16.0f * du_dx, v += 16.0f * dv_dx;
-        float u1 = u / w, v1 = v / w;
-        uint32_t step_u = (uint32_t)(FloorToInt(u1 - u0) >> 4) << shift_u;
-        uint32_t step_v = (uint32_t)(FloorToInt(v1 - v0) >> 4) << shift_v;
-        run.Draw(start, std::max(start, cut.skip), std::min(start + 16, end), step_u, step_v);
-        u0 = u1, v0 = v1;
+    auto draw_run = [&](int length) {
+        int lo = std::max(start, cut.skip), hi = std::min(start + length, end);
+        if (lo > start) StepAccumulators(acc, steps, (uint32_t)(lo - start));
+        if (hi > lo) FillPixels<FILL_TEXTURE_Z>(frame + lo, zbuf + lo, hi - lo, acc, steps, sources);
+    };
+    // Full runs that start before the end, a batch at a time: first the steps of
+    // every run of the batch (the divisions of one run need not wait for the
+    // pixels of the one before), then their pixels.
+    enum { BATCH = 32 };
+    uint32_t run_u[BATCH], run_v[BATCH];
+    int runs = std::min(cut.count / 16, (end + 15) / 16);
+    for (int first = 0; first < runs; first += BATCH) {
+        int batch = std::min((int)BATCH, runs - first);
+        for (int j = 0; j < batch; j++) {
+            w += 16.0f * dw_dx, u += 16.0f * du_dx, v += 16.0f * dv_dx;
+            float u1 = u / w, v1 = v / w;
+            run_u[j] = (uint32_t)(FloorToInt(u1 - u0) >> 4) << (16 - log2h);
+            run_v[j] = (uint32_t)(FloorToInt(v1 - v0) >> 4) << (16 - log2w);
+            u0 = u1, v0 = v1;
+        }
+        for (int j = 0; j < batch; j++, start += 16) {
+            steps.u = run_u[j], steps.v = run_v[j];
+            draw_run(16);
+        }
     }
     int rest = cut.count - start;
     if (start >= end || rest <= 0) return;
-    uint32_t step_u = 0, step_v = 0;
+    steps.u = steps.v = 0;
     if (rest > 1) {  // a single pixel needs no step
         float k = (float)(rest - 1), wk = w + dw_dx * k;
         float u1 = (u + du_dx * k) / wk, v1 = (v + dv_dx * k) / wk;
-        step_u = (uint32_t)FloorToInt((u1 - u0) / k) << shift_u;
-        step_v = (uint32_t)FloorToInt((v1 - v0) / k) << shift_v;
+        steps.u = (uint32_t)FloorToInt((u1 - u0) / k) << (16 - log2h);
+        steps.v = (uint32_t)FloorToInt((v1 - v0) / k) << (16 - log2w);
     }
-    run.Draw(start, std::max(start, cut.skip), end, step_u, step_v);
+    draw_run(rest);
 }
 
 // ---- front ends ------------------------------------------------------------------
@@ -117,7 +109,7 @@ void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, co
                       RasterMap texture)
 {
     AffineFill<M> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
+    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
     DrawFromCamera(fill, camera, n, 2, ProjectAffine);
@@ -140,7 +132,7 @@ void SubmitPerspective(uint32_t *target, int n, const RasterVertex *positions, c
 {
     if (!Texture32Usable(texture)) return;
     PerspectiveFill fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
+    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
     DrawFromCamera(fill, camera, n, 2, ProjectPerspective);
@@ -159,8 +151,9 @@ template <AffineMode M>
 void SubmitTwoMapMode(uint32_t *target, int n, const CameraVertex *camera, RasterMap texture, RasterMap map)
 {
     AffineFill<M> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.tex = TexelsOf(texture);
-    fill.map = map.pixels, fill.map_log2w = TextureLog2(map.width), fill.map_log2h = TextureLog2(map.height);
+    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
+    fill.sources.map = map.pixels, fill.sources.map_log2w = TextureLog2(map.width);
+    fill.sources.map_log2h = TextureLog2(map.height);
     DrawFromCamera(fill, camera, n, 4, ProjectTwoMap);
 }
 
@@ -210,7 +203,7 @@ void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexC
     RASTER_CHECK_ROUNDING();
     if (!target || !VertexCountUsable(n) || !Texture32Usable(texture)) return;
     AffineFill<FILL_TEXTURE_2D> fill = {};
-    fill.target = target, fill.tex = TexelsOf(texture);
+    fill.target = target, fill.sources.tex = TexelsOf(texture);
     ScreenVertex screen[MAX_POLY_VERTICES], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];
     for (int i = 0; i < n; i++) {
         screen[i].x = points[i].x, screen[i].y = points[i].y;

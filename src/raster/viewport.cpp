@@ -1,7 +1,9 @@
 // The viewport the rasteriser draws through, and its setters.
 #include "raster/raster.h"
+#include "raster/span.h"
 
 Viewport viewport;
+int raster_simd = 1;
 
 namespace {
 
@@ -12,9 +14,8 @@ Viewport saved_viewport;
 
 int TextureLog2(int size)
 {
-    for (int log2 = 2; log2 <= 12; log2++)
-        if (size == 1 << log2) return log2;
-    return 1;
+    bool power_of_two = size >= 4 && size <= 4096 && (size & (size - 1)) == 0;
+    return power_of_two ? __builtin_ctz((unsigned)size) : 1;
 }
 
 void SetViewport(int width, int height)

@@ -1,0 +1,134 @@
+// Mesa's llvmpipe through OSMesa as a reference rasteriser (see osmesa_peer.h).
+#include "common/osmesa_peer.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace velqbench {
+
+namespace {
+
+OSMesaContext context;
+std::vector<uint32_t> frame;
+GLuint texture;
+float texture_width = 1, texture_height = 1;
+std::vector<float> positions, texcoords;  // the triangles to draw, in GL's layout
+
+// VELQ's projection as a GL matrix: x_clip = x P / (W/2), y_clip = y P / (H/2),
+// w_clip = z, and z mapped from near..far onto -1..1.
+void LoadProjection(int width, int height, float p, float near_z, float far_z)
+{
+    float m[16] = {};
+    m[0] = p / (width / 2.0f);
+    m[5] = p / (height / 2.0f);
+    m[10] = (far_z + near_z) / (far_z - near_z);
+    m[11] = 1.0f;
+    m[14] = -2.0f * far_z * near_z / (far_z - near_z);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
+int StartGlPeer(int width, int height, float projection_scale, float near_z, float far_z)
+{
+    // llvmpipe reads these when its screen is created: rasterise in the calling
+    // thread only.
+    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+    context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+    if (!context) {
+        fprintf(stderr, "osmesa: no context\n");
+        return 0;
+    }
+    frame.assign((size_t)width * height, 0);
+    if (!OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, width, height)) {
+        fprintf(stderr, "osmesa: cannot make the context current\n");
+        OSMesaDestroyContext(context);
+        context = nullptr;
+        return 0;
+    }
+    OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 at the top, as in VELQ's frames
+    glViewport(0, 0, width, height);
+    LoadProjection(width, height, projection_scale, near_z, far_z);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glGenTextures(1, &texture);
+    return 1;
+}
+
+const char *GlPeerRenderer() { return context ? (const char *)glGetString(GL_RENDERER) : "none"; }
+
+void StopGlPeer()
+{
+    if (!context) return;
+    glDeleteTextures(1, &texture);
+    OSMesaDestroyContext(context);
+    context = nullptr;
+}
+
+void UseGlPeerTexture(const uint32_t *pixels, int width, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    texture_width = (float)width, texture_height = (float)height;
+}
+
+void ClearGlPeer(uint32_t colour)
+{
+    glClearColor(((colour >> 16) & 255) / 255.0f, ((colour >> 8) & 255) / 255.0f, (colour & 255) / 255.0f, 0.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void SetGlPeerTriangles(const PeerVertex *vertices, int count)
+{
+    positions.resize((size_t)count * 3);
+    texcoords.resize((size_t)count * 2);
+    for (int i = 0; i < count; i++) {
+        positions[i * 3] = vertices[i].x, positions[i * 3 + 1] = vertices[i].y, positions[i * 3 + 2] = vertices[i].z;
+        // GL's s runs along a row (VELQ's v), t down the rows (VELQ's u).
+        texcoords[i * 2] = vertices[i].v / texture_width, texcoords[i * 2 + 1] = vertices[i].u / texture_height;
+    }
+}
+
+void DrawGlPeerTriangles(PeerBlend blend)
+{
+    if (blend == PEER_OPAQUE) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        if (blend == PEER_HALF) {
+            glBlendColor(0, 0, 0, 0.5f);
+            glBlendFunc(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA);
+        } else {
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
+    }
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(positions.size() / 3));
+}
+
+void FinishGlPeer() { glFinish(); }
+
+const uint32_t *GlPeerFrame() { return frame.data(); }
+
+}  // namespace velqbench
