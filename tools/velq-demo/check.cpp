@@ -16,6 +16,7 @@
 #include "files/stream.h"
 #include "image/picture.h"
 #include "pictures.h"
+#include "scene.h"
 #include "text/font.h"
 #include "writers.h"
 
@@ -202,6 +203,8 @@ int CheckDemo(const char *demo_dir, const char *res_dir) {
     CheckArchive();
     SetArchive("data\\velq.dat");
     for (int i = 0; i < magazine_picture_count; i++) CheckPicture(magazine_pictures[i]);
+    std::string problem;
+    Report(CheckExitScene(&problem), "exit scene handp.p3d, handp.pkf and lens.bmp load" + (problem.empty() ? "" : " (" + problem + ")"));
     CheckFonts();
     CheckModule();
     for (const char *sample : {"sound/article.wav", "sound/page.wav", "sound/back.wav"}) CheckSample(sample);

@@ -1,5 +1,6 @@
 // Checks a built demo magazine the way VELQ will read it: every picture through
-// VELQ's own loaders from the archive at its planned size, the fonts through the
+// VELQ's own loaders from the archive at its planned size, the exit scene through
+// the 3D engine's start and loaders, the fonts through the
 // font engine, the module through libopenmpt (length and loudness), the samples
 // as 8-bit mono WAV, and the shell's splash picture and icon.
 #pragma once

@@ -24,6 +24,7 @@
 #include "image/png.h"
 #include "music.h"
 #include "pictures.h"
+#include "scene.h"
 #include "sfx.h"
 #include "writers.h"
 
@@ -150,6 +151,8 @@ static int Build(const std::string &source, const std::string &demo, const std::
     for (const std::string &article : articles) files.push_back(source + "/articles/" + article), names.push_back(article);
     for (int i = 0; i < magazine_picture_count; i++)
         files.push_back(stage + "/" + magazine_pictures[i].name), names.push_back(magazine_pictures[i].name);
+    if (!WriteExitScene(stage)) return 0;
+    for (const char *file : kSceneFiles) files.push_back(stage + "/" + file), names.push_back(file);
     for (size_t i = 0; i < names.size(); i++)
         for (size_t j = 0; j < i; j++)
             if (SameIgnoringCase(names[i], names[j])) {
