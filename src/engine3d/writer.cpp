@@ -211,8 +211,11 @@ static void PutTypeRecord(ByteOut *out, const SceneObject *object)
 
 uint8_t *EncodeScene(const Scene *scene, size_t *size)
 {
-    for (int i = 0; i < scene->header.object_count; i++)
-        if (RecordSize(scene->objects[i].type) == 0) return nullptr;  // LIGHT, BLOB: no record to write
+    for (int i = 0; i < scene->header.object_count; i++) {
+        const SceneObject *object = &scene->objects[i];
+        if (RecordSize(object->type) == 0 || !object->record) return nullptr;  // LIGHT, BLOB, or no record
+        if (object->type == MODEL && object->mesh->face_count > 0 && !object->mesh->faces) return nullptr;
+    }
     *size = SceneBytes(scene);
     uint8_t *bytes = (uint8_t *)AllocZeroed(*size);
     if (!bytes) return nullptr;

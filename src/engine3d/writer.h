@@ -28,7 +28,8 @@ int SetObjectKeys(SceneObject *object, int key_count);
 // Makes `parent` (an index into the table, or -1 for none) the object's parent.
 void SetObjectParent(SceneObject *object, int parent);
 
-// The scene as P3D bytes (version 0x200), MemAlloc'ed; null when memory runs out.
+// The scene as P3D bytes (version 0x200), MemAlloc'ed; null when memory runs out
+// or an object has no record to write.
 uint8_t *EncodeScene(const Scene *scene, size_t *size);
 int SaveScene(const char *path, const Scene *scene);
 // The path as "KVK2" bytes, MemAlloc'ed; null when a track has no key or more
