@@ -1,12 +1,15 @@
 // One frame of the exit sequence's kind against memcpy of the frame: a mesh of
-// 5000 textured triangles (a gently waved sheet that fills the 640 x 480 frame,
-// 256 x 256 texture) placed, transformed and drawn, with the depth buffer cleared
-// before and the depth darkening after, as every frame does. Perspective-correct
-// faces (argument 0) and affine faces (argument 1). "Transform" places the mesh
-// without drawing it (its faces are light-mapped, drawn by no pass): the part of
-// the frame that is the engine's own.
+// 5000 textured triangles (a gently waved sheet, 256 x 256 texture) placed,
+// transformed and drawn, with the depth buffer cleared before and the depth
+// darkening after, as every frame does. Perspective-correct faces (first argument
+// 0) and affine faces (1); the sheet filling the whole 640 x 480 frame (second
+// argument 0) or, twice as far away, about a quarter of it (1), as a model in the
+// middle of the exit scene does. "Transform" places the mesh without drawing it
+// (its faces are light-mapped, drawn by no pass): the part of the frame that is
+// the engine's own.
 //
-// Baseline: memcpy of the 1.2 MB frame. Goal: the whole frame within 10 times it.
+// Baseline: memcpy of the 1.2 MB frame. Goal: the whole frame within 10 times it
+// (a "time" of 10 or less in the table).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,18 +37,18 @@ const int kTextureSide = 256;
 // The engine started in a scratch directory (it needs "lens.bmp"), one scene per
 // face flag word, built once.
 struct Bench {
-    Scene scenes[2];
+    Scene scenes[2][2];  // [affine][far]
     std::vector<uint32_t> frame = std::vector<uint32_t>(kPixels);
 };
 
-void BuildSheet(Scene *scene, int texture, uint32_t flags)
+void BuildSheet(Scene *scene, int texture, uint32_t flags, float distance)
 {
     BeginScene(scene);
     Mesh *mesh = AddMesh(scene, (kGrid + 1) * (kGrid + 1), 2 * kGrid * kGrid);
     for (int j = 0; j <= kGrid; j++) {
         for (int i = 0; i <= kGrid; i++) {
             float x = -24.0f + 48.0f * (float)i / kGrid, y = -18.0f + 36.0f * (float)j / kGrid;
-            mesh->model[j * (kGrid + 1) + i] = Vec3{x, y, 22.0f + 2.0f * sinf(x / 4.0f) * cosf(y / 4.0f)};
+            mesh->model[j * (kGrid + 1) + i] = Vec3{x, y, distance + 2.0f * sinf(x / 4.0f) * cosf(y / 4.0f)};
         }
     }
     int f = 0;
@@ -81,8 +84,10 @@ Bench *Setup()
     for (int i = 0; i < kTextureSide * kTextureSide; i++)
         pixels[i] = (uint32_t)((i % kTextureSide) ^ (i / kTextureSide)) * 0x010101u;
     int texture = AddTextureSlot("sheet", pixels, kTextureSide, kTextureSide, 4, 1);
-    BuildSheet(&bench->scenes[0], texture, 1);
-    BuildSheet(&bench->scenes[1], texture, FaceAffine);
+    for (int far = 0; far < 2; far++) {
+        BuildSheet(&bench->scenes[0][far], texture, 1, far ? 44.0f : 22.0f);
+        BuildSheet(&bench->scenes[1][far], texture, FaceAffine, far ? 44.0f : 22.0f);
+    }
     return bench;
 }
 
@@ -106,7 +111,7 @@ void BM_MemcpyFrame(benchmark::State &state)
 void BM_Frame(benchmark::State &state)
 {
     Bench *bench = Setup();
-    Scene *scene = &bench->scenes[state.range(0)];
+    Scene *scene = &bench->scenes[state.range(0)][state.range(1)];
     RoundDownScope round_down;
     for (auto _ : state) {
         RenderFrame(bench, scene);
@@ -117,7 +122,7 @@ void BM_Frame(benchmark::State &state)
 void BM_Transform(benchmark::State &state)
 {
     Bench *bench = Setup();
-    Scene *scene = &bench->scenes[0];
+    Scene *scene = &bench->scenes[0][0];
     RoundDownScope round_down;
     uint32_t flags = scene->objects[0].mesh->faces[0].flags;
     scene->objects[0].mesh->faces[0].flags = FaceLit;  // placed, drawn by no pass
@@ -131,13 +136,15 @@ void BM_Transform(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_MemcpyFrame);
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1);
+BENCHMARK(BM_Frame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 BENCHMARK(BM_Transform);
 
 namespace {
 const velqbench::Comparison kComparisons[] = {
-    {"BM_Frame/0", "BM_MemcpyFrame", "frame, 5000 perspective faces (goal: time <= 10)"},
-    {"BM_Frame/1", "BM_MemcpyFrame", "frame, 5000 affine faces (goal: time <= 10)"},
+    {"BM_Frame/0/0", "BM_MemcpyFrame", "frame, 5000 perspective faces over the whole frame"},
+    {"BM_Frame/1/0", "BM_MemcpyFrame", "frame, 5000 affine faces over the whole frame"},
+    {"BM_Frame/0/1", "BM_MemcpyFrame", "frame, 5000 perspective faces over a quarter"},
+    {"BM_Frame/1/1", "BM_MemcpyFrame", "frame, 5000 affine faces over a quarter"},
     {"BM_Transform", "BM_MemcpyFrame", "placement of the 2601 vertices alone"},
 };
 }  // namespace
