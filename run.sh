@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds VELQ and its demo magazine, and starts the viewer.
 # Arguments are handed to the viewer (for example ./run.sh --window).
+# It shares build/ with ./test.sh: both configure it with the same flags (see
+# scripts/configure.sh), so running one after the other rebuilds nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQ_TESTS=OFF -DVELQ_BENCH=OFF >/dev/null
-cmake --build build
+scripts/configure.sh viewer build
+cmake --build build -j "$(nproc)"
 exec build/velq "$@"

@@ -12,33 +12,50 @@ jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
 step "build (warnings as errors)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQ_WERROR=ON >/dev/null
+scripts/configure.sh tests build
 cmake --build build -j "$jobs"
 
 step "unit and end-to-end tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900
+# A stage that finds no test has tested nothing: that is a failure, not a pass.
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900 --no-tests=error
 
 [[ "${VELQ_QUICK:-0}" == 1 ]] && exit 0
 
 step "sanitizer build (ASan + UBSan), unit tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQ_SANITIZE=ON \
-  -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF >/dev/null
+scripts/configure.sh asan build-asan
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure --timeout 900
+  ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure --timeout 900 --no-tests=error
 
 step "fuzz targets (libFuzzer, ASan + UBSan)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELQ_FUZZ=ON -DVELQ_SANITIZE=ON -DVELQ_TESTS=OFF -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF >/dev/null
+scripts/configure.sh fuzz build-fuzz
 cmake --build build-fuzz -j "$jobs" --target fuzzers
+# Everything a fuzzer leaves (new corpus entries, crash-* and timeout-* inputs, its
+# log, the files of its temporary folder) stays under build-fuzz/. A failing fuzzer
+# prints its whole log, sanitizer report included, and fails the stage.
 shopt -s nullglob
-for fuzzer in build-fuzz/fuzz/fuzz_*; do
+fuzzers=(build-fuzz/fuzz/fuzz_*)
+((${#fuzzers[@]} > 0)) || { echo "no fuzz target was built"; exit 1; }
+failed=()
+for fuzzer in "${fuzzers[@]}"; do
   name=${fuzzer##*/fuzz_}
-  corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus"
+  corpus=build-fuzz/corpus/$name artifacts=build-fuzz/artifacts/$name log=build-fuzz/logs/$name.log
+  scratch=build-fuzz/tmp/$name
+  rm -rf "$scratch"
+  mkdir -p "$corpus" "$artifacts" "$scratch" build-fuzz/logs
   seeds=()
   [[ -d fuzz/seeds/$name ]] && seeds=("fuzz/seeds/$name")
   echo "--- $name"
-  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+  if TMPDIR=$PWD/$scratch "$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 \
+       -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 1 "$log"
+  else
+    cat "$log"
+    failed+=("$name")
+  fi
 done
+if ((${#failed[@]} > 0)); then
+  echo "fuzz targets failed: ${failed[*]} (inputs under build-fuzz/artifacts/)"
+  exit 1
+fi
 echo "all test stages passed"

@@ -10,8 +10,8 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-dev xvfb xauth xdotool python3
-             libosmesa6-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-dev xvfb xauth xdotool xfonts-base
+             python3 libosmesa6-dev)
 fi
 
 missing=()

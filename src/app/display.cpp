@@ -12,6 +12,7 @@
 int display_depth = 32;
 
 static int display_open = 0;
+static char unsupported_mode_hint[512];
 static long (*step_runner)(int, int, int, int) = PlatformDisplayStep;
 
 void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int height)) {
@@ -36,8 +37,15 @@ int CheckPixelFormat(const PixelFormat *format) {
         display_depth = 32;
         return 1;
     }
-    ReportSetUpFailure("Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.");
+    char text[1024];
+    snprintf(text, sizeof text, "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.%s%s",
+             unsupported_mode_hint[0] ? "\n" : "", unsupported_mode_hint);
+    ReportSetUpFailure(text);
     return 0;
+}
+
+void SetUnsupportedModeHint(const char *hint) {
+    snprintf(unsupported_mode_hint, sizeof unsupported_mode_hint, "%s", hint ? hint : "");
 }
 
 void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count) {

@@ -19,6 +19,9 @@ int InitDisplay(const char *icon_path, int width, int height, int depth, int win
 // masks are exactly 5-5-5, else 16; anything else shows "Videomode not
 // supported!..." (caption "ERROR") and returns 0.
 int CheckPixelFormat(const PixelFormat *format);
+// A line added after the "Videomode not supported!..." text, saying where the
+// depth asked for came from and how to change it; null or "" for none.
+void SetUnsupportedModeHint(const char *hint);
 
 // Shows one page of pixel_count = display_width x display_height pixels. Does
 // nothing before activation or after a fatal error.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialog.h"
 #include "app/display.h"
 #include "app/globals.h"
 #include "app/window.h"
@@ -29,27 +30,45 @@ void ShowMessage(const char *caption, const char *text) {
         message_box_hook(caption, text);
         return;
     }
-    if (!quiet_boxes) PlatformMessageBox(caption, text);
+    if (quiet_boxes || PlatformMessageBox(caption, text)) return;
+    // The system box could not be shown (an X server without the core fonts SDL's
+    // box needs shows nothing at all): VELQ draws its own, unless the box went
+    // because the process is asked to end.
+    if (!PlatformHasDisplay() || PlatformQuitRequested()) return;
+    fprintf(stderr, "velq: the system message box is not available (%s); showing VELQ's own\n", PlatformError());
+    ShowDrawnMessageBox(caption, text);
 }
 
 void FatalError(const char *text) {
+    // A report made while the box of the first is open (drawing that box can meet
+    // a font error) only goes to standard error, as every later one does.
+    static int box_open = 0;
     ReleaseDisplay();
     // A full-screen window stays on top of everything: the box would open
     // behind it, out of reach, and the run would seem to hang.
     if (!windowed && main_window_open) PlatformHideWindow();
     if (text) {
-        // A layout error can report again before the loops unwind: one box is enough.
-        if (fatal_flag)
+        if (fatal_flag || box_open) {
             WriteErrorLine(text);
-        else
+        } else {
+            box_open = 1;
             ShowMessage("Error", text);
+            box_open = 0;
+        }
     }
     fatal_flag = 1;
     DestroyMainWindow();
 }
 
-void VelqException(const char *text) {
+void VelqException(const char *text) { VelqExceptionBecause(text, nullptr); }
+
+void VelqExceptionBecause(const char *text, const char *reason) {
     char message[1024];
-    snprintf(message, sizeof message, "VELQ EXCEPTION: '%s'\n", text ? text : "");
+    if (reason && reason[0])
+        snprintf(message, sizeof message, "VELQ EXCEPTION: '%s'\n%s\n", text ? text : "", reason);
+    else
+        snprintf(message, sizeof message, "VELQ EXCEPTION: '%s'\n", text ? text : "");
     FatalError(message);
 }
+
+int RunIsEnding() { return fatal_flag || PlatformQuitRequested(); }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/cmdline.h"
 #include "app/globals.h"
+#include "files/diskfile.h"
 
 // The four stored values, in the order they are written. A switch takes only 0 or 1:
 // any other number would leave the dialog's box and the variable disagreeing (a box
@@ -86,10 +86,16 @@ void LoadSettings() {
     show_setup = 1;
     color_depth = 32;
     windowed = 0;
-    char path[SETTINGS_PATH_LENGTH];
+    char path[SETTINGS_PATH_LENGTH], why[FILE_REFUSAL_LENGTH];
     if (!SettingsPath(path, sizeof(path))) return;
-    FILE *file = fopen(path, "r");
-    if (!file) return;
+    FILE *file = OpenRegularFile(path, SETTINGS_MAX_BYTES, why, sizeof why);
+    if (!file) {
+        // A missing file is a first run; anything else standing there is not read,
+        // and the reader is told why the defaults are used.
+        if (access(path, F_OK) == 0 || errno != ENOENT)
+            fprintf(stderr, "velq: the settings file %s %s; the defaults are used\n", path, why);
+        return;
+    }
     // Lines are gathered a character at a time: one longer than the buffer, or one
     // holding a NUL byte, is no setting and is skipped whole.
     char line[SETTINGS_LINE_LENGTH];
@@ -121,65 +127,35 @@ static int MakeParentDirectories(const char *path) {
     return 1;
 }
 
-static int WriteAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        data += n;
-        size -= (size_t)n;
-    }
-    return 1;
-}
+static char save_failure[(int)SETTINGS_PATH_LENGTH + (int)FILE_REFUSAL_LENGTH + 32];
 
-// Flushes the directory entry of a rename to disk; a file system that cannot
-// sync directories still keeps the file, so failures here do not count.
-static void SyncDirectory(const char *directory) {
-    int fd = open(directory, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+const char *SettingsSaveFailure() { return save_failure; }
+
+static int FailSave(const char *path, const char *reason) {
+    snprintf(save_failure, sizeof save_failure, "%s: %s", path, reason);
+    return 0;
 }
 
 int SaveSettings() {
+    save_failure[0] = 0;
     char path[SETTINGS_PATH_LENGTH];
-    if (!SettingsPath(path, sizeof(path))) return 0;
+    if (!SettingsPath(path, sizeof(path))) return FailSave("(no path)", "neither HOME nor XDG_CONFIG_HOME is set");
     // A settings file that is a symbolic link (a managed dotfile) is replaced where
     // the link points, so the link itself survives.
     struct stat info;
     char resolved[PATH_MAX];
     if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && realpath(path, resolved)) {
         size_t length = strlen(resolved);
-        if (length >= sizeof(path)) return 0;
+        if (length >= sizeof(path)) return FailSave(path, "the link's target path is too long");
         memcpy(path, resolved, length + 1);
     }
-    if (!MakeParentDirectories(path)) return 0;
-
-    char directory[SETTINGS_PATH_LENGTH], temporary[2 * SETTINGS_PATH_LENGTH + 16];
-    const char *slash = strrchr(path, '/');
-    const char *base = slash ? slash + 1 : path;
-    if (!*base) return 0;  // a directory name, not a file
-    if (slash == path) snprintf(directory, sizeof(directory), "/");
-    else if (slash) snprintf(directory, sizeof(directory), "%.*s", (int)(slash - path), path);
-    else snprintf(directory, sizeof(directory), ".");
-    snprintf(temporary, sizeof(temporary), "%s/.%s.XXXXXX", directory, base);
+    if (!MakeParentDirectories(path)) return FailSave(path, strerror(errno));
 
     char text[4 * 64];
     int length = 0;
     for (const SettingValue &setting : setting_values)
         length += snprintf(text + length, sizeof(text) - length, "%s=%d\n", setting.name, *setting.variable);
-
-    int fd = mkstemp(temporary);
-    if (fd < 0) return 0;
-    // mkstemp makes the file private; a settings file is as readable as any new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    int stored = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text, (size_t)length) && fsync(fd) == 0;
-    if (close(fd) != 0) stored = 0;
-    if (stored && rename(temporary, path) == 0) {
-        SyncDirectory(directory);
-        return 1;
-    }
-    unlink(temporary);
-    return 0;
+    char why[FILE_REFUSAL_LENGTH];
+    if (!WriteFileReplacing(path, text, (size_t)length, 0666, why, sizeof why)) return FailSave(path, why);
+    return 1;
 }

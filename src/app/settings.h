@@ -16,6 +16,7 @@
 enum {
     SETTINGS_PATH_LENGTH = 1024,  // longest settings path, NUL included
     SETTINGS_LINE_LENGTH = 256,   // longer lines are skipped whole
+    SETTINGS_MAX_BYTES = 64 << 10,  // a larger file is no settings file and is not read
 };
 
 // Writes the settings file's path into `path`; 0 when no path can be formed
@@ -24,12 +25,15 @@ int SettingsPath(char *path, int size);
 
 // Sets the defaults show_setup = 1, color_depth = 32, windowed = 0 (sound_setting
 // keeps its value, 1 at start) and then takes every well-formed value the
-// settings file holds. Reports nothing.
+// settings file holds. Only a regular file of at most SETTINGS_MAX_BYTES is read
+// (never a FIFO or a device such as /dev/zero): anything else under the path is
+// left alone with one line on standard error saying why. A missing file is silent.
 void LoadSettings();
 
 // Replaces the settings file with the four current values: the parent directory is
 // created when missing, the lines go to a temporary file beside the target, are
 // flushed to disk and renamed over it, so a reader sees the old file or the new one,
-// never a part. Returns 1 when stored, 0 when not (nothing is reported: the run goes
-// on with the chosen values either way).
+// never a part. Returns 1 when stored, 0 when not, with SettingsSaveFailure naming
+// the file and the reason (the caller reports it; the run goes on either way).
 int SaveSettings();
+const char *SettingsSaveFailure();

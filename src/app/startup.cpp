@@ -15,6 +15,7 @@
 #include "app/fatal.h"
 #include "app/globals.h"
 #include "app/playrun.h"
+#include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "app/window.h"
 #include "files/memory.h"
@@ -82,11 +83,26 @@ static int StartFontEngine() {
 }
 
 // The three effect samples load only when both effects and sound are on; each
-// failure has its own report.
+// failure has its own report, and says whether the catalogue names no sample or
+// the file named could not be used.
 static int SamplesWanted() { return sfx_on && music_on; }
 static int LoadArticleSample() { return !SamplesWanted() || LoadSample(&sample_article, sfx_article_file); }
 static int LoadPageSample() { return !SamplesWanted() || LoadSample(&sample_page, sfx_page_file); }
 static int LoadBackSample() { return !SamplesWanted() || LoadSample(&sample_back, sfx_back_file); }
+
+static char sample_reason[256];
+
+static const char *SampleReason(const char *kind, const char *file) {
+    if (!file[0])
+        snprintf(sample_reason, sizeof sample_reason,
+                 "velq.cfg names no %s sample: it needs a line \"!sound %s FILE.wav\"", kind, kind);
+    else
+        snprintf(sample_reason, sizeof sample_reason, "%s", SoundErrorText());
+    return sample_reason;
+}
+static const char *ArticleSampleReason() { return SampleReason("article", sfx_article_file); }
+static const char *PageSampleReason() { return SampleReason("page", sfx_page_file); }
+static const char *BackSampleReason() { return SampleReason("back", sfx_back_file); }
 
 static int MeasureMenu() {
     InitMenu(screen_page);  // measures only: nothing is drawn
@@ -94,23 +110,26 @@ static int MeasureMenu() {
 }
 
 static const ResourceStep resource_steps[] = {
-    {"stack heap", OpenStackHeap, "- error allocin' stackheap!"},
-    {"screen pages", AllocatePages, "- error allocating screen page!"},
-    {"clock digits", LoadClockFont, "- error loading clock-font!"},
-    {"screen pictures", LoadScreenPictures, "- bitmaps not loaded!"},
-    {"packed pixels", DetectPackedPixels, nullptr},
-    {"font engine", StartFontEngine, nullptr},
-    {"catalogue", LoadCatalogue, "- config not loaded!"},
-    {"article sample", LoadArticleSample, "- error loading sfx(article)! (samples have to be 8-bit mono wav)"},
-    {"page sample", LoadPageSample, "- error loading sfx(page)! (samples have to be 8-bit mono wav)"},
-    {"back sample", LoadBackSample, "- error loading sfx(back)! (samples have to be 8-bit mono wav)"},
-    {"menu", MeasureMenu, nullptr},
+    {"stack heap", OpenStackHeap, "- error allocin' stackheap!", nullptr},
+    {"screen pages", AllocatePages, "- error allocating screen page!", nullptr},
+    {"clock digits", LoadClockFont, "- error loading clock-font!", nullptr},
+    {"screen pictures", LoadScreenPictures, "- bitmaps not loaded!", nullptr},
+    {"packed pixels", DetectPackedPixels, nullptr, nullptr},
+    {"font engine", StartFontEngine, nullptr, nullptr},
+    {"catalogue", LoadCatalogue, "- config not loaded!", CatalogueLoadFailure},
+    {"article sample", LoadArticleSample, "- error loading sfx(article)! (samples have to be 8-bit mono wav)",
+     ArticleSampleReason},
+    {"page sample", LoadPageSample, "- error loading sfx(page)! (samples have to be 8-bit mono wav)",
+     PageSampleReason},
+    {"back sample", LoadBackSample, "- error loading sfx(back)! (samples have to be 8-bit mono wav)",
+     BackSampleReason},
+    {"menu", MeasureMenu, nullptr, nullptr},
 };
 
 int InitResources() {
     for (const ResourceStep &step : resource_steps) {
         if (step.run()) continue;
-        if (step.failure) VelqException(step.failure);
+        if (step.failure) VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
         return 0;
     }
     return 1;
@@ -158,6 +177,7 @@ static void ReportTextError(const TextError &error) { FatalError(error.message);
 static int OpenDataArchive() {
     SetArchive("data\\velq.dat");  // without it, content is read from loose files
     SetTextErrorHandler(nullptr);
+    SetTextStopCheck(nullptr);
     return 1;
 }
 
@@ -198,6 +218,7 @@ static int PumpOnce() {
 
 static int LoadResources() {
     SetTextErrorHandler(ReportTextError);
+    SetTextStopCheck(RunIsEnding);  // a fatal report, or a signal, ends a layout at once
     return InitResources();
 }
 
@@ -207,8 +228,22 @@ static int CloseSplashWindow() {
     return 1;
 }
 
+// A full-screen depth other than 16 or 32 can only come from the settings file
+// (--bpp and the dialog offer no other): the refusal says where, and what to do.
+static void ExplainStoredDepth() {
+    char path[SETTINGS_PATH_LENGTH], hint[SETTINGS_PATH_LENGTH + 200];
+    hint[0] = 0;
+    if (!windowed && color_depth != 16 && color_depth != 32 && SettingsPath(path, sizeof path))
+        snprintf(hint, sizeof hint,
+                 "The settings file %s asks for bpp=%d: start VELQ with --bpp 32 (or 16), or with any other "
+                 "argument to choose again in the setup dialog.",
+                 path, color_depth);
+    SetUnsupportedModeHint(hint);
+}
+
 // The window icon is generated with the build next to the executable.
 static int OpenDisplay() {
+    ExplainStoredDepth();
     char icon[1024];
     const char *icon_path = ResourcePath("icon.bmp", icon, sizeof icon) ? icon : nullptr;
     if (!InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ")) return 0;

@@ -12,12 +12,14 @@ extern bitmap_t pic_help2;   // "_help2.jpg": bottom bar of the article screen
 extern bitmap_t pic_topbar;  // "_topbar.jpg": top bar of the article screen
 
 // One step of InitResources: run returns 1 on success. On failure, a non-null
-// failure text is reported through VelqException (a step that formats its own
-// report calls VelqException itself and leaves failure null).
+// failure text is reported through VelqException, with the line `reason` gives
+// after it when there is one (a step that formats its own report calls
+// VelqException itself and leaves failure null).
 struct ResourceStep {
     const char *name;
     int (*run)();
     const char *failure;
+    const char *(*reason)();
 };
 
 // The entry point: command line, start-up, the menu, shut-down. Returns the

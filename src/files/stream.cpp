@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/archive.h"
+#include "files/diskfile.h"
 #include "files/memory.h"
 
 enum {
@@ -130,7 +131,9 @@ static int ReadOnlyMode(const char *mode)
     return !strpbrk(mode, "wa+");
 }
 
-static Stream *OpenLoose(const char *name, const char *mode)
+// The first prefix under which `name` is a usable file. A file that stands there
+// but is refused leaves its reason in `refusal` (the first one met).
+static Stream *OpenLoose(const char *name, const char *mode, char *refusal, int refusal_size)
 {
     if (!ReadOnlyMode(mode)) return nullptr;
     for (int i = 0; i < SEARCH_PREFIXES; i++) {
@@ -141,9 +144,17 @@ static Stream *OpenLoose(const char *name, const char *mode)
         memcpy(wanted, SearchPrefixes[i], prefix_length);
         memcpy(wanted + prefix_length, name, name_length + 1);
         char path[CONTENT_PATH_MAX + 1];
-        if (!FindContentFile(wanted, path, sizeof path)) continue;
-        FILE *file = fopen(path, mode);
-        if (!file) continue;
+        if (!FindContentFile(wanted, path, sizeof path)) {
+            if (!refusal[0]) snprintf(refusal, (size_t)refusal_size, "%s", ContentRefusal());
+            continue;
+        }
+        char why[FILE_REFUSAL_LENGTH];
+        // Read-only whatever the mode says otherwise ("r" and "rb" are alike here).
+        FILE *file = OpenRegularFile(path, STREAM_MAX_BYTES, why, sizeof why);
+        if (!file) {
+            if (!refusal[0]) snprintf(refusal, (size_t)refusal_size, "'%.60s' %.90s", wanted, why);
+            continue;
+        }
         Stream *stream = NewStream(STREAM_DISK, name);
         if (!stream) {
             fclose(file);
@@ -180,10 +191,14 @@ Stream *StreamOpen(const char *name, const char *mode)
     if (!name || !mode) return nullptr;
     if (!archive.initialised) OpenArchive();
     Stream *stream = nullptr;
+    SetContentRefusal("");
     if (OpenBuiltin(name, mode, &stream)) return stream;
-    stream = OpenLoose(name, mode);
-    if (stream) return stream;
-    return OpenArchived(name, mode);
+    char refusal[FILE_REFUSAL_LENGTH] = "";
+    stream = OpenLoose(name, mode, refusal, sizeof refusal);
+    if (!stream) stream = OpenArchived(name, mode);
+    // A refused loose file with no archive entry to stand in for it: say why.
+    SetContentRefusal(stream ? "" : refusal);
+    return stream;
 }
 
 void StreamClose(Stream *stream)

@@ -46,5 +46,17 @@ int SetBuiltinTable(const unsigned char *image, size_t size);
 // to a path inside the magazine directory (the working directory). '\' and '/'
 // both separate folders; absolute names and names with a ".." component are not
 // found; a component that does not exist as written is matched ignoring ASCII
-// case. Returns 1 and the path in `out` when an existing file was found.
+// case. Only a regular file is found, and only when its real path (symbolic
+// links resolved) lies inside the magazine. Returns 1 and the path in `out`.
 int FindContentFile(const char *name, char *out, int out_size);
+
+// Largest loose content file StreamOpen reads (positions are ints).
+enum { STREAM_MAX_BYTES = 1 << 30 };
+
+// Why the last FindContentFile or StreamOpen found nothing although something
+// stands under the name, as a sentence naming the path tried: "'welcome.txt' is
+// not a regular file", "'note.txt' leads outside the magazine folder", "'x.jpg'
+// is larger than 1 GiB". Empty when nothing of the name exists, or after success.
+const char *ContentRefusal();
+// Replaces that text; null or "" clears it.
+void SetContentRefusal(const char *text);

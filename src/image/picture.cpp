@@ -13,6 +13,18 @@
 #include "files/memory.h"
 #include "files/stream.h"
 
+static char picture_failure[200];
+
+const char *PictureFailure() { return picture_failure; }
+
+// Notes why `name` could not be loaded: `reason` follows the quoted name. A null
+// reason takes the content lookup's (empty when the file does not exist).
+static void FailPicture(const char *name, const char *reason)
+{
+    if (reason) snprintf(picture_failure, sizeof picture_failure, "'%.80s' %s", name, reason);
+    else snprintf(picture_failure, sizeof picture_failure, "%s", ContentRefusal());
+}
+
 // ---- BMP ----------------------------------------------------------------------------
 
 enum {
@@ -81,6 +93,7 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_of
         MemFree(out);
         return nullptr;
     }
+    picture_failure[0] = 0;
     if (width) *width = header->width;
     if (height) *height = header->height;
     return out;
@@ -90,12 +103,23 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_of
 static Stream *OpenBmp(const char *name, BmpHeader *header)
 {
     Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return nullptr;
+    if (!stream) {
+        FailPicture(name, nullptr);
+        return nullptr;
+    }
     if (!ReadBmpHeader(stream, header)) {
         StreamClose(stream);
+        FailPicture(name, "is not a BMP picture VELQ reads (damaged header, or sides outside 1..16384)");
         return nullptr;
     }
     return stream;
+}
+
+// The rows of a BMP that could not be read: the file is shorter than its header
+// says, or there is no memory for them.
+static void FailBmpRows(const char *name)
+{
+    FailPicture(name, "is shorter than its pixel rows, or too large for memory");
 }
 
 uint32_t *LoadBMP(const char *name, int *width, int *height)
@@ -104,12 +128,15 @@ uint32_t *LoadBMP(const char *name, int *width, int *height)
     Stream *stream = OpenBmp(name, &header);
     if (!stream) return nullptr;
     int w = header.width;
-    return ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height,
-                                   [w](uint32_t *out, const uint8_t *in) {
-                                       // blue, green, red -> 0x00RRGGBB
-                                       for (int x = 0; x < w; x++, in += 3)
-                                           out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
-                                   });
+    uint32_t *pixels = ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height,
+                                               [w](uint32_t *out, const uint8_t *in) {
+                                                   // blue, green, red -> 0x00RRGGBB
+                                                   for (int x = 0; x < w; x++, in += 3)
+                                                       out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 |
+                                                                (uint32_t)in[2] << 16;
+                                               });
+    if (!pixels) FailBmpRows(name);
+    return pixels;
 }
 
 uint8_t *LoadBMP8(const char *name, int *width, int *height)
@@ -122,8 +149,10 @@ uint8_t *LoadBMP8(const char *name, int *width, int *height)
         return (uint8_t *)LoadBMP(name, width, height);
     }
     int w = header.width;
-    return ReadBmpPixels<uint8_t>(stream, &header, BMP_DATA_8, 1, width, height,
-                                  [w](uint8_t *out, const uint8_t *in) { memcpy(out, in, (size_t)w); });
+    uint8_t *indices = ReadBmpPixels<uint8_t>(stream, &header, BMP_DATA_8, 1, width, height,
+                                              [w](uint8_t *out, const uint8_t *in) { memcpy(out, in, (size_t)w); });
+    if (!indices) FailBmpRows(name);
+    return indices;
 }
 
 // Nearest-neighbour resize with single-precision steps, truncating toward zero.
@@ -199,13 +228,18 @@ static void ReturnToLoader(j_common_ptr info)
 uint32_t *LoadJPEG(const char *name, int *width, int *height)
 {
     Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return nullptr;
+    if (!stream) {
+        FailPicture(name, nullptr);
+        return nullptr;
+    }
     // The decoder reads a real file: a loose file from its start, an archive entry
     // from its offset in the archive file. A compiled-in entry has no file.
     if (stream->kind == STREAM_BUILTIN || !stream->file || fseek(stream->file, (long)stream->file_offset, SEEK_SET) != 0) {
         StreamClose(stream);
+        FailPicture(name, "is not in a file the JPEG decoder can read");
         return nullptr;
     }
+    FailPicture(name, "cannot be decoded as a JPEG picture");  // until the end is reached
     jpeg_decompress_struct info;
     JpegErrorExit error;
     info.err = jpeg_std_error(&error.manager);
@@ -223,10 +257,12 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     // Four-component (CMYK, YCCK) pictures have no RGB conversion in libjpeg.
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         fprintf(stderr, "JPEG: %s: CMYK pictures are not supported\n", name);
+        FailPicture(name, "is a CMYK JPEG picture, which VELQ does not read");
         longjmp(error.back, 1);
     }
     if (info.image_width > BMP_MAX_SIDE || info.image_height > BMP_MAX_SIDE) {
         fprintf(stderr, "JPEG: %s: picture too large (%u x %u)\n", name, info.image_width, info.image_height);
+        FailPicture(name, "is larger than 16384 pixels a side");
         longjmp(error.back, 1);
     }
     jpeg_start_decompress(&info);
@@ -249,6 +285,7 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     StreamClose(stream);
+    picture_failure[0] = 0;
     if (width) *width = image_width;
     if (height) *height = image_height;
     return pixels;

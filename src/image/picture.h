@@ -18,3 +18,8 @@ uint8_t *LoadBMP8(const char *name, int *width, int *height);
 uint8_t *LoadBMP8Scaled(const char *name, int width, int height);
 uint32_t *LoadJPEG(const char *name, int *width, int *height);
 bitmap_t LoadPicture(const char *name);
+
+// Why the last loader call that returned null failed, as a sentence naming the
+// file: "'a.bmp' is not a regular file", "'b.jpg' cannot be decoded as a JPEG
+// picture". Empty when the file does not exist at all (and after a success).
+const char *PictureFailure();

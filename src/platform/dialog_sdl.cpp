@@ -9,6 +9,7 @@
 
 #include "files/memory.h"
 #include "platform/platform.h"
+#include "platform/sdl_state.h"
 
 struct DialogWindowSlot {
     SDL_Window *window;
@@ -31,12 +32,6 @@ static void FreeDialogSlot(DialogWindowSlot *slot) {
     if (slot->window) SDL_DestroyWindow(slot->window);
     MemFree(slot->pixels);
     memset(slot, 0, sizeof(*slot));
-}
-
-// The offscreen and dummy drivers open windows nobody can see or operate.
-static int VideoDriverShowsWindows() {
-    const char *driver = SDL_GetCurrentVideoDriver();
-    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
 int OpenDialogWindow(const char *title, int width, int height, int has_caption) {
@@ -166,10 +161,21 @@ int WaitDialogInput(int window, DialogInput *input, int timeout_ms) {
     if (!FindDialogSlot(window)) return 0;
     Uint64 deadline = SDL_GetTicks64() + (Uint64)(timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
+        if (PlatformQuitRequested()) {
+            memset(input, 0, sizeof(*input));
+            input->kind = DIALOG_INPUT_QUIT;
+            return 1;
+        }
         Uint64 now = SDL_GetTicks64();
+        if (now >= deadline && timeout_ms > 0) return 0;
+        // Slices of at most 100 ms: a signal is seen within one.
         int left = now < deadline ? (int)(deadline - now) : 0;
+        if (left > 100) left = 100;
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, left)) return 0;
+        if (!SDL_WaitEventTimeout(&event, left)) {
+            if (timeout_ms <= 0) return 0;
+            continue;
+        }
         if (TranslateDialogEvent(window, &event, input)) {
             // The quit request is the process's: it stays queued for the main pump.
             if (input->kind == DIALOG_INPUT_QUIT) SDL_PushEvent(&event);

@@ -9,11 +9,19 @@
 
 // ---- start and stop ----------------------------------------------------------
 
-// Starts SDL's video and event subsystems. headless = 1 (play runs) selects the
+// Starts SDL's video and event subsystems and takes over SIGINT, SIGTERM and
+// SIGHUP (see PlatformQuitRequested). headless = 1 (play runs) selects the
 // offscreen video driver, and the dummy audio driver unless SDL_AUDIODRIVER is
-// set. Returns 1, or 0 with the reason in PlatformError().
+// set; headless = 0 needs a display that shows windows: when SDL finds none and
+// falls back to a driver that shows nothing, it fails. Returns 1, or 0 with the
+// reason in PlatformError().
 int PlatformInit(int headless);
 void PlatformShutdown();
+// 1 once the process was asked to end (SIGINT, SIGTERM or SIGHUP) since
+// PlatformInit. The main window's pump turns it into a close (16), dialog
+// windows into DIALOG_INPUT_QUIT, and an open message box is taken down; loops
+// that never wait (the page layout) ask for it themselves.
+int PlatformQuitRequested();
 // 1 when a real display shows windows and message boxes (not offscreen/dummy).
 int PlatformHasDisplay();
 // SDL's text for the last failure.
@@ -112,7 +120,10 @@ void SetFixedClock(int hour, int minute);
 // ---- message box -------------------------------------------------------------
 
 // A modal message box with one OK button (blocks until it is closed). Returns 1
-// when shown, 0 when no box could be shown.
+// when it was shown and closed by the reader; 0 when no box could be shown (no
+// display, or the system box failed: for instance an X server without the core
+// fonts SDL's box draws with) or when a request to end the process took it down
+// (PlatformQuitRequested says which).
 int PlatformMessageBox(const char *caption, const char *text);
 
 // ---- opener ------------------------------------------------------------------

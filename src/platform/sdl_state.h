@@ -6,3 +6,14 @@
 extern SDL_Window *main_sdl_window;
 extern int main_sdl_windowed;
 extern int main_frame_width, main_frame_height;
+
+// 1 when the current video driver shows windows (not offscreen or dummy).
+int VideoDriverShowsWindows();
+
+// Requests to end the process (signals.cpp): PlatformInit installs the handlers
+// that raise PlatformQuitRequested's flag, PlatformShutdown puts the previous
+// ones back and lowers it.
+void InstallQuitSignals();
+void RestoreQuitSignals();
+// The ids of this process's child processes (at most `max`); the count.
+int ListChildProcesses(int *pids, int max);

@@ -23,6 +23,14 @@ static int pending_count = 0, pending_next = 0;
 // A request to end the process (a signal) that came while no main window was
 // open, during loading: it closes the main window as soon as there is one.
 static int close_requested = 0;
+// The request to end the process (PlatformQuitRequested) has become a close.
+static int quit_signal_taken = 0;
+
+// The offscreen and dummy drivers open windows nobody can see or operate.
+int VideoDriverShowsWindows() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
 
 int PlatformInit(int headless) {
     if (platform_started) return 1;
@@ -36,9 +44,18 @@ int PlatformInit(int headless) {
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // VELQ's own, in signals.cpp
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
-    const char *driver = SDL_GetCurrentVideoDriver();
-    platform_real_display = driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+    platform_real_display = VideoDriverShowsWindows();
+    if (!headless && !platform_real_display) {
+        // SDL falls back to a driver that shows nothing when no display answers; a
+        // reader's run would then go on invisibly until killed.
+        const char *driver = SDL_GetCurrentVideoDriver();
+        SDL_Quit();
+        SDL_SetError("the only video driver left is \"%s\", which shows no windows", driver ? driver : "none");
+        return 0;
+    }
+    InstallQuitSignals();
     platform_started = 1;
     return 1;
 }
@@ -47,9 +64,11 @@ void PlatformShutdown() {
     if (!platform_started) return;
     PlatformCloseWindow();
     SDL_Quit();
+    RestoreQuitSignals();
     platform_started = 0;
     platform_real_display = 0;
     close_requested = 0;
+    quit_signal_taken = 0;
 }
 
 int PlatformHasDisplay() { return platform_real_display; }
@@ -183,7 +202,7 @@ static int IsMainWindowEvent(uint32_t window_id) {
 static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
     if (HandleDialogWindowEvent(&event)) return 0;  // the splash's own event
     switch (event.type) {
-        case SDL_QUIT:  // also SIGINT/SIGTERM: end the run the way a close does
+        case SDL_QUIT:  // the session or the last window asks to end: as a close does
             if (!main_sdl_window) {
                 close_requested = 1;
                 return 0;
@@ -230,31 +249,45 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
     }
 }
 
+// A request to end the process is a close of the main window, once there is one.
+static int TakeCloseRequest(WindowMessage *message) {
+    if (!main_sdl_window) return 0;
+    if (close_requested) {
+        close_requested = 0;
+    } else if (PlatformQuitRequested() && !quit_signal_taken) {
+        quit_signal_taken = 1;
+    } else {
+        return 0;
+    }
+    *message = {16, 0, 0};
+    return 1;
+}
+
+// Waits are cut into slices of this length, so a signal that arrives during a
+// long wait is seen within one slice.
+static const uint64_t WAIT_SLICE_MS = 100;
+
 int PlatformNextMessage(WindowMessage *message, int wait_ms) {
     if (pending_next < pending_count) {
         *message = pending[pending_next++];
         return 1;
     }
-    if (close_requested && main_sdl_window) {
-        close_requested = 0;
-        *message = {16, 0, 0};
-        return 1;
-    }
     if (!platform_started) return 0;
     uint64_t deadline = wait_ms > 0 ? SDL_GetTicks64() + (uint64_t)wait_ms : 0;
     for (;;) {
+        if (TakeCloseRequest(message)) return 1;
         SDL_Event event;
         int got;
         if (wait_ms == 0) {
             got = SDL_PollEvent(&event);
-        } else if (wait_ms < 0) {
-            got = SDL_WaitEvent(&event);
+            if (!got) return 0;
         } else {
             uint64_t now = SDL_GetTicks64();
-            if (now >= deadline) return 0;
-            got = SDL_WaitEventTimeout(&event, (int)(deadline - now));
+            if (wait_ms > 0 && now >= deadline) return 0;
+            uint64_t left = wait_ms > 0 ? deadline - now : WAIT_SLICE_MS;
+            got = SDL_WaitEventTimeout(&event, (int)(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
+            if (!got) continue;
         }
-        if (!got) return 0;
         pending_count = TranslateEvent(event, pending);
         pending_next = 0;
         if (pending_count > 0) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/diskfile.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "platform/platform.h"
@@ -129,14 +130,18 @@ int AudioStart() {
 static int ReadContentFile(const char *name, unsigned char **data, long *size) {
     char path[1024];
     if (name == nullptr || name[0] == 0) return Fail("no file name");
-    if (!FindContentFile(name, path, sizeof path)) return Fail("%s: not found", name);
-    FILE *file = fopen(path, "rb");
-    if (file == nullptr) return Fail("%s: cannot be opened", name);
+    if (!FindContentFile(name, path, sizeof path)) {
+        if (ContentRefusal()[0]) return Fail("%s", ContentRefusal());
+        return Fail("'%s' was not found in the magazine folder", name);
+    }
+    char why[FILE_REFUSAL_LENGTH];
+    FILE *file = OpenRegularFile(path, AUDIO_MAX_FILE, why, sizeof why);
+    if (file == nullptr) return Fail("'%s' %s", name, why);
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length < 0 || length > AUDIO_MAX_FILE || fseek(file, 0, SEEK_SET) != 0) {
+    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
         fclose(file);
-        return Fail("%s: unreadable or larger than 64 MiB", name);
+        return Fail("'%s' cannot be read", name);
     }
     unsigned char *buffer = static_cast<unsigned char *>(MemAlloc(length > 0 ? length : 1));
     if (buffer == nullptr) {

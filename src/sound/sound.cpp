@@ -93,3 +93,5 @@ void FreeSample(SoundSample *sample) {
     if (sample->handle != 0) AudioSampleFree(sample->handle);
     sample->handle = 0;
 }
+
+const char *SoundErrorText() { return AudioErrorText(); }

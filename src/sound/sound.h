@@ -32,3 +32,4 @@ void StepVolume();               // F1: 64 -> 32 -> ... -> 1 -> 64
 int LoadSample(SoundSample *sample, const char *file);  // a WAV by name; 1 on success
 void PlaySample(SoundSample *sample);                   // plays it once (sfx_on and music_on)
 void FreeSample(SoundSample *sample);                   // releases it; the handle becomes 0
+const char *SoundErrorText();  // why the last failing call into the audio library failed

@@ -91,8 +91,12 @@ void PlaceImage(const char *file, int x, int y, int transparent) {
     int width = 0, height = 0;
     uint32_t *pixels = HasBmpExtension(file) ? LoadBMP(file, &width, &height) : LoadJPEG(file, &width, &height);
     if (!pixels) {
+        // "not found" only when nothing stands under the name; otherwise why not.
         char text[600];
-        snprintf(text, sizeof text, "Image: file '%s' not found!", file);
+        if (PictureFailure()[0])
+            snprintf(text, sizeof text, "Image: file '%s' cannot be used: %s!", file, PictureFailure());
+        else
+            snprintf(text, sizeof text, "Image: file '%s' not found!", file);
         KluError(text);
         return;
     }

@@ -6,8 +6,17 @@
 int text_error_position = -1;
 
 static TextErrorHandler error_handler = nullptr;
+static int (*stop_check)() = nullptr;
 
-void SetTextErrorHandler(TextErrorHandler handler) { error_handler = handler; }
+TextErrorHandler SetTextErrorHandler(TextErrorHandler handler) {
+    TextErrorHandler previous = error_handler;
+    error_handler = handler;
+    return previous;
+}
+
+void SetTextStopCheck(int (*stop)()) { stop_check = stop; }
+
+int TextMustStop() { return stop_check && stop_check(); }
 
 // Without an installed handler the report only goes to standard error; the app
 // installs one that ends the run through FatalError.

@@ -1,7 +1,9 @@
 // Error reports of the text engine. The viewer treats every report as fatal (its
 // handler calls the shell's FatalError); the magazine checker installs a handler
 // that collects the reports and lets the layout carry on. After a report the
-// reporting routine returns its failure value, so layout never stops the process.
+// reporting routine returns its failure value, so layout never stops the process;
+// the layout itself stops at once when the stop check says so (after a fatal
+// report, or when the process is asked to end).
 #pragma once
 
 enum TextErrorKind {
@@ -18,9 +20,16 @@ struct TextError {
 
 typedef void (*TextErrorHandler)(const TextError &error);
 
-// Installs the report function; null restores the default, which writes the
-// formatted message to standard error and returns.
-void SetTextErrorHandler(TextErrorHandler handler);
+// Installs the report function and returns the one it replaces; null restores the
+// default, which writes the formatted message to standard error and returns.
+TextErrorHandler SetTextErrorHandler(TextErrorHandler handler);
+
+// Installs the check the layout makes before every word and tag: when it returns
+// 1 the page is abandoned at once (nothing more is drawn, no line is flushed).
+// Null, the default, never stops.
+void SetTextStopCheck(int (*stop)());
+// 1 when the installed check says the text engine must stop now.
+int TextMustStop();
 
 // Byte offset into the article text of the construct being handled; set by the
 // layout and the page splitter, -1 when no article is being read.

@@ -86,6 +86,13 @@ void DoneFontEngine() {
     font_key_count = 0;
 }
 
+int FontEngineStarted() { return library != nullptr; }
+
+void CloseFontFace(FontRecord *record) {
+    if (library && record->face) FT_Done_Face(record->face);  // its instances go with it
+    memset(record, 0, sizeof *record);
+}
+
 void SelectFont(const char *name, int bold, int italic) {
     char file_name[FONT_NAME_LENGTH + 8];
     const char *style = bold && italic ? "Z" : bold ? "B" : italic ? "I" : "";

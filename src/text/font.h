@@ -90,9 +90,14 @@ int EqualNoCase(const char *a, const char *b);
 
 void InitFontEngine();
 void DoneFontEngine();
+// 1 while the engine is started (InitFontEngine succeeded, DoneFontEngine not yet).
+int FontEngineStarted();
 void SelectFont(const char *name, int bold, int italic);
 int LoadFontFile(const char *file_name);
 int OpenFontFace(const char *path, FontRecord *record);
+// Closes a face OpenFontFace opened outside the font table (the dialog font),
+// leaving the engine and every other face open. Its cached glyphs stay cached.
+void CloseFontFace(FontRecord *record);
 int FontKeyIndex(const char *file_name);
 int FindGlyph(int code, int size, int key);
 int RenderGlyph(int code, int size, FontRecord *font, int key);

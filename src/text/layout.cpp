@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/diskfile.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "text/boxes.h"
@@ -20,17 +21,34 @@ int page_full = 0;
 // reaches AddWord whole enough to be reported.
 enum { WORD_READ_LENGTH = 256 };
 
+static char article_failure[FILE_REFUSAL_LENGTH];
+
+const char *ArticleLoadFailure() { return article_failure; }
+
 int LoadArticle(const char *name, ArticleDocument *doc) {
+    article_failure[0] = 0;
     Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return 0;
+    if (!stream) {
+        if (ContentRefusal()[0]) snprintf(article_failure, sizeof article_failure, "%s", ContentRefusal());
+        else snprintf(article_failure, sizeof article_failure, "'%.100s' was not found", name);
+        return 0;
+    }
     snprintf(doc->name, sizeof doc->name, "%s", name);
     doc->frame_left = doc->frame_top = 0;
     doc->frame_right = text_page_width;
     doc->frame_bottom = text_page_height;
     StreamSeek(stream, 0, SEEK_END);
     int length = StreamTell(stream);
+    if (length > ARTICLE_MAX_BYTES) {
+        char limit[FILE_REFUSAL_LENGTH];
+        DescribeSizeLimit(ARTICLE_MAX_BYTES, limit, sizeof limit);
+        snprintf(article_failure, sizeof article_failure, "'%.60s' %.90s", name, limit);
+        StreamClose(stream);
+        return 0;
+    }
     char *text = length >= 0 ? (char *)MemAlloc((size_t)length + 128) : nullptr;
     if (!text) {
+        snprintf(article_failure, sizeof article_failure, "'%.100s' cannot be read into memory", name);
         StreamClose(stream);
         return 0;
     }
@@ -249,6 +267,15 @@ static void ReopenCarriedLink(const StyleState *style) {
     }
 }
 
+// The end of a page the layout gives up on: the pending words are dropped and
+// the page's pictures no longer reserve room.
+static void AbandonPage() {
+    line_word_count = 0;
+    ClearBoxes();
+    current_link = -1;
+    text_error_position = -1;
+}
+
 void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc) {
     line_word_count = 0;
     bold = italic = underline = 0;
@@ -276,6 +303,12 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc) {
     line_start = cursor_x;
 
     while (pos < doc->length && !page_full) {
+        // After a fatal report, or when the process is asked to end, the page is
+        // left as it stands: no further tag, word or line.
+        if (TextMustStop()) {
+            AbandonPage();
+            return;
+        }
         text_error_position = pos;
         if (doc->text[pos] == '<') {
             pos += 1 + ParseTag(doc->text + pos + 1) + 1;
@@ -288,6 +321,10 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc) {
             text_error_position = -1;
             return;
         }
+    }
+    if (TextMustStop()) {
+        AbandonPage();
+        return;
     }
     text_error_position = pos < doc->length ? pos : doc->length;
     FlushLine();

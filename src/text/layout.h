@@ -48,8 +48,18 @@ extern int align;
 extern int line_start, line_end, justify_end;
 extern int page_full;
 
+// Articles larger than this are refused: a page is laid out again each time it
+// is shown, and no reader pages through more.
+enum { ARTICLE_MAX_BYTES = 16 << 20 };
+
+// Reads the article into doc and finds its pages; 0 when it cannot be opened, is
+// larger than ARTICLE_MAX_BYTES or does not fit in memory (ArticleLoadFailure
+// then says which, naming the file).
 int LoadArticle(const char *name, ArticleDocument *doc);
+const char *ArticleLoadFailure();
 void FreeArticle(ArticleDocument *doc);
+// Lays out and draws the document's current page. Gives the page up at once,
+// pending words undrawn, when TextMustStop (text/errors.h) says so.
 void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc);
 void SaveStyle(StyleState *state);
 void RestoreStyle(const StyleState *state);

@@ -145,7 +145,7 @@ static int LoadCurrentArticle(ViewerState *v) {
     int record = GroupIndex(v->article, v->key);
     if (fatal_flag) return 0;  // no such article: reported, the run ends
     if (!LoadArticle(catalogue[record].name, doc)) {
-        VelqException("Can't load KLU!");
+        VelqExceptionBecause("Can't load KLU!", ArticleLoadFailure());  // names the article
         return 0;
     }
     v->loaded_article = v->article;

@@ -9,6 +9,7 @@
 
 #include "app/fatal.h"
 #include "files/archive.h"
+#include "files/diskfile.h"
 #include "files/stream.h"
 #include "sound/sound.h"
 
@@ -35,8 +36,12 @@ static int SkipToWord(Stream *stream) {
     return 0;
 }
 
+// What reading a field met besides its text.
+enum { FIELD_CUT = 1, FIELD_NUL = 2 };
+
 // Reads the word the stream is on into field, keeping at most 63 characters.
-// Returns 1 when the word was longer and has been cut.
+// Returns FIELD_CUT when the word was longer and has been cut, FIELD_NUL when it
+// held a NUL byte (the field ends there), else 0.
 static int ScanWord(Stream *stream, char *field) {
     field[0] = 0;
     int before = StreamTell(stream);
@@ -45,13 +50,16 @@ static int ScanWord(Stream *stream, char *field) {
     int length = static_cast<int>(strlen(field));
     if (consumed <= 0) {  // nothing taken (a NUL byte): step over it
         StreamGetc(stream);
-        return 0;
+        return FIELD_NUL;
     }
+    // A disk stream takes a NUL byte as part of the word: the field holds fewer
+    // characters than were read into it.
+    int stored = consumed < FIELD_CHARS ? consumed : FIELD_CHARS;
+    int flags = length < stored ? FIELD_NUL : 0;
     // A memory stream moves past the whole word whatever the width said.
-    if (consumed > length) return 1;
-    if (length < FIELD_CHARS) return 0;
+    if (consumed > stored) return flags | FIELD_CUT;
+    if (consumed < FIELD_CHARS) return flags;
     // A disk stream stops after 63 characters: drop the rest of the word.
-    int cut = 0;
     while (!StreamEof(stream)) {
         int c = StreamGetc(stream);
         if (c == EOF) break;
@@ -59,35 +67,76 @@ static int ScanWord(Stream *stream, char *field) {
             StreamSeek(stream, -1, SEEK_CUR);  // the line end still ends this record
             break;
         }
-        cut = 1;
+        flags |= c == 0 ? FIELD_NUL : FIELD_CUT;
     }
-    return cut;
+    return flags;
 }
 
 // The rest of the line after the blanks (spaces and tabs only) that follow the
 // name, up to a carriage return, a line feed or the end; the line end is not kept.
-// Returns 1 when the text was longer than 63 characters and has been cut.
+// Returns FIELD_CUT when the text was longer than 63 characters and has been cut,
+// FIELD_NUL when it held a NUL byte (the text ends there).
 static int ReadText(Stream *stream, char *text) {
-    int length = 0, cut = 0, started = 0;
+    int length = 0, flags = 0, started = 0;
     while (!StreamEof(stream)) {
         int c = StreamGetc(stream);
         if (c == EOF || c == '\r' || c == '\n') break;
         if (!started && (c == ' ' || c == '\t')) continue;
         started = 1;
+        if (c == 0) flags |= FIELD_NUL;
         if (length < FIELD_CHARS)
             text[length++] = static_cast<char>(c);
         else
-            cut = 1;
+            flags |= FIELD_CUT;
     }
     text[length] = 0;
-    return cut;
+    return flags;
+}
+
+static char catalogue_failure[FILE_REFUSAL_LENGTH];
+
+const char *CatalogueLoadFailure() { return catalogue_failure; }
+
+// The catalogue holds at most 64 short records: anything much larger is not one.
+static int RefuseLargeCatalogue(Stream *stream) {
+    StreamSeek(stream, 0, SEEK_END);
+    int size = StreamTell(stream);
+    StreamSeek(stream, 0, SEEK_SET);
+    if (size >= 0 && size <= CATALOGUE_MAX_BYTES) return 0;
+    char limit[FILE_REFUSAL_LENGTH];
+    DescribeSizeLimit(CATALOGUE_MAX_BYTES, limit, sizeof limit);
+    snprintf(catalogue_failure, sizeof catalogue_failure, "'velq.cfg' %.90s", limit);
+    return 1;
+}
+
+// One warning line on standard output for what did not fit the table.
+static void ReportCatalogueShape(int too_many, int flags) {
+    const char *parts[3] = {too_many ? "more than 64 records, the rest is ignored" : nullptr,
+                            flags & FIELD_CUT ? "fields longer than 63 characters cut" : nullptr,
+                            flags & FIELD_NUL ? "fields holding a NUL byte end at it" : nullptr};
+    char line[200] = "";
+    for (const char *part : parts) {
+        if (!part) continue;
+        size_t used = strlen(line);
+        snprintf(line + used, sizeof line - used, "%s%s", line[0] ? "; " : "", part);
+    }
+    if (line[0]) printf("- catalogue: %s\n", line);
 }
 
 int LoadCatalogue() {
+    catalogue_failure[0] = 0;
     Stream *stream = StreamOpen("velq.cfg", "rb");
-    if (stream == nullptr) return 0;
+    if (stream == nullptr) {
+        snprintf(catalogue_failure, sizeof catalogue_failure, "%s",
+                 ContentRefusal()[0] ? ContentRefusal() : "'velq.cfg' was not found");
+        return 0;
+    }
+    if (RefuseLargeCatalogue(stream)) {
+        StreamClose(stream);
+        return 0;
+    }
     catalogue_count = 0;
-    int too_many = 0, cut = 0;
+    int too_many = 0, flags = 0;
     while (SkipToWord(stream)) {
         if (catalogue_count == CATALOGUE_MAX) {
             too_many = 1;
@@ -95,15 +144,13 @@ int LoadCatalogue() {
         }
         CatalogueEntry *entry = &catalogue[catalogue_count];
         std::memset(entry, 0, sizeof *entry);
-        cut |= ScanWord(stream, entry->group);
-        if (SkipToWord(stream)) cut |= ScanWord(stream, entry->name);
-        cut |= ReadText(stream, entry->text);
+        flags |= ScanWord(stream, entry->group);
+        if (SkipToWord(stream)) flags |= ScanWord(stream, entry->name);
+        flags |= ReadText(stream, entry->text);
         catalogue_count++;
     }
     StreamClose(stream);
-    if (too_many || cut)
-        printf("- catalogue: %s%s%s\n", too_many ? "more than 64 records, the rest is ignored" : "",
-               too_many && cut ? "; " : "", cut ? "fields longer than 63 characters cut" : "");
+    ReportCatalogueShape(too_many, flags);
     ReadSoundNames();
     return 1;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 enum { CATALOGUE_MAX = 64, CATALOGUE_FIELD = 64, TITLE_PART = 128 };
+// A larger "velq.cfg" is refused: 64 records of short fields never need more.
+enum { CATALOGUE_MAX_BYTES = 1 << 20 };
 
 // One line of the file: first word, second word, rest of the line.
 // Every field holds at most 63 characters; longer ones are cut when read.
@@ -17,10 +19,12 @@ struct CatalogueEntry {
 extern CatalogueEntry catalogue[CATALOGUE_MAX];
 extern int catalogue_count;
 
-// Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened. More than 64
-// records or fields over 63 characters are cut to the limits with one warning
-// line "- catalogue: ..." on standard output.
+// Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened or is larger
+// than CATALOGUE_MAX_BYTES (CatalogueLoadFailure then says which). More than 64
+// records, fields over 63 characters and NUL bytes (a field ends at one) give
+// one warning line "- catalogue: ..." on standard output.
 int LoadCatalogue();
+const char *CatalogueLoadFailure();
 // buffer (at least 64 bytes) <- text of the first record (group, name); "" if none.
 void FindCatalogueText(char *buffer, const char *group, const char *name);
 void ReadSoundNames();  // fills music_file and the three sfx_*_file names

@@ -7,46 +7,20 @@
 set -uo pipefail
 build=${VELQ_BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 velq=$build/velq
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
+source "$(cd "$(dirname "$0")/.." && pwd)/e2e/xserver.bash"
+begin_x_test dialog-e2e
 if [[ ! -x $velq ]]; then
     echo "SKIP: $velq has not been built"
     exit 0
 fi
-
-work=$(mktemp -d /tmp/velq-dialog-e2e-XXXXXX)
-xvfb_pid=
-velq_pid=
-cleanup() {
-    [[ -n $velq_pid ]] && kill -KILL "$velq_pid" 2>/dev/null && wait "$velq_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
-    echo "--- Xvfb on ${DISPLAY:-none} (pid $xvfb_pid, $(kill -0 "$xvfb_pid" 2>/dev/null && echo running || echo gone)):"
+    echo "--- Xvfb on ${DISPLAY:-none} (pid $xserver_pid, $(kill -0 "$xserver_pid" 2>/dev/null && echo running || echo gone)):"
     tail -n 5 "$work/xvfb.log"
     exit 1
 }
 
-# Xvfb picks a display number nobody uses and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -ac -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-export DISPLAY=:$(head -n 1 "$work/display")
-for _ in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+start_xserver "$work" || fail "Xvfb did not start"
 
 export XDG_CONFIG_HOME=$work/config  # a first run: nothing stored yet
 export SDL_AUDIODRIVER=dummy

@@ -1,6 +1,7 @@
 // The settings file: defaults, reading what is there and nothing else, and storing
 // atomically or not at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/settings.h"
 #include "dialog_fixture.h"
@@ -126,12 +127,46 @@ TEST_F(SettingsTest, UnreadableFileLeavesTheDefaults) {
     }
 }
 
+// What stands under the settings path but is no settings file is not read, and
+// the reader is told why: a device would never end (/dev/zero), a FIFO would block.
+TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
+    std::string fifo = dir + "/fifo.ini", large = dir + "/large.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteWholeFile(large, "windowed=1\n" + std::string(SETTINGS_MAX_BYTES, '#'));
+    const struct {
+        std::string path;
+        const char *note;  // on standard error; null: none
+    } cases[] = {
+        {"/dev/zero", " /dev/zero is not a regular file; the defaults are used\n"},
+        {fifo, " is not a regular file; the defaults are used\n"},
+        {large, " is larger than 64 KiB; the defaults are used\n"},
+        {dir + "/missing.ini", nullptr},  // a first run says nothing
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", c.path.c_str());
+        windowed = 1;
+        testing::internal::CaptureStderr();
+        LoadSettings();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(windowed, 0);
+        if (c.note) {
+            EXPECT_NE(err.find(std::string("velq: the settings file ") + (c.path == "/dev/zero" ? "" : c.path)),
+                      std::string::npos) << err;
+            EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
 TEST_F(SettingsTest, UnwritablePlaceStoresNothingAndLeavesTheRunsValues) {
     // Under a plain file no folder can be made, whoever runs the test.
     WriteWholeFile(dir + "/plain", "");
     snprintf(command_line.config_path, sizeof(command_line.config_path), "%s/plain/velq/settings.ini", dir.c_str());
     windowed = 1, color_depth = 16;
     EXPECT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(std::string(SettingsSaveFailure()), dir + "/plain/velq/settings.ini: Not a directory");
     EXPECT_EQ(windowed, 1);
     EXPECT_EQ(color_depth, 16);
     EXPECT_EQ(ListDirectory(dir), "plain ");
@@ -140,6 +175,7 @@ TEST_F(SettingsTest, UnwritablePlaceStoresNothingAndLeavesTheRunsValues) {
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
     snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", settings.c_str());
     EXPECT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(std::string(SettingsSaveFailure()), settings + ": Is a directory");
     EXPECT_EQ(ListDirectory(dir), "plain settings.ini ");
 
     if (geteuid() != 0) {  // root writes into read-only folders

@@ -3,8 +3,10 @@
 // all, and what it draws.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "app/fatal.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "dialog_fixture.h"
@@ -150,7 +152,7 @@ TEST_F(SetupDialogTest, ControlsStartFromTheSettings) {
 TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls) {
     Open();
     EXPECT_EQ(FocusId(&dialog), ID_START);
-    for (int id : {ID_CANCEL, ID_FULL_SCREEN, ID_IN_A_WINDOW}) {
+    for (int id : {(int)ID_CANCEL, (int)ID_FULL_SCREEN, (int)ID_IN_A_WINDOW}) {
         Send(Key(KEY_TAB));
         EXPECT_EQ(FocusId(&dialog), id);
     }
@@ -343,6 +345,9 @@ TEST_F(DialogTest, SkippedDialogStartsWithTheStoredSoundAndStoresNothing) {
     }
 }
 
+static std::vector<std::string> boxes;
+static void RecordBox(const char *caption, const char *text) { boxes.push_back(std::string(caption) + "|" + text); }
+
 // After the dialog: Cancel starts nothing and stores nothing; START stores (or,
 // where nothing can be written, still starts); sound follows the Sound box.
 TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
@@ -359,6 +364,7 @@ TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
         {DIALOG_OPEN, 1, 1, 1, "<missing>"},  // no display: the stored settings run
     };
     WriteWholeFile(dir + "/plain", "");
+    SetMessageBoxHook(RecordBox);
     for (auto &c : cases) {
         SCOPED_TRACE(c.result * 10 + c.writable);
         std::string path = c.writable ? settings : dir + "/plain/settings.ini";
@@ -366,13 +372,26 @@ TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
         unlink(settings.c_str());
         color_depth = 16, windowed = 1, sound_setting = c.sound;
         music_on = sfx_on = 1 - c.sound;
+        boxes.clear();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(FinishSetup(c.result), c.returns);
+        std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ReadWholeFile(path), c.stored);
+        // A START that stored nothing says so, in a box and on standard error.
+        std::string note = "The settings could not be stored in " + path +
+                           ": Not a directory.\nThis run starts with the chosen values.";
+        if (c.result == DIALOG_STARTED && !c.writable) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"VELQ Config|" + note});
+            EXPECT_EQ(err, "Error: " + note + "\n");
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
         if (c.returns) {
             EXPECT_EQ(music_on, c.sound);
             EXPECT_EQ(sfx_on, c.sound);
         }
     }
+    SetMessageBoxHook(nullptr);
 }
 
 // ---- drawing ----------------------------------------------------------------------

@@ -45,6 +45,37 @@ run article 1 "VELQ EXCEPTION: 'Can't load KLU!'" off alpha.txt
 # Without sound the samples are neither loaded nor missed.
 run nosound 0 "" off art.wav page.wav back.wav
 
+# expect_line NAME TEXT: the report of run NAME goes on with a line saying why.
+expect_line() {
+    if ! grep -qxF -- "$2" "$WORK/$1.err"; then
+        echo "FAIL $1: no line '$2' in standard error:"
+        cat "$WORK/$1.err"
+        failures=$((failures + 1))
+    fi
+}
+expect_line catalogue "'velq.cfg' was not found"
+expect_line sfx_page "'page.wav' was not found in the magazine folder"
+expect_line article "'alpha.txt' was not found"
+
+# A catalogue that names no sample is told apart from a sample that is missing.
+cp -r "$WORK/base" "$WORK/nosamples"
+grep -v '^!sound' "$WORK/base/velq.cfg" >"$WORK/nosamples/velq.cfg"
+SDL_AUDIODRIVER=dummy "$BUILD/velq" --data "$WORK/nosamples" --play "quit" >"$WORK/nosamples.out" 2>"$WORK/nosamples.err"
+status=$?
+if [ $status != 1 ] || ! grep -qF "'- error loading sfx(article)! (samples have to be 8-bit mono wav)'" "$WORK/nosamples.err"; then
+    echo "FAIL nosamples: status $status, standard error:"; cat "$WORK/nosamples.err"; failures=$((failures + 1))
+fi
+expect_line nosamples 'velq.cfg names no article sample: it needs a line "!sound article FILE.wav"'
+
+# A stored colour depth the display refuses says where it is stored and what to do.
+printf 'Show setup=0\nbpp=24\nwindowed=0\nsound=0\n' >"$WORK/bpp24.ini"
+"$BUILD/velq" --data "$WORK/base" --config "$WORK/bpp24.ini" --play "quit" >"$WORK/bpp24.out" 2>"$WORK/bpp24.err"
+status=$?
+if [ $status != 1 ] || ! grep -qF "Videomode not supported!" "$WORK/bpp24.err" ||
+   ! grep -qF "The settings file $WORK/bpp24.ini asks for bpp=24: start VELQ with --bpp 32 (or 16)" "$WORK/bpp24.err"; then
+    echo "FAIL bpp24: status $status, standard error:"; cat "$WORK/bpp24.err"; failures=$((failures + 1))
+fi
+
 # The pictures are all tried before the report: with the first one missing, the
 # damaged last one still reaches the JPEG reader, which names its fault.
 mag="$WORK/order"

@@ -1,6 +1,7 @@
 #include "files/stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -464,6 +465,62 @@ TEST_F(Streams, CaseFallbackPicksOneNameDeterministically)
     EXPECT_STREQ(path, "Pic.bmp");  // the byte-wise smallest of the matches
     ASSERT_EQ(FindContentFile("pic.BMP", path, sizeof path), 1);
     EXPECT_STREQ(path, "pic.BMP");  // the exact name wins
+}
+
+
+// What stands in the magazine under a content name but is no content: a FIFO
+// would block the reader for ever, a link may lead anywhere on the machine.
+TEST_F(Streams, OnlyRegularFilesInsideTheMagazineAreContent)
+{
+    WriteFile("plain.txt", "inside");
+    WriteFile("sub/note.txt", "inside too");
+    ASSERT_EQ(mkfifo("welcome.txt", 0600), 0);
+    std::string outside = (dir.parent_path() / (dir.filename().string() + "-outside")).string();
+    WriteFile(outside + "/secret.txt", "outside");
+    std::filesystem::create_symlink(outside + "/secret.txt", "secret.txt");
+    std::filesystem::create_directory_symlink(outside, "elsewhere");
+    std::filesystem::create_symlink("/dev/zero", "zero.txt");
+    std::filesystem::create_symlink("plain.txt", "alias.txt");  // a link that stays inside
+    std::filesystem::create_directory_symlink("sub", "subalias");
+    struct {
+        const char *name;
+        const char *refusal;  // "" = found; null = simply not there
+    } cases[] = {
+        {"alias.txt", ""},
+        {"subalias\\note.txt", ""},
+        {"welcome.txt", "'welcome.txt' is not a regular file"},
+        {"zero.txt", "'zero.txt' is not a regular file"},
+        {"secret.txt", "'secret.txt' leads outside the magazine folder"},
+        {"elsewhere/secret.txt", "'elsewhere/secret.txt' leads outside the magazine folder"},
+        {"missing.txt", nullptr},
+    };
+    for (const auto &c : cases) {
+        char path[256];
+        int found = FindContentFile(c.name, path, sizeof path);
+        EXPECT_EQ(found, c.refusal && !c.refusal[0]) << c.name;
+        EXPECT_STREQ(ContentRefusal(), c.refusal ? c.refusal : "") << c.name;
+        // StreamOpen neither blocks on the FIFO nor reads what the links point at.
+        Stream *stream = StreamOpen(c.name, "rb");
+        EXPECT_EQ(stream != nullptr, found) << c.name;
+        if (!found) {
+            EXPECT_STREQ(ContentRefusal(), c.refusal ? c.refusal : "") << c.name;
+        }
+        StreamClose(stream);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(outside, ignored);
+}
+
+TEST_F(Streams, AnArchiveEntryStandsInForARefusedLooseFile)
+{
+    WriteFile("data/velq.dat", BuildArchiveBytes({{"welcome.txt", ToBytes("packed"), 0}}));
+    ASSERT_EQ(mkfifo("welcome.txt", 0600), 0);
+    SetArchive("data\\velq.dat");
+    Stream *stream = StreamOpen("welcome.txt", "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->kind, STREAM_ARCHIVE);
+    EXPECT_STREQ(ContentRefusal(), "");
+    StreamClose(stream);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ bad.txt:6:4: error: Could not load font.
 bad.txt:6:4: error: can't load font 'nosuch' (bold=0, italic=0, file='nosuch.TTF')!
 bad.txt:7:15: error: Word too long!
 unclosed.txt:2:6: error: tag not closed!
-velq.cfg:6:1: error: Can't load KLU! (article 'missing.txt' not found)
+velq.cfg:6:1: error: Can't load KLU! ('missing.txt' was not found)
 EXPECTED
 if ! diff -u expected.txt out.txt; then
   echo "FAIL: velq-lint output differs (stderr: $(cat err.txt))"; exit 1

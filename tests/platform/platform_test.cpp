@@ -2,6 +2,12 @@
 // window messages with client coordinates, full screen keeps the frame's aspect.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl_state.h"
@@ -143,4 +149,74 @@ TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect) 
     EXPECT_EQ(messages[1].lparam, (300 << 16) | 400);
     EXPECT_EQ(messages[1].wparam, 0u);
     EXPECT_EQ(messages[3].lparam, (300 << 16) | 0);
+}
+
+// SIGINT, SIGTERM and SIGHUP only note a request to end; every wait of the
+// platform layer sees it: the main window's pump as one close, even in the
+// middle of a wait without limit, and it is forgotten when the platform stops.
+TEST_F(MainWindowEvents, ASignalIsOneCloseOfTheMainWindow) {
+    PlatformShutdown();  // taken over from the defaults, whatever this test inherited
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+    ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        ASSERT_EQ(PlatformQuitRequested(), 0);
+        raise(signal_number);  // the process goes on: only the flag is set
+        EXPECT_EQ(PlatformQuitRequested(), 1) << signal_number;
+        EXPECT_TRUE(Take().empty());  // no window to close yet
+        ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
+        int closes = 0;
+        for (const WindowMessage &message : Take()) closes += message.message == 16u;
+        EXPECT_EQ(closes, 1) << signal_number;
+        PlatformCloseWindow();
+        PlatformShutdown();
+        EXPECT_EQ(PlatformQuitRequested(), 0);
+        ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
+    }
+}
+
+// A signal the process was started ignoring (nohup's SIGHUP) stays ignored.
+TEST_F(MainWindowEvents, AnIgnoredSignalStaysIgnored) {
+    PlatformShutdown();
+    signal(SIGHUP, SIG_IGN);
+    ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
+    raise(SIGHUP);
+    EXPECT_EQ(PlatformQuitRequested(), 0);
+    PlatformShutdown();
+    struct sigaction action;
+    sigaction(SIGHUP, nullptr, &action);
+    EXPECT_TRUE(action.sa_handler == SIG_IGN);
+    signal(SIGHUP, SIG_DFL);
+    ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
+}
+
+TEST_F(MainWindowEvents, ASignalEndsAWaitWithoutLimit) {
+    ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
+    Take();
+    std::thread sender([] {
+        SDL_Delay(300);
+        kill(getpid(), SIGTERM);
+    });
+    WindowMessage message = {0, 0, 0};
+    uint64_t start = SDL_GetTicks64();
+    ASSERT_EQ(PlatformNextMessage(&message, -1), 1);
+    sender.join();
+    EXPECT_EQ(message.message, 16u);
+    EXPECT_LT(SDL_GetTicks64() - start, 5000u);
+    PlatformCloseWindow();
+}
+
+// Outside play runs a display that shows nothing is no display: a run that
+// would go on invisibly until killed ends at once instead.
+TEST(PlatformStart, ADriverThatShowsNoWindowsIsNoDisplay) {
+    const char *saved = getenv("SDL_VIDEODRIVER");
+    std::string previous = saved ? saved : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(PlatformInit(0), 0);
+    EXPECT_NE(std::string(PlatformError()).find("\"offscreen\", which shows no windows"), std::string::npos)
+        << PlatformError();
+    EXPECT_EQ(PlatformHasDisplay(), 0);
+    if (saved) setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(PlatformInit(1), 1) << PlatformError();  // a play run needs none
+    PlatformShutdown();
 }

@@ -10,11 +10,12 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
     exit 0
 fi
 
+source "$SOURCE/tests/e2e/xserver.bash"
 WORK=$(mktemp -d)
-XVFB_PID="" VELQ_PID=""
+VELQ_PID=""
 cleanup() {
     [ -n "$VELQ_PID" ] && kill "$VELQ_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    stop_xserver
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -25,15 +26,7 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display number itself and writes it to the descriptor, so
-# tests running side by side never race for one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -ac -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -1 "$WORK/display")"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { cat "$WORK/xvfb.log"; fail "Xvfb does not answer on $DISPLAY"; }
+start_xserver "$WORK" || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
 
 python3 "$SOURCE/tests/e2e/make_magazine.py" "$WORK/mag"
 unset SDL_VIDEODRIVER

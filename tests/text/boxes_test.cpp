@@ -1,4 +1,6 @@
 // Picture boxes, picture placement and link areas.
+#include <sys/stat.h>
+
 #include "fixture.h"
 
 using BoxesTest = TextTest;
@@ -75,18 +77,31 @@ TEST_F(BoxesTest, PictureFileKinds) {
     WriteFile("bmpdata.jpg", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
     WriteJPEG("photo.jpg", 8, 8, 0x0000FF);
     WriteJPEG("photo", 8, 8, 0x0000FF);
+    WriteFile("short.bmp", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)).substr(0, 60));
+    ASSERT_EQ(mkfifo("pipe.bmp", 0600), 0);
+    // "not found" only for a file that is not there; any other failure says why.
     const struct {
         const char *file;
-        bool loads;
-    } cases[] = {{"upper.BMP", true}, {"bmpdata", false}, {"bmpdata.jpg", false}, {"photo.jpg", true},
-                 {"photo", true},     {"missing.bmp", false}};
+        const char *error;  // null: loads
+    } cases[] = {
+        {"upper.BMP", nullptr},
+        {"bmpdata", "Image: file 'bmpdata' cannot be used: 'bmpdata' cannot be decoded as a JPEG picture!"},
+        {"bmpdata.jpg", "Image: file 'bmpdata.jpg' cannot be used: 'bmpdata.jpg' cannot be decoded as a JPEG picture!"},
+        {"photo.jpg", nullptr},
+        {"photo", nullptr},
+        {"missing.bmp", "Image: file 'missing.bmp' not found!"},
+        {"pipe.bmp", "Image: file 'pipe.bmp' cannot be used: 'pipe.bmp' is not a regular file!"},
+        {"short.bmp", "Image: file 'short.bmp' cannot be used: 'short.bmp' is shorter than its pixel rows, or too "
+                      "large for memory!"},
+        {"photo.bmp", "Image: file 'photo.bmp' not found!"},
+    };
     for (const auto &c : cases) {
         collected_errors.clear();
         ClearBoxes();
         PlaceImage(c.file, 10, 10, 0);
-        EXPECT_EQ(image_boxes[0].in_use, c.loads ? 1 : 0) << c.file;
+        EXPECT_EQ(image_boxes[0].in_use, c.error ? 0 : 1) << c.file;
         std::vector<std::string> expected;
-        if (!c.loads) expected.push_back("Image: file '" + std::string(c.file) + "' not found!");
+        if (c.error) expected.push_back(c.error);
         EXPECT_EQ(ErrorTexts(), expected) << c.file;
     }
     EXPECT_EQ(page[10 * 640 + 10] & 0xF0F0F0, 0x0000F0u);  // the JPEG, drawn last

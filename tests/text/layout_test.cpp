@@ -1,6 +1,8 @@
 // Line filling, alignment, tabs, page styles and the page stop. Word positions
 // are read back from link rectangles: every printed word inside a link records
 // its start and end x.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "fixture.h"
@@ -273,8 +275,54 @@ TEST_F(LayoutTest, TooManyWordsInOneLine) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, MissingArticleDoesNotLoad) {
+TEST_F(LayoutTest, ArticlesThatCannotBeReadSayWhy) {
+    WriteFile("huge.txt", std::string(ARTICLE_MAX_BYTES + 1, ' '));
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    const struct {
+        const char *name;
+        const char *failure;
+    } cases[] = {
+        {"nothere.txt", "'nothere.txt' was not found"},
+        {"pipe.txt", "'pipe.txt' is not a regular file"},
+        {"huge.txt", "'huge.txt' is larger than 16 MiB"},
+    };
+    for (const auto &c : cases) {
+        ArticleDocument doc{};
+        EXPECT_EQ(LoadArticle(c.name, &doc), 0) << c.name;
+        EXPECT_EQ(doc.text, nullptr) << c.name;
+        EXPECT_STREQ(ArticleLoadFailure(), c.failure);
+    }
     ArticleDocument doc{};
-    EXPECT_EQ(LoadArticle("nothere.txt", &doc), 0);
-    EXPECT_EQ(doc.text, nullptr);
+    LoadArticleText(&doc, "fine");
+    EXPECT_STREQ(ArticleLoadFailure(), "");
+    FreeArticle(&doc);
+}
+
+// The stop check stands for "a fatal error was reported" or "the process was asked
+// to end": from the moment it says so, nothing more of the page is read or drawn.
+static int stop_after_calls = -1;
+static int StopAfterCalls() { return stop_after_calls >= 0 && stop_after_calls-- == 0; }
+
+TEST_F(LayoutTest, AStopCheckEndsThePageAtOnce) {
+    // 200 missing pictures, then words: once stopped, no further report, no word.
+    std::string text;
+    for (int i = 0; i < 200; i++) text += "<image nothere.bmp>";
+    text += "some words that would be drawn";
+    ArticleDocument doc;
+    LoadArticleText(&doc, text);
+    stop_after_calls = 1;  // the check lets one item through: the first picture
+    SetTextStopCheck(StopAfterCalls);
+    LayoutPage(page.data(), 640, 480, &doc);
+    SetTextStopCheck(nullptr);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Image: file 'nothere.bmp' not found!"});
+    for (uint32_t pixel : page) ASSERT_EQ(pixel, 0u) << "a word was drawn";
+    EXPECT_EQ(text_error_position, -1);
+    // Without the check the same page reports all 200 and draws its words.
+    collected_errors.clear();
+    LayoutPage(page.data(), 640, 480, &doc);
+    EXPECT_EQ(collected_errors.size(), 200u);
+    int drawn = 0;
+    for (uint32_t pixel : page) drawn += pixel != 0;
+    EXPECT_GT(drawn, 0);
+    FreeArticle(&doc);
 }

@@ -4,6 +4,7 @@
 #include "viewer/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive) {
           {"next", "n2", "t2"},
           {Repeat('w', 63), "after", "the cut"}},
          "fields longer than 63 characters cut"},
+        {"a NUL byte ends its field and is named as such",
+         std::string("topic a Ti\0tle\nnews x.txt T\n", 28),
+         {{"topic", "a", "Ti"}, {"news", "x.txt", "T"}},
+         "fields holding a NUL byte end at it"},
         {"64 records fill the table", ManyRecords(64), sixty_four, ""},
         {"more than 64 records: the first 64", ManyRecords(70), sixty_four, "more than 64 records"},
     };
@@ -128,10 +133,29 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive) {
     }
 }
 
-TEST(CatalogueRead, MissingFileFails) {
+// A loose file's word is read past a NUL byte: that is no over-long field.
+TEST(CatalogueRead, ANulByteInsideAWordIsNotTakenForACut) {
+    ScratchDir dir;
+    int result = 0;
+    std::string printed = LoadFrom(std::string("topic news\0x Title\n", 19), LOOSE_FILE, &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Records(), (std::vector<Record>{{"topic", "news", "Title"}}));
+    EXPECT_EQ(printed, "- catalogue: fields holding a NUL byte end at it\n");
+}
+
+TEST(CatalogueRead, ACatalogueThatCannotBeReadSaysWhy) {
     ScratchDir dir;
     SetArchive("");
     EXPECT_EQ(LoadCatalogue(), 0);
+    EXPECT_STREQ(CatalogueLoadFailure(), "'velq.cfg' was not found");
+    ASSERT_EQ(mkfifo("velq.cfg", 0600), 0);  // an ordinary open would wait for a writer
+    EXPECT_EQ(LoadCatalogue(), 0);
+    EXPECT_STREQ(CatalogueLoadFailure(), "'velq.cfg' is not a regular file");
+    unlink("velq.cfg");
+    int result = 1;
+    LoadFrom("topic a b\n" + std::string(CATALOGUE_MAX_BYTES, '\n'), LOOSE_FILE, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(CatalogueLoadFailure(), "'velq.cfg' is larger than 1 MiB");
 }
 
 struct CatalogueLookup : ::testing::Test {

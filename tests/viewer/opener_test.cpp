@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "platform/platform.h"
@@ -33,10 +35,10 @@ std::string ReadWhenDone(const std::string &file) {
 }
 
 // Children of this process that have ended and were not reaped.
-int CountZombieChildren() {
-    int count = 0;
+std::vector<int> ZombieChildren() {
+    std::vector<int> zombies;
     DIR *proc = opendir("/proc");
-    if (!proc) return -1;
+    if (!proc) return zombies;
     while (dirent *entry = readdir(proc)) {
         char path[300];
         snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
@@ -50,12 +52,12 @@ int CountZombieChildren() {
             char *close = strrchr(line, ')');
             if (close && sscanf(line, "%d", &pid) == 1 && sscanf(close + 1, " %c %d", &state, &ppid) == 2 &&
                 ppid == getpid() && state == 'Z')
-                count++;
+                zombies.push_back(pid);
         }
         fclose(f);
     }
     closedir(proc);
-    return count;
+    return zombies;
 }
 
 class OpenerTest : public ::testing::Test {
@@ -97,11 +99,15 @@ TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall) {
     unlink((log + ".done").c_str());
     ASSERT_EQ(OpenTarget("a"), 1);  // also reaps what earlier tests left
     ReadWhenDone(log);
-    for (int i = 0; i < 500 && CountZombieChildren() < 1; i++) usleep(10000);
-    ASSERT_EQ(CountZombieChildren(), 1);  // ended, not waited for
+    for (int i = 0; i < 500 && ZombieChildren().size() < 1; i++) usleep(10000);
+    std::vector<int> ended = ZombieChildren();
+    ASSERT_EQ(ended.size(), 1u);  // ended, not waited for
     unlink((log + ".done").c_str());
     ASSERT_EQ(OpenTarget("b"), 1);
-    EXPECT_EQ(CountZombieChildren(), 0);  // the new child is still starting
+    // The first child is gone; the second may have ended already or not, which is
+    // not what this is about.
+    std::vector<int> left = ZombieChildren();
+    EXPECT_EQ(std::count(left.begin(), left.end(), ended[0]), 0);
     ReadWhenDone(log);
 }
 

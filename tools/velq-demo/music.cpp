@@ -453,7 +453,7 @@ int ComposeModule(const std::string &text, std::vector<uint8_t> &out, std::strin
     out.push_back((uint8_t)order.size());
     out.push_back((uint8_t)loop_to);  // restart position, the same place the jump goes to
     for (int i = 0; i < MAX_ORDERS; i++) out.push_back(i < (int)order.size() ? (uint8_t)order[i] : 0);
-    out.insert(out.end(), {'M', '.', 'K', '.'});
+    PutTag(out, "M.K.");
     for (const std::vector<Cell> &pattern : patterns)
         for (const Cell &cell : pattern) WriteCell(out, cell);
     for (const std::vector<int8_t> &bytes : data)

@@ -22,6 +22,10 @@ void PutLE32(std::vector<uint8_t> &out, uint32_t value) {
     PutLE16(out, value >> 16);
 }
 
+void PutTag(std::vector<uint8_t> &out, const char *tag) {
+    for (const char *c = tag; *c; c++) out.push_back((uint8_t)*c);
+}
+
 void PutBE16(std::vector<uint8_t> &out, uint32_t value) {
     out.push_back((uint8_t)(value >> 8));
     out.push_back((uint8_t)value);
@@ -175,9 +179,10 @@ int WriteJPEG(const std::string &path, const Canvas &canvas) {
 std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate) {
     uint32_t count = (uint32_t)samples.size();
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    out.reserve(44 + (size_t)count + 1);  // the headers, the samples and a pad byte
+    PutTag(out, "RIFF");
     PutLE32(out, 36 + count + (count & 1));
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(out, "WAVEfmt ");
     PutLE32(out, 16);              // format chunk size
     PutLE16(out, 1);               // PCM
     PutLE16(out, 1);               // mono
@@ -185,7 +190,7 @@ std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate) {
     PutLE32(out, (uint32_t)rate);  // bytes per second: one byte per frame
     PutLE16(out, 1);               // block align
     PutLE16(out, 8);               // bits per sample
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     PutLE32(out, count);
     for (float s : samples) {
         float clipped = s < -1 ? -1 : (s > 1 ? 1 : s);

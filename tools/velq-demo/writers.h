@@ -28,4 +28,6 @@ int WriteWAV8(const std::string &path, const std::vector<float> &samples, int ra
 // Little- and big-endian appends for the binary formats.
 void PutLE16(std::vector<uint8_t> &out, uint32_t value);
 void PutLE32(std::vector<uint8_t> &out, uint32_t value);
+// The characters of a four-character chunk tag ("RIFF", "M.K."), without its NUL.
+void PutTag(std::vector<uint8_t> &out, const char *tag);
 void PutBE16(std::vector<uint8_t> &out, uint32_t value);

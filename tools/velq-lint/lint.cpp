@@ -80,16 +80,25 @@ static int IsRepeatedFontReport(const TextError &error)
     return 0;
 }
 
+// Reports of the page being laid out. Past LINT_PAGE_REPORTS the page is given
+// up: a hostile article (a line of a million spaces: "too many words in line!" for
+// each) would otherwise print as many lines and take minutes.
+static int page_reports;
+
 // Collects the text engine's reports instead of ending the run.
 static void CollectTextError(const TextError &error)
 {
     if (IsRepeatedFontReport(error)) return;
     ReportAt(report_file, report_doc, error.position, 0, error.text);
+    page_reports++;
 }
+
+static int PageHasTooManyReports() { return page_reports >= LINT_PAGE_REPORTS; }
 
 void StartLint()
 {
     SetTextErrorHandler(CollectTextError);
+    SetTextStopCheck(PageHasTooManyReports);
     InitFontEngine();
 }
 
@@ -118,7 +127,9 @@ static void SavePreview(const char *name, int page)
 {
     char path[1024];
     snprintf(path, sizeof path, "%s/%s-p%d.png", preview_dir, name, page + 1);
-    SavePNG(path, scratch_page, PAGE_W, PAGE_H);
+    if (SavePNG(path, scratch_page, PAGE_W, PAGE_H)) return;
+    fprintf(stderr, "velq-lint: the preview %s could not be written\n", path);
+    lint_counts.errors++;  // asked for and not delivered: the run fails
 }
 
 static void LintPage(ArticleDocument *doc, int page, const char *name)
@@ -128,7 +139,14 @@ static void LintPage(ArticleDocument *doc, int page, const char *name)
     SelectFont("verdana", 0, 0);
     doc->current_page = page;
     text_error_position = -1;
+    page_reports = 0;
     LayoutPage(scratch_page, PAGE_W, PAGE_H, doc);
+    if (PageHasTooManyReports()) {
+        char text[160];
+        snprintf(text, sizeof text, "%d errors on page %d: the rest of the page is not checked", LINT_PAGE_REPORTS,
+                 page + 1);
+        ReportAt(name, doc, doc->page_starts[page], 0, text);
+    }
     if (preview_dir) SavePreview(name, page);
     // The layout stops a page once a word lands on a line below the frame's
     // bottom: the rest of that page's text is never shown.
@@ -151,8 +169,8 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     font_report_count = 0;
     InitText(scratch_page, PAGE_W, PAGE_H);
     if (!LoadArticle(name, &doc)) {
-        char text[160];
-        snprintf(text, sizeof text, "Can't load KLU! (article '%s' not found)", name);
+        char text[300];
+        snprintf(text, sizeof text, "Can't load KLU! (%s)", ArticleLoadFailure());
         if (where_file)
             ReportFault(where_file, where_line, where_column, 0, text);
         else

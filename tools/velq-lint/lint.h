@@ -3,7 +3,10 @@
 // the text engine's reports collected instead of ending the run.
 #pragma once
 
-enum { LINT_FILE_LENGTH = 256 };
+enum {
+    LINT_FILE_LENGTH = 256,
+    LINT_PAGE_REPORTS = 100,  // reports on one page before the rest of it is given up
+};
 
 struct LintCounts {
     int errors;

@@ -2,6 +2,9 @@
 // checks the catalogue and everything it names; with files, only those articles.
 // Exit status: 0 clean, 1 an error was found (or a warning, with --strict),
 // 2 a bad command line.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +23,22 @@ static void PrintUsage(FILE *to)
           "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n"
           "--list prints \"TOPIC FILE PAGES\" for every article in reading order.\n",
           to);
+}
+
+// The preview folder is made when missing; one that cannot be made ends the run
+// before anything is checked, with status 1.
+static int MakePreviewFolder(const char *path)
+{
+    struct stat info;
+    if (mkdir(path, 0777) != 0 && errno != EEXIST) {
+        fprintf(stderr, "velq-lint: cannot create the preview folder %s: %s\n", path, strerror(errno));
+        return 0;
+    }
+    if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        fprintf(stderr, "velq-lint: the preview folder %s is not a folder\n", path);
+        return 0;
+    }
+    return 1;
 }
 
 int main(int argc, char **argv)
@@ -54,6 +73,7 @@ int main(int argc, char **argv)
         first_file = i;
         break;
     }
+    if (preview_dir && !MakePreviewFolder(preview_dir)) return 1;
     SetArchive("data\\velq.dat");
     StartLint();
     if (list)
