@@ -1,0 +1,86 @@
+#include "engine3d/exit.h"
+
+#include "engine3d/engine.h"
+#include "engine3d/flares.h"
+#include "engine3d/pipeline.h"
+#include "files/memory.h"
+#include "image/pixels.h"
+#include "raster/raster.h"
+
+float ExitTime(unsigned elapsed) { return (float)elapsed / (float)EXIT_TICKS_PER_TENTH; }
+
+// v / 256 is exact in float, and so is the product for steps up to 64: the
+// result does not depend on the rounding mode.
+int FadedVolume(int volume, int v)
+{
+    float level = (float)volume;
+    return TruncToInt(level - (float)v * (1.0f / 256.0f) * level);
+}
+
+void RenderExitFrame(uint32_t *page, Scene *scene, const CameraPath *path, float t)
+{
+    RoundDownScope round_down;
+    Placement camera = EvalCameraPath(path, t);
+    ClearZBuffer();
+    RenderScene(page, scene, t, camera);
+    DarkMask16(page, (const uint16_t *)zbuffer, engine_width, engine_height);
+}
+
+void AdvanceExitEmitters(Scene *scene, float t)
+{
+    RoundDownScope round_down;
+    for (int i = 0; i < scene->header.object_count; i++)
+        if (scene->objects[i].type == PARTICLE) AdvanceEmitterObject(scene, i, t);
+}
+
+// The fade starts by itself EXIT_FADE_LEAD seconds before the end time (t past 268.8).
+static int FadeIsDue(float t)
+{
+    RoundDownScope round_down;
+    return (EXIT_END_TIME - t) / 10.0f < EXIT_FADE_LEAD;
+}
+
+void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path, uint32_t *page)
+{
+    uint32_t *capture = (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);
+    if (!capture) {
+        host->fatal_error("Out of mem!");
+        return;
+    }
+    {
+        RoundDownScope round_down;
+        float end = 0.0f;  // the tracks' own end is not used: the sequence has its own
+        PrepareTracks(scene, &end);
+    }
+    ScreenToTexture(capture, page);  // slot 0 owns the capture from here on
+    const int pixels = engine_width * engine_height;
+    unsigned start = host->get_ticks(), fade_start = 0;
+    int fade_started = 0;
+    float t = 0.0f;
+    while (t < EXIT_END_TIME && !*host->quit_flag) {
+        {
+            RoundDownScope round_down;
+            t = ExitTime(host->get_ticks() - start);
+        }
+        RenderExitFrame(page, scene, path, t);
+        if (fade_started) {
+            int v = EXIT_FADE_STEP * (int)(host->get_ticks() - fade_start);
+            if (v > 255) break;
+            DarkAll(page, pixels, v);
+            host->set_music_volume(FadedVolume(*host->music_volume, v));
+        } else if (FadeIsDue(t)) {
+            fade_started = 1;
+            fade_start = host->get_ticks();
+        }
+        host->present(page, pixels);
+        host->pump_messages();
+        if (*host->last_key) {
+            *host->last_key = 0;
+            if (fade_started) break;
+            fade_started = 1;
+            fade_start = host->get_ticks();
+        }
+        if (*host->quit_flag) break;
+        AdvanceExitEmitters(scene, t);
+    }
+}
