@@ -76,6 +76,13 @@ float PickFloat(FuzzedDataProvider &in)
     }
 }
 
+// A depth: mostly in front of the near plane, so that faces reach the drawers.
+float PickDepth(FuzzedDataProvider &in)
+{
+    if (in.ConsumeIntegralInRange(0, 3) == 0) return PickFloat(in);
+    return (float)in.ConsumeIntegralInRange(5 * 64, 300 * 64) / 64.0f;
+}
+
 // A side for a texture or map: mostly small, sometimes odd or empty.
 int PickSide(FuzzedDataProvider &in)
 {
@@ -139,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<ScreenPoint> points(n), out_points(n);
         std::vector<float> depths(n), out_depths(n);
         for (int i = 0; i < n; i++) {
-            positions[i] = {PickFloat(in), PickFloat(in), PickFloat(in)};
+            positions[i] = {PickFloat(in), PickFloat(in), PickDepth(in)};
             coords[i] = {PickFloat(in), PickFloat(in)};
             coords2[i] = {PickFloat(in), PickFloat(in)};
             points[i] = {PickFloat(in), PickFloat(in)};
