@@ -79,10 +79,11 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
                           const uint8_t *light_map, int map_width, int map_height, const float *light_depths)
 {
     RASTER_CHECK_ROUNDING();
-    if (!target || !VertexCountUsable(n) || !viewport.zbuffer || !Texture32Usable(texture)) return;
     // Both maps are read as SHADOW_MAP_SIZE x SHADOW_MAP_SIZE, whatever the sides say.
-    if (!depth_map || !light_map || map_width < SHADOW_MAP_SIZE || map_height < SHADOW_MAP_SIZE) return;
-    if (!FacesViewer(positions)) return;
+    if (!target || !viewport.zbuffer || !Texture32Usable(texture) || !depth_map || !light_map ||
+        map_width < SHADOW_MAP_SIZE || map_height < SHADOW_MAP_SIZE)
+        return;
+    if (!VertexCountUsable(n) || !FacesViewer(positions)) return;
     AffineFill<FILL_SHADOW_RECV> fill = {};
     fill.target = target, fill.depth = viewport.zbuffer;
     fill.sources = {TexelsOf(texture), depth_map, light_map, TextureLog2(map_width), TextureLog2(map_height)};

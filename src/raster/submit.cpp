@@ -118,7 +118,6 @@ void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, co
 void SubmitAffine(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
                   RasterMap texture, uint32_t flags)
 {
-    if (!Texture32Usable(texture)) return;
     if (flags & FaceBlendHalf)
         SubmitAffineMode<FILL_HALF_Z>(target, n, positions, coords, texture);
     else if (flags & FaceBlendAdd)
@@ -130,7 +129,6 @@ void SubmitAffine(uint32_t *target, int n, const RasterVertex *positions, const 
 void SubmitPerspective(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
                        RasterMap texture)
 {
-    if (!Texture32Usable(texture)) return;
     PerspectiveFill fill = {};
     fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     CameraVertex camera[MAX_POLY_VERTICES];
@@ -157,35 +155,42 @@ void SubmitTwoMapMode(uint32_t *target, int n, const CameraVertex *camera, Raste
     DrawFromCamera(fill, camera, n, 4, ProjectTwoMap);
 }
 
+// A face that goes on to a fill: a depth buffer to test against, a vertex count
+// the drawers take (more than MAX_POLY_VERTICES is reported), facing the viewer.
+bool ReachesFill(int n, const RasterVertex *positions)
+{
+    return viewport.zbuffer && VertexCountUsable(n) && FacesViewer(positions);
+}
+
 }  // namespace
 
 void SubmitFace(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords, RasterMap texture,
                 uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
-    if (!target || !VertexCountUsable(n)) return;
+    if (!target) return;
     if (flags & FaceDepthTint) {
-        if (viewport.zbuffer && FacesViewer(positions)) SubmitDepthTint(target, n, positions);
+        if (ReachesFill(n, positions)) SubmitDepthTint(target, n, positions);
         return;
     }
     if ((flags & FaceMirror) && !(flags & FaceBlendHalf)) return;
     if (flags & (FaceAffine | FaceBlendHalf | FaceBlendAdd)) {
-        if (viewport.zbuffer && FacesViewer(positions)) SubmitAffine(target, n, positions, coords, texture, flags);
+        if (Texture32Usable(texture) && ReachesFill(n, positions))
+            SubmitAffine(target, n, positions, coords, texture, flags);
         if (flags & FaceWire) DrawGlowWire(target, n, positions);
         return;
     }
     if (flags & FaceWire) return DrawGlowWire(target, n, positions);
-    if (viewport.zbuffer && FacesViewer(positions)) SubmitPerspective(target, n, positions, coords, texture);
+    if (Texture32Usable(texture) && ReachesFill(n, positions)) SubmitPerspective(target, n, positions, coords, texture);
 }
 
 void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
                   const TexCoord *map_coords, RasterMap texture, RasterMap map, uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
-    if (!target || !VertexCountUsable(n) || !viewport.zbuffer || !Texture32Usable(texture)) return;
     bool map8 = (flags & FaceMapSub8) || !(flags & (FaceMapAdd32 | FaceMapSub32));
-    if (map8 ? !Map8Usable(map) : !Texture32Usable(map)) return;
-    if (!FacesViewer(positions)) return;
+    if (!target || !Texture32Usable(texture) || (map8 ? !Map8Usable(map) : !Texture32Usable(map))) return;
+    if (!ReachesFill(n, positions)) return;
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, map_coords, nullptr);
     if (flags & FaceMapSub8)
@@ -201,7 +206,7 @@ void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const 
 void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexCoord *coords, RasterMap texture)
 {
     RASTER_CHECK_ROUNDING();
-    if (!target || !VertexCountUsable(n) || !Texture32Usable(texture)) return;
+    if (!target || !Texture32Usable(texture) || !VertexCountUsable(n)) return;
     AffineFill<FILL_TEXTURE_2D> fill = {};
     fill.target = target, fill.sources.tex = TexelsOf(texture);
     ScreenVertex screen[MAX_POLY_VERTICES], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];
