@@ -1,6 +1,7 @@
 // Near-plane and screen clipping, the back-face test and the trivial decisions.
 // Every cut is computed from the vertex outside towards the one inside, so the
 // same edge always gives the same bits whichever polygon it belongs to.
+#include <algorithm>
 #include <cstdio>
 
 #include "raster/polygon.h"
@@ -85,16 +86,24 @@ int ClipScreenEdge(ClipSide side, const ClipRect &rect, const ScreenVertex *in, 
         float c = vertical ? v.x : v.y;
         return low ? c >= bound : c <= bound;
     };
+    // b + (f - b) * t can round past f when the two lie far apart (around 1e30
+    // the error reaches 1e23), and a cut beyond a side that no vertex was beyond
+    // would escape the passes; the cut is held to its edge's own range, which
+    // leaves every cut that rounding kept inside it as it is.
+    auto along = [](float from, float to, float t) {
+        float c = from + (to - from) * t;
+        return std::clamp(c, std::min(from, to), std::max(from, to));
+    };
     auto cut = [&](const ScreenVertex &b, const ScreenVertex &f) {
         ScreenVertex c;
         if (vertical) {
             float t = (bound - b.x) / (f.x - b.x);
             c.x = bound;
-            c.y = b.y + (f.y - b.y) * t;
+            c.y = along(b.y, f.y, t);
             for (int k = 0; k < attributes; k++) c.a[k] = b.a[k] + (f.a[k] - b.a[k]) * t;
         } else {
             float t = (bound - b.y) / (f.y - b.y);
-            c.x = b.x + (f.x - b.x) * t;
+            c.x = along(b.x, f.x, t);
             c.y = bound;
             for (int k = 0; k < attributes; k++) c.a[k] = b.a[k] + (f.a[k] - b.a[k]) * t;
         }

@@ -276,4 +276,31 @@ TEST(Clipping, EachScreenSideCutsExactlyOnItsBound)
     }
 }
 
+// Far apart end points: b + (f - b) * t can round past f (by about 1e26 for
+// points near 1e33), which would put a cut beyond a side no vertex was beyond,
+// and so past the clipping into the drawer. Every cut stays between its ends.
+TEST(Clipping, CutsStayBetweenFarApartEndPoints)
+{
+    RoundDownScope round_down;
+    ClipRect rect = {-321, 319, -240, 239};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> near(-500.0f, 500.0f), exponent(10.0f, 37.0f);
+    int cuts = 0;
+    for (int i = 0; i < 2000; i++) {
+        float far = std::pow(10.0f, exponent(random));
+        ScreenVertex outside = {-far, random() % 2 ? far : -far, {}}, inside = {near(random), near(random), {}};
+        for (ClipSide side : {CLIP_LEFT, CLIP_TOP}) {
+            ScreenVertex in[2] = {outside, inside}, out[CLIP_CAPACITY];
+            int count = ClipScreenEdge(side, rect, in, 2, 0, out);
+            for (int k = 0; k < count; k++, cuts++) {
+                float lo = std::min(outside.x, inside.x), hi = std::max(outside.x, inside.x);
+                ASSERT_TRUE(out[k].x >= lo && out[k].x <= hi) << out[k].x;
+                lo = std::min(outside.y, inside.y), hi = std::max(outside.y, inside.y);
+                ASSERT_TRUE(out[k].y >= lo && out[k].y <= hi) << out[k].y;
+            }
+        }
+    }
+    EXPECT_GT(cuts, 2000);
+}
+
 }  // namespace
