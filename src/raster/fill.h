@@ -49,7 +49,7 @@ inline bool CutSpan(float x_left, float x_right, SpanCut *cut)
 {
     int32_t cl = FloorToInt(x_left), cr = FloorToInt(x_right);
     int64_t count = (int64_t)cr - cl + 1;
-    if (count <= 0) return false;
+    if (count <= 0 || count > INT32_MAX) return false;
     int64_t lo = std::max<int64_t>(cl, viewport.xmin + 1), hi = std::min<int64_t>(cr, viewport.xmax);
     // A span starting farther left than the clip is wide comes from a non-finite
     // edge (0x80000000): nothing of it is drawn.
