@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/pipeline.h"
+#include "engine3d/texture.h"
 #include "files/memory.h"
 #include "image/picture.h"
+#include "image/pixels.h"
 #include "raster/raster.h"
 
 int flash = 0;
@@ -69,12 +72,89 @@ void FreeFlares()
     }
 }
 
-// ---- drawn by the next step of the engine ----------------------------------------
+// ---- points ----------------------------------------------------------------------
 
-void DrawFlare(uint32_t *, FlareData *) {}
-void SpawnParticle(EmitterData *, int) {}
-void InitEmitter(EmitterData *) {}
-void AdvanceEmitter(EmitterData *) {}
-void DrawEmitter(uint32_t *, EmitterData *) {}
-void AdvanceEmitterObject(Scene *, int, float) {}
-void DrawVertexSprites(uint32_t *, Mesh *) {}
+ScreenSpot ProjectPoint(Vec3 q)
+{
+    float scale = viewport.projection_scale;
+    float sx = q.x * scale / q.z + (float)(viewport.width / 2);
+    float sy = -q.y * scale / q.z + (float)(viewport.height / 2);
+    return ScreenSpot{sx, sy, TruncToInt(sx), TruncToInt(sy)};
+}
+
+// 2^22 / z >> 4 is 2^34 / z >> 16, the rasteriser's depth value; z is above 5
+// here, so the quotient fits.
+int PointDepth(float z) { return TruncToInt(4194304.0f / z) >> 4; }
+
+int PointVisible(int x, int y, float z) { return viewport.zbuffer[y * viewport.width + x] < PointDepth(z); }
+
+static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// ---- flares ----------------------------------------------------------------------
+
+// Where the four generated sprites sit on the line from the frame centre through
+// the flare, as a multiple of the flare's offset: two beyond the centre, two
+// towards the flare.
+static const float FLARE_LINE[LENS_SPRITES] = {0.0f, -1.1f, -0.3f, 0.6f, -0.8f};
+
+enum { FLARE_MARGIN = 50 };  // a flare this far outside the frame still shines
+constexpr float FLASH_LIMIT = 1073741824.0f;
+
+// A flare in the centre adds 100; elsewhere 40000 / d^2 - 10 at a distance of d
+// pixels, which turns negative beyond about 63 pixels and lowers the flash.
+static void AddFlash(float sx, float sy, float cx, float cy)
+{
+    if (sx == cx && sy == cy) {
+        flash += 100;
+        return;
+    }
+    float dx = sx - cx, dy = sy - cy;
+    float sum = (float)flash + 40000.0f / (dx * dx + dy * dy) - 10.0f;
+    // Within a hundredth of a pixel of the centre the share passes the int range,
+    // where the truncation would give the most negative flash instead of the
+    // brightest; held at 2^30 (BrightAll takes anything above 255 as 255).
+    flash = TruncToInt(sum < FLASH_LIMIT ? sum : FLASH_LIMIT);
+}
+
+void DrawFlare(uint32_t *frame, FlareData *flare)
+{
+    int width = viewport.width, height = viewport.height;
+    Vec3 q = flare->camera = TransformPoint(flare->position);
+    if (!(q.z >= POINT_NEAR_Z)) return;
+    ScreenSpot spot = ProjectPoint(q);
+    if (spot.x < -FLARE_MARGIN || spot.x > width + FLARE_MARGIN) return;
+    if (spot.y < -FLARE_MARGIN || spot.y > height + FLARE_MARGIN) return;
+    if (!PointVisible(Clamp(spot.x, 0, width - 1), Clamp(spot.y, 0, height - 1), q.z)) return;
+    float cx = (float)(width / 2), cy = (float)(height / 2);
+    AddFlash(spot.sx, spot.sy, cx, cy);
+    float m = viewport.projection_scale / q.z;
+    float half = (float)lens_size[0] * m * 0.5f;
+    AddImageScaled(frame, width, height, spot.sx - half, spot.sy - half, lens_sprite[0], lens_size[0], lens_size[0],
+                   m, m);
+    for (int k = 1; k < LENS_SPRITES; k++) {
+        int s = lens_size[k];
+        int x = TruncToInt(cx + (spot.sx - cx) * FLARE_LINE[k] - (float)(s / 2));
+        int y = TruncToInt(cy + (spot.sy - cy) * FLARE_LINE[k] - (float)(s / 2));
+        AddImage(frame, width, height, x, y, lens_sprite[k], s, s);
+    }
+}
+
+// ---- vertex sprites ---------------------------------------------------------------
+
+// The sprite is centred on the vertex horizontally; vertically its top lies as
+// far above as half its width (the width's offset serves both axes).
+void DrawVertexSprites(uint32_t *frame, const Mesh *mesh)
+{
+    const Texture *sprite = &texture_table.slots[mesh->faces[0].texture_slot];
+    int width = viewport.width, height = viewport.height;
+    for (int v = 0; v < mesh->vertex_count; v++) {
+        Vec3 q = mesh->camera[v];
+        if (!(q.z > POINT_NEAR_Z)) continue;
+        ScreenSpot spot = ProjectPoint(q);
+        if (!PointVisible(Clamp(spot.x, 0, width - 1), Clamp(spot.y, 0, height - 1), q.z)) continue;
+        float m = viewport.projection_scale / q.z;
+        float offset = (float)sprite->width * m * 0.5f;
+        AddImageScaled(frame, width, height, spot.sx - offset, spot.sy - offset, sprite->pixels, sprite->width,
+                       sprite->height, m, m);
+    }
+}

@@ -330,7 +330,7 @@ void DrawModel(uint32_t *frame, Scene *scene, int i)
 
 // ---- single faces -------------------------------------------------------------------------------
 
-static void FaceCorners(const Mesh *mesh, const Face *face, RasterVertex corners[3])
+void FaceCorners(const Mesh *mesh, const Face *face, RasterVertex corners[3])
 {
     for (int k = 0; k < 3; k++) {
         Vec3 p = mesh->camera[face->vertex[k]];
@@ -371,20 +371,30 @@ void DrawFace(uint32_t *frame, const Mesh *mesh, int f, int slot, uint32_t flags
 }
 
 // The first map's normal coordinates take n.x for the row and n.y for the column,
-// the other way round from DrawFace; the second map's always come from the
-// normals.
-void DrawTwoMapFace(uint32_t *frame, const Mesh *mesh, int f, uint32_t flags)
+// the other way round from DrawFace.
+static void TwoMapCoords(const Mesh *mesh, const Face *face, uint32_t flags, TexCoord coords[3])
 {
-    const Face *face = &mesh->faces[f];
     const Texture *t = &texture_table.slots[face->texture_slot];
-    const Texture *map = &texture_table.slots[face->map_slot];
-    RasterVertex corners[3];
-    TexCoord coords[3], map_coords[3];
-    FaceCorners(mesh, face, corners);
     if (Has(flags, FaceEnvMap))
         NormalCoords(mesh, face, t->width, t->height, 0, coords);
     else
         OwnCoords(face, coords);
+}
+
+void TwoMapCoords(const Mesh *mesh, const Face *face, TexCoord coords[3])
+{
+    TwoMapCoords(mesh, face, face->flags, coords);
+}
+
+// The second map's coordinates always come from the normals.
+void DrawTwoMapFace(uint32_t *frame, const Mesh *mesh, int f, uint32_t flags)
+{
+    const Face *face = &mesh->faces[f];
+    const Texture *map = &texture_table.slots[face->map_slot];
+    RasterVertex corners[3];
+    TexCoord coords[3], map_coords[3];
+    FaceCorners(mesh, face, corners);
+    TwoMapCoords(mesh, face, flags, coords);
     NormalCoords(mesh, face, map->width, map->height, 0, map_coords);
     SubmitTwoMap(frame, 3, corners, coords, map_coords, TextureMap(face->texture_slot), TextureMap(face->map_slot),
                  flags | FaceEnvMap);

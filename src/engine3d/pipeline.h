@@ -14,6 +14,7 @@
 
 #include "engine3d/keyframe.h"
 #include "engine3d/scene.h"
+#include "raster/raster.h"
 
 struct Matrix4 {
     float m[4][4];
@@ -50,5 +51,11 @@ void DrawModel(uint32_t *frame, Scene *scene, int i);
 void DrawFace(uint32_t *frame, const Mesh *mesh, int f, int slot, uint32_t flags);
 void DrawTwoMapFace(uint32_t *frame, const Mesh *mesh, int f, uint32_t flags);
 void DrawBareFace(uint32_t *frame, const Mesh *mesh, int f, uint32_t flags);
+// A face's corners in camera space.
+void FaceCorners(const Mesh *mesh, const Face *face, RasterVertex corners[3]);
+// The texture coordinates of a face drawn beside a second map (two maps, light
+// maps, shadow receivers, reflections): with FaceEnvMap from the vertex normals,
+// row from n.x and column from n.y, otherwise the face's own.
+void TwoMapCoords(const Mesh *mesh, const Face *face, TexCoord coords[3]);
 // Area-weighted camera-space vertex normals from the faces' camera-space corners.
 void ComputeVertexNormals(Mesh *mesh);

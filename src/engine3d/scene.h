@@ -104,6 +104,7 @@ struct EmitterData {  // PARTICLE
     Vec3 position, direction;
     Particle *particles;
     uint32_t ramp[256];
+    uint32_t random;  // the emitter's own generator state (flares.h, ParticleRandom)
 };
 
 struct LightMapData {  // SHADOW
@@ -126,7 +127,9 @@ struct BumpData {  // BUMP
     int32_t model;
     int32_t light_slot, output_slot;  // the two "$3dbmp$" slots
     int32_t width, height;            // of the map of the model's first face
-    uint32_t *light_map, *output, *offsets, *normals, *gradients;
+    uint8_t *light_map;               // width x height bytes, the first slot's texels
+    uint32_t *output;                 // width x height pixels, the second slot's
+    uint32_t *offsets, *normals, *gradients;
 };
 
 struct DepthShadowEntry {
