@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine3d/engine.h"
+#include "engine3d/flares.h"
 #include "engine3d/keyframe.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/texture.h"
@@ -106,6 +107,9 @@ static void RenderFuzzFrames(Scene *scene, const Placement *cameras, int camera_
             ClearZBuffer();
             RenderScene(frame, scene, times[k], cameras[c]);
             DarkMask16(frame, (const uint16_t *)zbuffer, FUZZ_WIDTH, FUZZ_HEIGHT);
+            // As the exit sequence does after each frame: the emitters move on.
+            for (int i = 0; i < scene->header.object_count; i++)
+                if (scene->objects[i].type == PARTICLE) AdvanceEmitterObject(scene, i, times[k]);
         }
     }
     for (int i = 0; i < FUZZ_GUARD; i++)

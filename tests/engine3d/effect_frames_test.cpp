@@ -181,18 +181,6 @@ TEST_F(EffectFrames, ParticlesNear)
     RenderAndCompare("particles_near", &scene, View{{0, 0, -90}, 0, 0, 0, 50.0f, nullptr});
 }
 
-// A SHADOW light with the given mode and factor at `position` (in world space:
-// the lit meshes stand where they were modelled), lighting object `model`.
-LightMapData *AddLight(Scene *scene, int model, int mode, float factor, Vec3 position)
-{
-    LightMapData *light = AddSceneObject(scene, SHADOW)->light;
-    light->model = model;
-    light->mode = mode;
-    light->factor = factor;
-    light->position = position;
-    return light;
-}
-
 // Two suns in the night beside a box, a third hidden behind it: the sprite of
 // "lens.bmp" scaled by distance at each visible sun, four rings and glows on the
 // line through it and the centre, and the whole frame lifted by the flash of the

@@ -159,6 +159,18 @@ inline Mesh *AddShape(Scene *scene, const Shape &shape, const char *texture, con
     return mesh;
 }
 
+// A SHADOW light with the given mode and factor at `position` (in world space:
+// the lit meshes stand where they were modelled), lighting object `model`.
+inline LightMapData *AddLight(Scene *scene, int model, int mode, float factor, Vec3 position)
+{
+    LightMapData *light = AddSceneObject(scene, SHADOW)->light;
+    light->model = model;
+    light->mode = mode;
+    light->factor = factor;
+    light->position = position;
+    return light;
+}
+
 // ---- pictures -----------------------------------------------------------------------
 
 inline uint32_t Rgb(int r, int g, int b)

@@ -57,16 +57,6 @@ Shape Triangle(float z, float x = 0.0f)
     return shape;
 }
 
-LightMapData *AddLight(Scene *scene, int model, int mode, float factor, Vec3 position)
-{
-    LightMapData *light = AddSceneObject(scene, SHADOW)->light;
-    light->model = model;
-    light->mode = mode;
-    light->factor = factor;
-    light->position = position;
-    return light;
-}
-
 // ---- light maps ---------------------------------------------------------------------------
 
 TEST(LightMaps, EachModeTakesItsCoordinatesFromTheCornersPlace)
