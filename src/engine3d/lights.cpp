@@ -33,6 +33,7 @@ int InitShadowBuffers()
 
 void FreeShadowBuffers()
 {
+    FreeMirrorWork();
     MemFree(depth_map);
     MemFree(light_mask);
     depth_map = nullptr;

@@ -25,6 +25,7 @@ extern uint8_t *light_mask;  // 256 x 256 bytes: "zs_mask.bmp", or all 0 without
 
 // 0 when memory runs out.
 int InitShadowBuffers();
+// Also releases the mirrors' work areas.
 void FreeShadowBuffers();
 
 // Second-map coordinates (first, second) of a corner at model-space v, for a
@@ -75,6 +76,9 @@ void BakeFaceShadows(uint32_t *frame, Scene *scene, int model, int f);
 // the winding round, and the back-face test would otherwise drop them. Nothing is
 // drawn when the work areas cannot be had.
 void DrawMirror(uint32_t *frame, Scene *scene, int model, int f, int n);
+// The mirrors' work areas, kept from one mirror to the next; released with the
+// shadow buffers.
+void FreeMirrorWork();
 
 // ---- bump lighting (bump.cpp) -----------------------------------------------------
 
