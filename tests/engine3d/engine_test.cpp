@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine3d/flares.h"
+#include "engine3d/hand.h"
 #include "engine3d/lights.h"
 #include "engine_fixtures.h"
 
@@ -171,6 +172,33 @@ TEST_F(Textures, TheScreenReflectionLooksThroughTheFrame)
     EXPECT_EQ(env[0], 0u);                                    // b = -1: out of the frame
     // a = -0.5 moves up by 64 x 0.5 / sqrt(0.75) = 36.95 rows: row 203, truncated.
     EXPECT_EQ(screen_env_table[128 * 256 + 64], 203 * 640 + 320);
+}
+
+// ---- the exit scene -----------------------------------------------------------------------
+
+using HandScene = EngineDir;
+
+TEST_F(HandScene, StartUpLoadsTheHandAndItsPath)
+{
+    Scene built;
+    BeginScene(&built);
+    const float corners[3][3] = {{0, 0, 20}, {1, 0, 20}, {0, 1, 20}};
+    AddTriangle(&built, corners, "", 1);
+    ASSERT_EQ(SaveScene("handp.p3d", &built), 1);
+    FreeScene(&built);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadHandModel(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ loading 3d\n");
+    EXPECT_EQ(hand_scene.header.object_count, 1);
+    EXPECT_EQ(LoadHandPath(), 0);  // no "handp.pkf": silent, and start-up ends
+    CameraPath path = {};
+    path.position.count = path.target.count = 1;
+    ASSERT_EQ(SaveCameraPath("handp.pkf", &path), 1);
+    EXPECT_EQ(LoadHandPath(), 1);
+    EXPECT_EQ(hand_path.target.count, 1);
+    FreeHandScene();
+    EXPECT_EQ(hand_scene.objects, nullptr);
+    FreeHandScene();  // twice: harmless, as after a failed start
 }
 
 }  // namespace
