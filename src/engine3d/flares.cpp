@@ -93,8 +93,8 @@ static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? h
 // ---- flares ----------------------------------------------------------------------
 
 // Where the four generated sprites sit on the line from the frame centre through
-// the flare, as a multiple of the flare's offset: two beyond the centre, two
-// towards the flare.
+// the flare, as a multiple of the flare's offset from the centre: three on the
+// far side of the centre, one between the centre and the flare.
 static const float FLARE_LINE[LENS_SPRITES] = {0.0f, -1.1f, -0.3f, 0.6f, -0.8f};
 
 enum { FLARE_MARGIN = 50 };  // a flare this far outside the frame still shines

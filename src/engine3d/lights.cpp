@@ -54,8 +54,8 @@ float ClampMapCoord(float value, int bound)
 // light, scaled by the distance in the mesh's space), the brighter.
 static TexCoord Highlight(Vec3 light_camera, Vec3 light, const LitCorner &corner, int map_width)
 {
-    Vec3 e = Scale(corner.camera, 1.0f / Length(corner.camera));
-    Vec3 l = Scale(Sub(corner.camera, light_camera), 1.0f / Length(Sub(corner.model, light)));
+    Vec3 e = Divide(corner.camera, Length(corner.camera));
+    Vec3 l = Divide(Sub(corner.camera, light_camera), Length(Sub(corner.model, light)));
     Vec3 n = corner.normal;
     Vec3 r = Sub(e, Scale(n, 2.0f * Dot(e, n)));
     float s = -Dot(r, l);
