@@ -100,7 +100,20 @@ static void CheckArchive() {
 
 static void CheckPicture(const PicturePlan &plan) {
     int width = 0, height = 0;
-    uint32_t *pixels = plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
+    uint32_t *pixels = nullptr;
+    if (plan.format == PICTURE_BMP8) {
+        // A map: one byte per texel, which LoadBMP8 gives only for an 8-bit file.
+        int depth = 0;
+        if (Stream *stream = StreamOpen(plan.name, "rb")) {
+            StreamSeek(stream, 28, SEEK_SET);
+            depth = StreamGetc(stream);
+            StreamClose(stream);
+        }
+        Report(depth == 8, std::string(plan.name) + " is an 8-bit BMP (a map)");
+        pixels = (uint32_t *)LoadBMP8(plan.name, &width, &height);
+    } else {
+        pixels = plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
+    }
     char what[160];
     snprintf(what, sizeof what, "%s loads at %dx%d (found %dx%d)", plan.name, plan.width, plan.height, width, height);
     Report(pixels && width == plan.width && height == plan.height, what);
@@ -203,8 +216,10 @@ int CheckDemo(const char *demo_dir, const char *res_dir) {
     CheckArchive();
     SetArchive("data\\velq.dat");
     for (int i = 0; i < magazine_picture_count; i++) CheckPicture(magazine_pictures[i]);
+    for (int i = 0; i < scene_picture_count; i++) CheckPicture(scene_pictures[i]);
     std::string problem;
-    Report(CheckExitScene(&problem), "exit scene handp.p3d, handp.pkf and lens.bmp load" + (problem.empty() ? "" : " (" + problem + ")"));
+    Report(CheckExitScene(&problem),
+           std::string("exit scene handp.p3d and handp.pkf load with their pictures") + (problem.empty() ? "" : " (" + problem + ")"));
     CheckFonts();
     CheckModule();
     for (const char *sample : {"sound/article.wav", "sound/page.wav", "sound/back.wav"}) CheckSample(sample);

@@ -4,6 +4,8 @@
 //       fonts, and pack catalogue, articles and pictures with PACKER (velq-pack)
 //   velq-demo --check DEMO [RES]             check a built magazine (exit 1 on faults)
 //   velq-demo --preview DIR                  write every picture as PNG into DIR
+//   velq-demo --exit-scene DIR               write the exit scene (scene, camera path and
+//       its pictures) into DIR as loose files, to study with velq-scene
 //
 // SOURCE holds velq.cfg, articles/*.txt and assets/tune.txt. The output is the
 // same, byte for byte, on every build from the same sources: no time stamps,
@@ -47,7 +49,8 @@ static int Usage() {
     fprintf(stderr,
             "usage: velq-demo build SOURCE DEMO RES PACKER\n"
             "       velq-demo --check DEMO [RES]\n"
-            "       velq-demo --preview DIR\n");
+            "       velq-demo --preview DIR\n"
+            "       velq-demo --exit-scene DIR\n");
     return 2;
 }
 
@@ -109,6 +112,7 @@ static int WritePicture(const std::string &folder, const PicturePlan &plan) {
         return 0;
     }
     std::string path = folder + "/" + plan.name;
+    if (plan.format == PICTURE_BMP8) return WriteBMP8(path, canvas);
     return plan.format == PICTURE_JPEG ? WriteJPEG(path, canvas) : WriteBMP24(path, canvas);
 }
 
@@ -139,6 +143,7 @@ static int Build(const std::string &source, const std::string &demo, const std::
     if (!OpenBuilderFonts(kFontDir)) return 0;
     int ok = 1;
     for (int i = 0; i < magazine_picture_count && ok; i++) ok = WritePicture(stage, magazine_pictures[i]);
+    for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(stage, scene_pictures[i]);
     for (int i = 0; i < shell_picture_count && ok; i++) ok = WritePicture(res, shell_pictures[i]);
     ok = ok && !FontTroubleSeen();
     CloseBuilderFonts();
@@ -151,6 +156,8 @@ static int Build(const std::string &source, const std::string &demo, const std::
     for (const std::string &article : articles) files.push_back(source + "/articles/" + article), names.push_back(article);
     for (int i = 0; i < magazine_picture_count; i++)
         files.push_back(stage + "/" + magazine_pictures[i].name), names.push_back(magazine_pictures[i].name);
+    for (int i = 0; i < scene_picture_count; i++)
+        files.push_back(stage + "/" + scene_pictures[i].name), names.push_back(scene_pictures[i].name);
     if (!WriteExitScene(stage)) return 0;
     for (const char *file : kSceneFiles) files.push_back(stage + "/" + file), names.push_back(file);
     for (size_t i = 0; i < names.size(); i++)
@@ -192,9 +199,11 @@ static int Preview(const std::string &folder) {
     // Every picture as it is, plus one sheet of the small ones at twice the size.
     Canvas sheet = MakeCanvas(800, 900, Rgb{128, 128, 128});
     int sheet_x = 8, sheet_y = 8, row_height = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        const PicturePlan *plans = pass == 0 ? magazine_pictures : shell_pictures;
-        int count = pass == 0 ? magazine_picture_count : shell_picture_count;
+    const PicturePlan *const lists[3] = {magazine_pictures, scene_pictures, shell_pictures};
+    const int counts[3] = {magazine_picture_count, scene_picture_count, shell_picture_count};
+    for (int pass = 0; pass < 3; pass++) {
+        const PicturePlan *plans = lists[pass];
+        int count = counts[pass];
         for (int i = 0; i < count && ok; i++) {
             Canvas canvas = plans[i].draw();
             std::string path = folder + "/" + plans[i].name + ".png";
@@ -212,10 +221,21 @@ static int Preview(const std::string &folder) {
     return ok && SavePNG(sheet_path.c_str(), sheet.pixels.data(), sheet.width, sheet.height);
 }
 
+// The exit scene as loose files: the scene, its camera path and its pictures.
+static int ExitScene(const std::string &folder) {
+    if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
+    int ok = 1;
+    for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(folder, scene_pictures[i]);
+    ok = ok && !FontTroubleSeen();
+    CloseBuilderFonts();
+    return ok && WriteExitScene(folder);
+}
+
 int main(int argc, char **argv) {
     if (argc == 6 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]) ? 0 : 1;
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check") == 0)
         return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--preview") == 0) return Preview(argv[2]) ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "--exit-scene") == 0) return ExitScene(argv[2]) ? 0 : 1;
     return Usage();
 }

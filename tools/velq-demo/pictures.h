@@ -7,7 +7,7 @@
 
 #include "canvas.h"
 
-enum PictureFormat { PICTURE_JPEG, PICTURE_BMP };
+enum PictureFormat { PICTURE_JPEG, PICTURE_BMP, PICTURE_BMP8 };  // BMP8: the red channel as palette index
 
 struct PicturePlan {
     const char *name;  // file name as the magazine names it
@@ -20,6 +20,10 @@ struct PicturePlan {
 // Every picture of the magazine archive, in a fixed order.
 extern const PicturePlan magazine_pictures[];
 extern const int magazine_picture_count;
+// Pictures of the exit scene (standard texture, flare sprite, spotlight mask and
+// the scene's textures), packed with the magazine.
+extern const PicturePlan scene_pictures[];
+extern const int scene_picture_count;
 // Pictures the shell loads from build/res (splash and window icon).
 extern const PicturePlan shell_pictures[];
 extern const int shell_picture_count;

@@ -1,108 +1,299 @@
+// The exit scene's stage and camera (see stage.h).
 #include "scene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine3d/engine.h"
-#include "engine3d/keyframe.h"
-#include "engine3d/scene.h"
+#include "engine3d/texture.h"
 #include "engine3d/writer.h"
+#include "hand.h"
+#include "meshes.h"
+#include "raster/raster.h"
 
-const char *const kSceneFiles[3] = {"handp.p3d", "handp.pkf", "lens.bmp"};
+static const float kPi = 3.14159265f;
 
-// The standard texture is 512 x 256 once it holds the last screen: every face of
-// a box shows the whole screen.
-static const float kRows = 255.0f, kColumns = 511.0f;
+static const Material kPage = {"", "", FaceDepthShadow};  // the standard texture: the last screen
+static const Material kPageEdge = {"bezel", "", FaceDepthShadow};
+static const Material kFloor = {"floor", "", FaceDepthShadow};
+static const Material kFrame = {"frame", "shade", FaceTwoMap | FaceMapSub8};
+static const Material kGlass = {"glass", "", FaceMirror | FaceBlendHalf};
+static const Material kSky = {"sky", "", FaceAffine};
 
-// A box with half sides (sx, sy, sz) whose centre is `lift` above its origin, so
-// that it turns about its foot. Faces turn counter-clockwise as a viewer outside
-// sees them (VELQ's front faces).
-static int AddBox(Scene *scene, float sx, float sy, float sz, float lift)
+// ---- the page ------------------------------------------------------------------------
+// 1600 x 1200 on the floor, its face in the plane z = 600. The face is cut into
+// cells so that the shadow pass's affine fill stays true to it when seen at an
+// angle; its edges are a thin dark bezel just outside the first frame's view.
+
+static const float kPageLeft = -800, kPageRight = 800, kPageTop = 1200, kPageZ = 600;
+constexpr int PAGE_COLUMNS = 12, PAGE_ROWS = 9;
+
+static void AddPageFace(MeshBuilder *mesh)
 {
-    Mesh *mesh = AddMesh(scene, 8, 12);
-    if (!mesh) return 0;
-    for (int i = 0; i < 8; i++)
-        mesh->model[i] = Vec3{i & 1 ? sx : -sx, (i & 2 ? sy : -sy) + lift, i & 4 ? sz : -sz};
-    static const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    static const float row[4] = {kRows, kRows, 0, 0}, column[4] = {0, kColumns, kColumns, 0};
-    for (int q = 0; q < 6; q++) {
-        static const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int h = 0; h < 2; h++) {
-            Face *face = &mesh->faces[2 * q + h];
-            for (int k = 0; k < 3; k++) {
-                int corner = halves[h][k];
-                face->vertex[k] = quads[q][corner];
-                face->first[k] = row[corner];
-                face->second[k] = column[corner];
-            }
-            face->flags = 1;
+    int first = (int)mesh->vertices.size();
+    for (int r = 0; r <= PAGE_ROWS; r++)
+        for (int c = 0; c <= PAGE_COLUMNS; c++) {
+            float x = kPageLeft + (kPageRight - kPageLeft) * c / PAGE_COLUMNS;
+            float y = kPageTop - kPageTop * r / PAGE_ROWS;
+            AddVertex(mesh, Vec3{x, y, kPageZ});
         }
-    }
-    return 1;
+    // The captured screen, 512 x 256, top row at the page's top; the last column
+    // and row stop a hair short of the texture's width, where it would wrap.
+    auto corner = [&](int r, int c) {
+        return Corner{first + r * (PAGE_COLUMNS + 1) + c, 255.99f * r / PAGE_ROWS, 511.99f * c / PAGE_COLUMNS};
+    };
+    Vec3 viewer = {0, 600, -1000};
+    for (int r = 0; r < PAGE_ROWS; r++)
+        for (int c = 0; c < PAGE_COLUMNS; c++) {
+            AddFacing(mesh, corner(r, c), corner(r, c + 1), corner(r + 1, c + 1), viewer, kPage);
+            AddFacing(mesh, corner(r, c), corner(r + 1, c + 1), corner(r + 1, c), viewer, kPage);
+        }
 }
 
-// Keys of one object: position, angles, time since the previous key.
-struct Key {
-    float x, y, z, ax, ay, az, duration;
-};
-
-static int SetKeys(SceneObject *object, const Key *keys, int count)
+static void AddPage(Scene *scene)
 {
-    if (!SetObjectKeys(object, count)) return 0;
-    for (int k = 0; k < count; k++) {
-        const float values[TRACK_CHANNELS] = {keys[k].x,  keys[k].y,  keys[k].z,       keys[k].ax,
-                                              keys[k].ay, keys[k].az, keys[k].duration};
-        for (int c = 0; c < TRACK_CHANNELS; c++) object->track.channel[c][k] = values[c];
-    }
-    return 1;
+    MeshBuilder mesh;
+    AddPageFace(&mesh);  // first: the page's faces decide how the mesh is drawn
+    // A rim a little proud of the face on its three free sides (the fourth stands
+    // in the floor), and a plain back.
+    const float rim = 30, front = kPageZ - 6, back = kPageZ + 24, l = kPageLeft, r = kPageRight, t = kPageTop;
+    AddBox(&mesh, Vec3{l - rim, -rim, front}, Vec3{l, t + rim, back}, kPageEdge, 0.1f);
+    AddBox(&mesh, Vec3{r, -rim, front}, Vec3{r + rim, t + rim, back}, kPageEdge, 0.1f);
+    AddBox(&mesh, Vec3{l, t, front}, Vec3{r, t + rim, back}, kPageEdge, 0.1f);
+    const Vec3 plate[4] = {{l, 0, back}, {r, 0, back}, {r, t, back}, {l, t, back}};
+    const float coords[4][2] = {{0, 0}, {0, 160}, {120, 160}, {120, 0}};
+    AddQuad(&mesh, plate, coords, Vec3{0, 600, 5000}, kPageEdge);
+    AddBuiltMesh(scene, mesh);
 }
 
-// The palm turns slowly in front of the camera; the fingers on its far edge bend
-// in and out of a fist, one after another.
-static int BuildHand(Scene *scene)
+// ---- the floor -------------------------------------------------------------------------
+// A stage 3200 x 1600, 60 thick, in 200-unit cells, floating in the dark.
+
+static void AddFloor(Scene *scene)
 {
-    if (!BeginScene(scene) || !AddBox(scene, 5.0f, 1.0f, 6.0f, 0.0f)) return 0;
-    static const Key palm[3] = {{0, -3, 24, 0.3f, -0.5f, 0, 0}, {0, -2, 24, 0.5f, 0.4f, 0, 150}, {0, -3, 24, 0.3f, -0.2f, 0, 150}};
-    if (!SetKeys(&scene->objects[0], palm, 3)) return 0;
-    for (int f = 0; f < 4; f++) {
-        if (!AddBox(scene, 0.9f, 0.9f, 3.0f, 0.0f)) return 0;
-        SceneObject *finger = &scene->objects[1 + f];
-        SetObjectParent(finger, 0);
-        float x = -3.6f + 2.4f * (float)f, delay = 10.0f * (float)f;
-        const Key bend[4] = {{x, 0, 8, 0, 0, 0, 0}, {x, 0, 8, 0, 0, 0, 40 + delay},
-                             {x, 0, 8, 1.2f, 0, 0, 60}, {x, 0, 8, 0.1f, 0, 0, 80}};
-        if (!SetKeys(finger, bend, 4)) return 0;
+    MeshBuilder mesh;
+    const float x0 = -1600, x1 = 1600, z0 = -600, z1 = 1000, cell = 200, texels = 256.0f / 400.0f;
+    int columns = (int)((x1 - x0) / cell), rows = (int)((z1 - z0) / cell);
+    int first = (int)mesh.vertices.size();
+    for (int r = 0; r <= rows; r++)
+        for (int c = 0; c <= columns; c++) AddVertex(&mesh, Vec3{x0 + c * cell, 0, z0 + r * cell});
+    auto corner = [&](int r, int c) {
+        Vec3 p = mesh.vertices[(size_t)first + r * (columns + 1) + c];
+        return Corner{first + r * (columns + 1) + c, p.z * texels, p.x * texels};
+    };
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) {
+            Vec3 viewer = {x0 + (c + 0.5f) * cell, 1000, z0 + (r + 0.5f) * cell};
+            AddFacing(&mesh, corner(r, c), corner(r, c + 1), corner(r + 1, c + 1), viewer, kFloor);
+            AddFacing(&mesh, corner(r, c), corner(r + 1, c + 1), corner(r + 1, c), viewer, kFloor);
+        }
+    // The four sides and the underside of a slab 60 thick.
+    const float y0 = -60;
+    const Vec3 sides[5][4] = {{{x0, y0, z0}, {x1, y0, z0}, {x1, 0, z0}, {x0, 0, z0}},
+                              {{x0, y0, z1}, {x1, y0, z1}, {x1, 0, z1}, {x0, 0, z1}},
+                              {{x0, y0, z0}, {x0, y0, z1}, {x0, 0, z1}, {x0, 0, z0}},
+                              {{x1, y0, z0}, {x1, y0, z1}, {x1, 0, z1}, {x1, 0, z0}},
+                              {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}};
+    const Vec3 centre = {(x0 + x1) / 2, y0 / 2, (z0 + z1) / 2};
+    for (const auto &q : sides) {
+        float coords[4][2];
+        for (int k = 0; k < 4; k++) coords[k][0] = (q[k].y + q[k].z) * texels, coords[k][1] = (q[k].x + q[k].z) * texels;
+        Vec3 middle = Scale(Add(q[0], q[2]), 0.5f);
+        AddQuad(&mesh, q, coords, Add(middle, Scale(Sub(middle, centre), 10)), kFloor);
     }
+    AddBuiltMesh(scene, mesh);
+}
+
+// ---- the mirror ------------------------------------------------------------------------
+// A cheval mirror: a walnut frame on two posts, the glass a quad of two faces
+// (FaceMirror with FaceBlendHalf: the reflection, then the glass averaged over
+// it). It stands back on the left, turned to show the hand's other side to the
+// camera on the right, and rises out of the stage once the page has gone back.
+
+#define KEYS(name, ...) static const TimedValue name[] = {__VA_ARGS__}
+#define COUNT(name) (int)(sizeof name / sizeof name[0])
+
+static const float kGlassHalfWidth = 240, kGlassHalfHeight = 380, kFrameBorder = 42, kMirrorLift = 110;
+static const float kMirrorHeight = kGlassHalfHeight + kFrameBorder + kMirrorLift;  // glass centre over the feet
+KEYS(kMirrorRise, {0, -1000}, {40, -1000}, {72, 0}, {320, 0});
+
+static void MirrorPose(const void *, float t, float pose[6])
+{
+    pose[0] = -620;
+    pose[1] = kMirrorHeight + EaseKeys(kMirrorRise, COUNT(kMirrorRise), t);
+    pose[2] = 430;
+    pose[3] = pose[5] = 0;
+    pose[4] = -0.807f;  // its face, -z, turned to (0.72, 0, -0.69)
+}
+
+static int AddMirror(Scene *scene)
+{
+    MeshBuilder mesh;
+    const float w = kGlassHalfWidth, h = kGlassHalfHeight, border = kFrameBorder, back = 20, lift = kMirrorLift;
+    // Frame first: its shading decides the normals pass of the mesh.
+    AddBox(&mesh, Vec3{-w - border, -h - border, -10}, Vec3{-w, h + border, back}, kFrame, 0.5f);
+    AddBox(&mesh, Vec3{w, -h - border, -10}, Vec3{w + border, h + border, back}, kFrame, 0.5f);
+    AddBox(&mesh, Vec3{-w, h, -10}, Vec3{w, h + border, back}, kFrame, 0.5f);
+    AddBox(&mesh, Vec3{-w, -h - border, -10}, Vec3{w, -h, back}, kFrame, 0.5f);
+    const Vec3 board[4] = {{-w, -h, back}, {w, -h, back}, {w, h, back}, {-w, h, back}};
+    const float board_coords[4][2] = {{0, 0}, {0, 240}, {380, 240}, {380, 0}};
+    AddQuad(&mesh, board, board_coords, Vec3{0, 0, 1000}, kFrame);  // the back board
+    for (float side : {-1.0f, 1.0f}) {                                 // posts and feet
+        float x = side * (w + border * 0.5f);
+        AddBox(&mesh, Vec3{x - 16, -h - border - lift, -6}, Vec3{x + 16, -h - border, 16}, kFrame, 0.5f);
+        AddBox(&mesh, Vec3{x - 22, -h - border - lift, -90}, Vec3{x + 22, -h - border - lift + 24, 100}, kFrame, 0.5f);
+    }
+    int g = (int)mesh.vertices.size();
+    const float corners[4][2] = {{-w, h}, {w, h}, {w, -h}, {-w, -h}};
+    for (const auto &c : corners) AddVertex(&mesh, Vec3{c[0], c[1], -2});
+    auto glass = [&](int k) { return Corner{g + k, k >= 2 ? 127.9f : 0.0f, (k == 1 || k == 2) ? 127.9f : 0.0f}; };
+    Vec3 viewer = {0, 0, -1000};
+    AddFacing(&mesh, glass(0), glass(1), glass(2), viewer, kGlass);
+    AddFacing(&mesh, glass(0), glass(2), glass(3), viewer, kGlass);
+    if (!AddBuiltMesh(scene, mesh)) return 0;
+    PoseFunction pose = {MirrorPose, nullptr};
+    return SampleTrack(&scene->objects[scene->header.object_count - 1], pose, EXIT_SCENE_LENGTH, 5.0f);
+}
+
+// ---- the sky -----------------------------------------------------------------------------
+
+static Corner SkyCorner(const void *, int ring, int point, const Material &)
+{
+    return Corner{0, (float)(ring + 1) * 127.9f / 10, (float)point / 16 * 511.9f};
+}
+
+static void AddSky(Scene *scene)
+{
+    const float radius = 3200;
+    const Vec3 centre = {0, 0, 200};
+    Loft loft;
+    for (int k = 1; k < 10; k++) {  // latitudes from just above the south pole to just below the north
+        float latitude = -kPi / 2 + kPi * k / 10;
+        std::vector<Vec3> ring;
+        for (int j = 0; j < 16; j++) {
+            float longitude = 2 * kPi * j / 16;
+            ring.push_back(Add(centre, Vec3{radius * std::cos(latitude) * std::cos(longitude), radius * std::sin(latitude),
+                                            radius * std::cos(latitude) * std::sin(longitude)}));
+        }
+        loft.rings.push_back(ring);
+        loft.centres.push_back(centre);
+    }
+    loft.first_pole = loft.last_pole = 1;
+    loft.first_tip = Add(centre, Vec3{0, -radius, 0});
+    loft.last_tip = Add(centre, Vec3{0, radius, 0});
+    loft.inside = 1;
+    MeshBuilder mesh;
+    AddLoft(&mesh, loft, LoftMap{SkyCorner, nullptr}, kSky);
+    AddBuiltMesh(scene, mesh);
+}
+
+// ---- lamp and sparkles ---------------------------------------------------------------------
+
+static const Vec3 kLamp = {450, 1450, -700};   // above and behind the camera's first place
+static const Vec3 kLampAim = {-50, 450, 500};  // the lower middle of the page
+static const float kLampScale = 1.25f;          // a cone of about 77 degrees
+
+static int AddLamp(Scene *scene)
+{
+    SceneObject *sun = AddSceneObject(scene, SUN);
+    SceneObject *light = AddSceneObject(scene, ZSHADOW);
+    if (!sun || !light) return 0;
+    sun->flare->position = kLamp;
+    sun->flare->kind = 1;
+    sun->flare->size = 100;
+    // The light looks along (sin(-yaw) cos(pitch), sin(pitch), cos(-yaw) cos(pitch)).
+    Vec3 d = Normalize(Sub(kLampAim, kLamp));
+    DepthShadowData *zs = light->depth_shadow;
+    zs->position = kLamp;
+    zs->pitch = std::asin(d.y);
+    zs->yaw = -std::atan2(d.x, d.z);
+    zs->roll = 0;
+    zs->scale = kLampScale;
     return 1;
 }
 
-// The camera looks down on the hand from above its wrist and swings from its left
-// to its right.
+// Golden dust from the index fingertip: kind 0 drifts and falls slowly, and the
+// emitter moves with the finger, so the dust trails where the hand has been.
+static int AddSparkles(Scene *scene, const HandObjects &hand)
+{
+    SceneObject *object = AddSceneObject(scene, PARTICLE);
+    if (!object) return 0;
+    SetObjectParent(object, hand.fingertip);
+    EmitterData *e = object->emitter;
+    e->kind = 0;
+    e->count = 700;
+    e->position = Vec3{0, 0, hand.fingertip_reach};
+    e->direction = Vec3{0, 1, 0};
+    return 1;
+}
+
+// ---- the camera ------------------------------------------------------------------------------
+// Held on the page for two seconds, then back and round to the left (the mirror
+// shows the hand's other side), low under the hand looking up into the lamp,
+// round to the right, up over the stage, and back in front.
+
+KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, -150}, {192, -420}, {210, -560}, {250, -200}, {290, 0},
+     {320, 0});
+KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 150}, {192, 260}, {210, 470}, {250, 880}, {290, 620},
+     {320, 610});
+KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -330}, {95, -230}, {130, 380}, {170, 575}, {192, 360}, {210, -180}, {250, -640},
+     {290, -430}, {320, -390});
+KEYS(kAtX, {0, 0}, {28, 0}, {60, 0}, {95, -20}, {130, 0}, {170, 210}, {210, 0}, {250, 0}, {290, 0}, {320, 0});
+KEYS(kAtY, {0, 600}, {28, 598}, {60, 480}, {95, 470}, {130, 480}, {170, 930}, {210, 470}, {250, 430}, {290, 520},
+     {320, 520});
+KEYS(kAtZ, {0, 600}, {28, 600}, {60, 250}, {95, 260}, {130, 260}, {170, -190}, {210, 250}, {250, 260}, {290, 280},
+     {320, 280});
+KEYS(kRoll, {0, 0}, {28, 0}, {60, 0.02f}, {95, -0.04f}, {130, -0.02f}, {170, 0.12f}, {210, 0.05f}, {250, 0}, {320, 0});
+
+constexpr int PATH_STEP = 5;  // tenths of a second between the path's keys
+
 static void BuildPath(CameraPath *path)
 {
     memset(path, 0, sizeof *path);
-    static const float position[3][4] = {{-10, 14, 4, 0}, {0, 16, 8, 150}, {10, 12, 4, 150}};
-    for (int k = 0; k < 3; k++) {
-        for (int c = PATH_X; c <= PATH_Z; c++) path->position.value[c][k] = position[k][c];
-        path->position.duration[k] = position[k][3];
+    int count = (int)(EXIT_SCENE_LENGTH / PATH_STEP) + 1;
+    for (int k = 0; k < count; k++) {
+        float t = (float)(k * PATH_STEP);
+        path->position.value[PATH_X][k] = FlowKeys(kEyeX, COUNT(kEyeX), t);
+        path->position.value[PATH_Y][k] = FlowKeys(kEyeY, COUNT(kEyeY), t);
+        path->position.value[PATH_Z][k] = FlowKeys(kEyeZ, COUNT(kEyeZ), t);
+        path->target.value[PATH_X][k] = FlowKeys(kAtX, COUNT(kAtX), t);
+        path->target.value[PATH_Y][k] = FlowKeys(kAtY, COUNT(kAtY), t);
+        path->target.value[PATH_Z][k] = FlowKeys(kAtZ, COUNT(kAtZ), t);
+        path->target.value[PATH_ROLL][k] = FlowKeys(kRoll, COUNT(kRoll), t);
+        path->position.duration[k] = path->target.duration[k] = k == 0 ? 0.0f : (float)PATH_STEP;
     }
-    path->position.count = 3;
-    path->target.value[PATH_Z][0] = 24.0f;
-    path->target.value[PATH_Y][0] = -2.0f;
-    path->target.count = 1;
+    path->position.count = path->target.count = count;
 }
+
+int BuildExitScene(Scene *scene, CameraPath *path)
+{
+    HandObjects hand;
+    if (!AddHand(scene, EXIT_SCENE_LENGTH, &hand)) return 0;
+    int before = scene->header.object_count;
+    AddPage(scene);
+    AddFloor(scene);
+    int mirror = AddMirror(scene);
+    AddSky(scene);
+    if (!mirror || scene->header.object_count != before + 4) return 0;
+    if (!AddLamp(scene) || !AddSparkles(scene, hand)) return 0;
+    BuildPath(path);
+    return 1;
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+const char *const kSceneFiles[2] = {"handp.p3d", "handp.pkf"};
 
 int WriteExitScene(const std::string &folder)
 {
     Scene scene;
     static CameraPath path;
-    int ok = BuildHand(&scene);
+    int ok = BeginScene(&scene) && BuildExitScene(&scene, &path);
     if (!ok) fprintf(stderr, "velq-demo: out of memory for the exit scene\n");
     ok = ok && SaveScene((folder + "/" + kSceneFiles[0]).c_str(), &scene);
     FreeScene(&scene);
-    BuildPath(&path);
-    return ok && SaveCameraPath((folder + "/" + kSceneFiles[1]).c_str(), &path) &&
-           SaveLensSprite((folder + "/" + kSceneFiles[2]).c_str());
+    return ok && SaveCameraPath((folder + "/" + kSceneFiles[1]).c_str(), &path);
 }
 
 int CheckExitScene(std::string *problem)
@@ -116,6 +307,7 @@ int CheckExitScene(std::string *problem)
     int ok = 1;
     if (!LoadScene(&scene, kSceneFiles[0])) *problem = std::string(kSceneFiles[0]) + " does not load", ok = 0;
     if (ok && !LoadCameraPath(&path, kSceneFiles[1])) *problem = std::string(kSceneFiles[1]) + " does not load", ok = 0;
+    if (ok && path.length < EXIT_SCENE_LENGTH) *problem = "the camera path is shorter than the sequence", ok = 0;
     FreeScene(&scene);
     ShutdownEngine();
     return ok;

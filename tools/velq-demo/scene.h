@@ -1,15 +1,32 @@
-// The demo magazine's exit scene, until the magazine ships its animated hand: a
-// small hand of boxes (a palm and four fingers that bend) wearing the standard
-// texture, which the exit sequence replaces by the magazine's last screen; a
-// camera path that swings round it; and the flare sprite. Written through the
-// engine's own P3D and keyframe writers, the same bytes on every build.
+// The exit scene of the demo magazine: the reader's last screen standing as a
+// page on a floating stage, the hand (hand.h) sliding in before it, a standing
+// mirror, a lamp that lights the stage through a ZSHADOW light (its lens flare a
+// SUN), sparkles from the index fingertip, a dome of night sky around it all,
+// and the camera's path. Built in code, the same on every build.
+//
+// The camera's first key frames the page exactly as the screen was (the page is
+// 1600 x 1200 units, 800 units ahead: a 90-degree view), so the first frame is
+// the reader's screen; the hand's shadow reaches it before the hand does, and
+// then the camera pulls back and goes round the stage.
+//
+// World: y up, the floor's top at y = 0, the page in the plane z = 600 facing -z.
 #pragma once
 #include <string>
 
-// The three file names, as the viewer loads them.
-extern const char *const kSceneFiles[3];  // "handp.p3d", "handp.pkf", "lens.bmp"
+#include "engine3d/keyframe.h"
+#include "engine3d/scene.h"
 
-// Writes the three files into `folder`; 0 after a message on standard error.
+// Length of the hand's tracks and the camera path, tenths of a second: beyond
+// the fade's end (about 295) and the sequence's own end (320).
+constexpr float EXIT_SCENE_LENGTH = 320.0f;
+
+// Builds the scene (after BeginScene) and the camera path; 0 when memory runs out.
+int BuildExitScene(Scene *scene, CameraPath *path);
+
+// The scene and path files, as start-up loads them.
+extern const char *const kSceneFiles[2];  // "handp.p3d", "handp.pkf"
+
+// Writes the two files into `folder`; 0 after a message on standard error.
 int WriteExitScene(const std::string &folder);
 
 // Starts the engine in the current (magazine) directory and loads the scene and

@@ -19,6 +19,10 @@ int MakeFolders(const std::string &path);
 // 24-bit uncompressed BMP, rows bottom-up, padded to four bytes, pixel data at 54.
 std::vector<uint8_t> EncodeBMP24(const Canvas &canvas);
 int WriteBMP24(const std::string &path, const Canvas &canvas);
+// 8-bit BMP with a gray palette: each pixel's red channel is its palette index
+// (VELQ reads such a file as one byte per texel, a map).
+std::vector<uint8_t> EncodeBMP8(const Canvas &canvas);
+int WriteBMP8(const std::string &path, const Canvas &canvas);
 // Baseline JFIF at quality 90 through libjpeg's compressor.
 int WriteJPEG(const std::string &path, const Canvas &canvas);
 // 8-bit unsigned mono PCM WAV; samples are -1..1 and are clipped to that range.
