@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,16 @@ double MedianSeconds(const char *name)
     std::vector<double> times;
     for (auto [rep, t] : found->second) times.push_back(t);
     return Median(times);
+}
+
+void MemcpyBaseline(benchmark::State &state, size_t bytes)
+{
+    std::vector<unsigned char> from(bytes, 0x56), to(bytes);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
 }
 
 }  // namespace velqbench

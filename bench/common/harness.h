@@ -42,6 +42,10 @@ int RunComparisons(int argc, char **argv, const char *title, const Comparison *t
 // time, say).
 double MedianSeconds(const char *name);
 
+// The common baseline: a memcpy of `bytes` from one buffer into another every
+// iteration (the buffers made once, before the timing).
+void MemcpyBaseline(benchmark::State &state, size_t bytes);
+
 template <int N>
 int RunComparisons(int argc, char **argv, const char *title, const Comparison (&table)[N])
 {

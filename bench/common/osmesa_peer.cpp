@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace velqbench {
@@ -17,6 +18,54 @@ std::vector<uint32_t> frame;
 GLuint texture;
 float texture_width = 1, texture_height = 1;
 std::vector<float> positions, texcoords;  // the triangles to draw, in GL's layout
+
+// Kept textures and batches (MakeGlPeerTexture, MakeGlPeerBatch).
+struct KeptTexture {
+    GLuint name;
+    float width, height;
+};
+struct Batch {
+    int texture;
+    std::vector<float> positions, texcoords;
+};
+std::vector<KeptTexture> kept_textures;
+std::vector<Batch> batches;
+
+void SetNearestRepeat()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+// VELQ's vertices in GL's layout, texel coordinates over the texture's sides.
+void ToGlLayout(const PeerVertex *vertices, int count, float width, float height, std::vector<float> &xyz,
+                std::vector<float> &st)
+{
+    xyz.resize((size_t)count * 3);
+    st.resize((size_t)count * 2);
+    for (int i = 0; i < count; i++) {
+        xyz[i * 3] = vertices[i].x, xyz[i * 3 + 1] = vertices[i].y, xyz[i * 3 + 2] = vertices[i].z;
+        // GL's s runs along a row (VELQ's v), t down the rows (VELQ's u).
+        st[i * 2] = vertices[i].v / width, st[i * 2 + 1] = vertices[i].u / height;
+    }
+}
+
+void SetBlend(PeerBlend blend)
+{
+    if (blend == PEER_OPAQUE) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        if (blend == PEER_HALF) {
+            glBlendColor(0, 0, 0, 0.5f);
+            glBlendFunc(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA);
+        } else {
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
+    }
+}
 
 // VELQ's projection as a GL matrix: x_clip = x P / (W/2), y_clip = y P / (H/2),
 // w_clip = z, and z mapped from near..far onto -1..1.
@@ -76,6 +125,9 @@ void StopGlPeer()
 {
     if (!context) return;
     glDeleteTextures(1, &texture);
+    for (const KeptTexture &kept : kept_textures) glDeleteTextures(1, &kept.name);
+    kept_textures.clear();
+    batches.clear();
     OSMesaDestroyContext(context);
     context = nullptr;
 }
@@ -84,10 +136,7 @@ void UseGlPeerTexture(const uint32_t *pixels, int width, int height)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    SetNearestRepeat();
     texture_width = (float)width, texture_height = (float)height;
 }
 
@@ -100,31 +149,47 @@ void ClearGlPeer(uint32_t colour)
 
 void SetGlPeerTriangles(const PeerVertex *vertices, int count)
 {
-    positions.resize((size_t)count * 3);
-    texcoords.resize((size_t)count * 2);
-    for (int i = 0; i < count; i++) {
-        positions[i * 3] = vertices[i].x, positions[i * 3 + 1] = vertices[i].y, positions[i * 3 + 2] = vertices[i].z;
-        // GL's s runs along a row (VELQ's v), t down the rows (VELQ's u).
-        texcoords[i * 2] = vertices[i].v / texture_width, texcoords[i * 2 + 1] = vertices[i].u / texture_height;
-    }
+    ToGlLayout(vertices, count, texture_width, texture_height, positions, texcoords);
 }
 
 void DrawGlPeerTriangles(PeerBlend blend)
 {
-    if (blend == PEER_OPAQUE) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        if (blend == PEER_HALF) {
-            glBlendColor(0, 0, 0, 0.5f);
-            glBlendFunc(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA);
-        } else {
-            glBlendFunc(GL_ONE, GL_ONE);
-        }
-    }
+    SetBlend(blend);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glVertexPointer(3, GL_FLOAT, 0, positions.data());
     glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
     glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(positions.size() / 3));
+}
+
+int MakeGlPeerTexture(const uint32_t *pixels, int width, int height)
+{
+    KeptTexture kept = {0, (float)width, (float)height};
+    glGenTextures(1, &kept.name);
+    glBindTexture(GL_TEXTURE_2D, kept.name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    SetNearestRepeat();
+    kept_textures.push_back(kept);
+    return (int)kept_textures.size() - 1;
+}
+
+int MakeGlPeerBatch(int texture_handle, const PeerVertex *vertices, int count)
+{
+    Batch batch;
+    batch.texture = texture_handle;
+    const KeptTexture &kept = kept_textures[(size_t)texture_handle];
+    ToGlLayout(vertices, count, kept.width, kept.height, batch.positions, batch.texcoords);
+    batches.push_back(std::move(batch));
+    return (int)batches.size() - 1;
+}
+
+void DrawGlPeerBatch(int index, PeerBlend blend)
+{
+    const Batch &batch = batches[(size_t)index];
+    SetBlend(blend);
+    glBindTexture(GL_TEXTURE_2D, kept_textures[(size_t)batch.texture].name);
+    glVertexPointer(3, GL_FLOAT, 0, batch.positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, batch.texcoords.data());
+    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(batch.positions.size() / 3));
 }
 
 void FinishGlPeer() { glFinish(); }

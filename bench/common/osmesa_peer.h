@@ -45,6 +45,14 @@ void ClearGlPeer(uint32_t colour);
 void SetGlPeerTriangles(const PeerVertex *vertices, int count);
 // Draws the triangles of the last SetGlPeerTriangles with the current texture.
 void DrawGlPeerTriangles(PeerBlend blend);
+
+// A frame of many textures: textures uploaded once and kept (a handle each), and
+// batches of triangles, each with its texture, kept in GL's layout. Both live
+// until StopGlPeer. Handles are 0, 1, 2, ... in the order made.
+int MakeGlPeerTexture(const uint32_t *pixels, int width, int height);
+int MakeGlPeerBatch(int texture, const PeerVertex *vertices, int count);
+// Draws one batch with its texture.
+void DrawGlPeerBatch(int batch, PeerBlend blend);
 // Waits until everything drawn has reached the frame (glFinish).
 void FinishGlPeer();
 const uint32_t *GlPeerFrame();

@@ -98,15 +98,7 @@ void RenderFrame(Bench *bench, Scene *scene)
     DarkMask16(bench->frame.data(), (const uint16_t *)zbuffer, kWidth, kHeight);
 }
 
-void BM_MemcpyFrame(benchmark::State &state)
-{
-    std::vector<uint32_t> from(kPixels, 0x123456), to(kPixels);
-    for (auto _ : state) {
-        memcpy(to.data(), from.data(), kPixels * 4);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_MemcpyFrame(benchmark::State &state) { velqbench::MemcpyBaseline(state, kPixels * 4); }
 
 void BM_Frame(benchmark::State &state)
 {
