@@ -15,7 +15,7 @@
 static const float kPi = 3.14159265f;
 
 static const Material kPage = {"", "", FaceDepthShadow};  // the standard texture: the last screen
-static const Material kPageEdge = {"bezel", "", FaceDepthShadow};
+static const Material kPageEdge = {"bezel", "shade", FaceTwoMap | FaceMapSub8};
 static const Material kFloor = {"floor", "", FaceDepthShadow};
 static const Material kFrame = {"frame", "shade", FaceTwoMap | FaceMapSub8};
 static const Material kGlass = {"glass", "", FaceMirror | FaceBlendHalf};
@@ -53,27 +53,30 @@ static void AddPageFace(MeshBuilder *mesh)
 
 static void AddPage(Scene *scene)
 {
-    MeshBuilder mesh;
-    AddPageFace(&mesh);  // first: the page's faces decide how the mesh is drawn
+    MeshBuilder page, rim;
+    AddPageFace(&page);
+    AddBuiltMesh(scene, page);
     // A rim a little proud of the face on its three free sides (the fourth stands
-    // in the floor), and a plain back.
-    const float rim = 30, front = kPageZ - 6, back = kPageZ + 24, l = kPageLeft, r = kPageRight, t = kPageTop;
-    AddBox(&mesh, Vec3{l - rim, -rim, front}, Vec3{l, t + rim, back}, kPageEdge, 0.1f);
-    AddBox(&mesh, Vec3{r, -rim, front}, Vec3{r + rim, t + rim, back}, kPageEdge, 0.1f);
-    AddBox(&mesh, Vec3{l, t, front}, Vec3{r, t + rim, back}, kPageEdge, 0.1f);
+    // in the floor), and a plain back: a mesh of its own, drawn plainly, so that it
+    // neither casts into the light's coarse depth map (its thin shadow would fray
+    // along the page's top) nor needs the shadow pass.
+    const float edge = 30, front = kPageZ - 6, back = kPageZ + 24, l = kPageLeft, r = kPageRight, t = kPageTop;
+    AddBox(&rim, Vec3{l - edge, -edge, front}, Vec3{l, t + edge, back}, kPageEdge, 0.1f);
+    AddBox(&rim, Vec3{r, -edge, front}, Vec3{r + edge, t + edge, back}, kPageEdge, 0.1f);
+    AddBox(&rim, Vec3{l, t, front}, Vec3{r, t + edge, back}, kPageEdge, 0.1f);
     const Vec3 plate[4] = {{l, 0, back}, {r, 0, back}, {r, t, back}, {l, t, back}};
     const float coords[4][2] = {{0, 0}, {0, 160}, {120, 160}, {120, 0}};
-    AddQuad(&mesh, plate, coords, Vec3{0, 600, 5000}, kPageEdge);
-    AddBuiltMesh(scene, mesh);
+    AddQuad(&rim, plate, coords, Vec3{0, 600, 5000}, kPageEdge);
+    AddBuiltMesh(scene, rim);
 }
 
 // ---- the floor -------------------------------------------------------------------------
-// A stage 3200 x 1600, 60 thick, in 200-unit cells, floating in the dark.
+// A stage 2400 x 1600, 60 thick, in 200-unit cells, floating in the dark.
 
 static void AddFloor(Scene *scene)
 {
     MeshBuilder mesh;
-    const float x0 = -1600, x1 = 1600, z0 = -600, z1 = 1000, cell = 200, texels = 256.0f / 400.0f;
+    const float x0 = -1200, x1 = 1200, z0 = -600, z1 = 1000, cell = 200, texels = 256.0f / 400.0f;
     int columns = (int)((x1 - x0) / cell), rows = (int)((z1 - z0) / cell);
     int first = (int)mesh.vertices.size();
     for (int r = 0; r <= rows; r++)
@@ -124,7 +127,7 @@ static void MirrorPose(const void *, float t, float pose[6])
     pose[1] = kMirrorHeight + EaseKeys(kMirrorRise, COUNT(kMirrorRise), t);
     pose[2] = 430;
     pose[3] = pose[5] = 0;
-    pose[4] = -0.807f;  // its face, -z, turned to (0.72, 0, -0.69)
+    pose[4] = -1.17f;  // its face, -z, turned to (0.92, 0, -0.39): between the hand and the camera at 9.5 s
 }
 
 static int AddMirror(Scene *scene)
@@ -160,12 +163,12 @@ static int AddMirror(Scene *scene)
 
 static Corner SkyCorner(const void *, int ring, int point, const Material &)
 {
-    return Corner{0, (float)(ring + 1) * 127.9f / 10, (float)point / 16 * 511.9f};
+    return Corner{0, (float)(ring + 1) * 255.9f / 10, (float)point / 16 * 1023.9f};
 }
 
 static void AddSky(Scene *scene)
 {
-    const float radius = 3200;
+    const float radius = 2000;
     const Vec3 centre = {0, 0, 200};
     Loft loft;
     for (int k = 1; k < 10; k++) {  // latitudes from just above the south pole to just below the north
@@ -190,16 +193,24 @@ static void AddSky(Scene *scene)
 
 // ---- lamp and sparkles ---------------------------------------------------------------------
 
-static const Vec3 kLamp = {450, 1450, -700};   // above and behind the camera's first place
-static const Vec3 kLampAim = {-50, 450, 500};  // the lower middle of the page
-static const float kLampScale = 1.25f;          // a cone of about 77 degrees
+// The lamp: behind the camera's first place, up and to the right, near enough
+// that the light's depth map keeps its precision over the stage (its values step
+// by z^2 / 2^18 units, and a caster is pushed back by 16).
+static const Vec3 kLamp = {800, 1300, -700};
+static const Vec3 kLampAim = {-50, 500, 600};  // the middle of the page, low
+static const float kLampScale = 1.0f;          // a cone of 90 degrees
+// The flare's sprite is scaled by its distance: drawn at the lamp it would be a
+// speck. It stands 0.6 of the way from the hand toward the lamp, where the
+// hand sees it in the lamp's direction, and where the camera's path never has
+// it in view but when it looks back at the lamp from behind the hand.
+static const Vec3 kFlare = {480, 1000, -320};
 
 static int AddLamp(Scene *scene)
 {
     SceneObject *sun = AddSceneObject(scene, SUN);
     SceneObject *light = AddSceneObject(scene, ZSHADOW);
     if (!sun || !light) return 0;
-    sun->flare->position = kLamp;
+    sun->flare->position = kFlare;
     sun->flare->kind = 1;
     sun->flare->size = 100;
     // The light looks along (sin(-yaw) cos(pitch), sin(pitch), cos(-yaw) cos(pitch)).
@@ -233,16 +244,16 @@ static int AddSparkles(Scene *scene, const HandObjects &hand)
 // shows the hand's other side), low under the hand looking up into the lamp,
 // round to the right, up over the stage, and back in front.
 
-KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, -150}, {192, -420}, {210, -560}, {250, -200}, {290, 0},
+KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, 0}, {192, -420}, {210, -560}, {250, -200}, {290, 0},
      {320, 0});
-KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 150}, {192, 260}, {210, 470}, {250, 880}, {290, 620},
+KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 400}, {192, 260}, {210, 470}, {250, 880}, {290, 620},
      {320, 610});
-KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -330}, {95, -230}, {130, 380}, {170, 575}, {192, 360}, {210, -180}, {250, -640},
+KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -330}, {95, -230}, {130, 380}, {170, 584}, {192, 360}, {210, -180}, {250, -640},
      {290, -430}, {320, -390});
-KEYS(kAtX, {0, 0}, {28, 0}, {60, 0}, {95, -20}, {130, 0}, {170, 210}, {210, 0}, {250, 0}, {290, 0}, {320, 0});
-KEYS(kAtY, {0, 600}, {28, 598}, {60, 480}, {95, 470}, {130, 480}, {170, 930}, {210, 470}, {250, 430}, {290, 520},
+KEYS(kAtX, {0, 0}, {28, 0}, {60, 0}, {95, -20}, {130, 0}, {170, 100}, {210, 0}, {250, 0}, {290, 0}, {320, 0});
+KEYS(kAtY, {0, 600}, {28, 598}, {60, 480}, {95, 470}, {130, 480}, {170, 700}, {210, 470}, {250, 430}, {290, 520},
      {320, 520});
-KEYS(kAtZ, {0, 600}, {28, 600}, {60, 250}, {95, 260}, {130, 260}, {170, -190}, {210, 250}, {250, 260}, {290, 280},
+KEYS(kAtZ, {0, 600}, {28, 600}, {60, 250}, {95, 260}, {130, 260}, {170, -300}, {210, 250}, {250, 260}, {290, 280},
      {320, 280});
 KEYS(kRoll, {0, 0}, {28, 0}, {60, 0.02f}, {95, -0.04f}, {130, -0.02f}, {170, 0.12f}, {210, 0.05f}, {250, 0}, {320, 0});
 
@@ -275,7 +286,7 @@ int BuildExitScene(Scene *scene, CameraPath *path)
     AddFloor(scene);
     int mirror = AddMirror(scene);
     AddSky(scene);
-    if (!mirror || scene->header.object_count != before + 4) return 0;
+    if (!mirror || scene->header.object_count != before + 5) return 0;
     if (!AddLamp(scene) || !AddSparkles(scene, hand)) return 0;
     BuildPath(path);
     return 1;

@@ -193,28 +193,29 @@ static Canvas DrawGlass()
     return canvas;
 }
 
-// The night around the stage, 512 x 128 from the south pole (row 0) to the north
-// (row 127): deep blue, lighter toward the horizon, and stars, more of them high.
+// The night around the stage, 1024 x 256 from the south pole (row 0) to the north
+// (row 255): deep blue, lighter toward the horizon, and stars, more of them high.
 static Canvas DrawSky()
 {
-    Canvas canvas = MakeCanvas(512, 128, Rgb{0, 0, 0});
-    for (int y = 0; y < 128; y++) {
-        float height = (float)y / 127 * 2 - 1;  // -1 south .. 1 north
+    const int w = 1024, h = 256;
+    Canvas canvas = MakeCanvas(w, h, Rgb{0, 0, 0});
+    for (int y = 0; y < h; y++) {
+        float height = (float)y / (h - 1) * 2 - 1;  // -1 south .. 1 north
         Rgb c = height < 0 ? MixColour(Rgb{26, 34, 62}, Rgb{4, 6, 12}, -height) : MixColour(Rgb{26, 34, 62}, Rgb{6, 8, 22}, height);
-        for (int x = 0; x < 512; x++) {
-            float haze = TiledNoise(x, y, 512, 8, 3, 51);
+        for (int x = 0; x < w; x++) {
+            float haze = TiledNoise(x, y, w, 8, 3, 51);
             SetPixel(canvas, x, y, MixColour(c, Rgb{46, 40, 80}, 0.35f * haze * (1 - std::fabs(height))));
         }
     }
     Random random = {0x5747A45u};
-    for (int i = 0; i < 500; i++) {
-        int x = (int)(RandomUnit(random) * 512), y = (int)(RandomUnit(random) * 128);
+    for (int i = 0; i < 1400; i++) {
+        int x = (int)(RandomUnit(random) * w), y = (int)(RandomUnit(random) * h);
         float bright = RandomUnit(random);
-        if ((float)y / 127 < 0.45f && RandomUnit(random) < 0.7f) continue;  // few below the horizon
+        if ((float)y / (h - 1) < 0.45f && RandomUnit(random) < 0.7f) continue;  // few below the horizon
         Rgb star = MixColour(Rgb{170, 190, 255}, Rgb{255, 240, 210}, RandomUnit(random));
         AddPixel(canvas, x, y, star, 0.25f + 0.75f * bright * bright);
         if (bright > 0.9f) {
-            for (int k = 0; k < 4; k++) AddPixel(canvas, (x + (k == 0) - (k == 1) + 512) % 512, y + (k == 2) - (k == 3), star, 0.35f);
+            for (int k = 0; k < 4; k++) AddPixel(canvas, (x + (k == 0) - (k == 1) + w) % w, y + (k == 2) - (k == 3), star, 0.35f);
         }
     }
     return canvas;
@@ -253,8 +254,8 @@ static Canvas DrawLens()
         for (int x = 0; x < side; x++) {
             float dx = (float)x + 0.5f - c, dy = (float)y + 0.5f - c, d = std::sqrt(dx * dx + dy * dy) / c;
             float angle = std::atan2(dy, dx);
-            float core = std::exp(-d * d * 60), glow = std::exp(-d * 4.5f) * Clamp01(1 - d);
-            float rays = std::pow(std::fabs(std::cos(angle * 3)), 60.0f) * Clamp01(1 - d) * Clamp01(1 - d);
+            float core = std::exp(-d * d * 10), glow = 1.2f * std::exp(-d * 2.2f) * std::sqrt(Clamp01(1 - d));
+            float rays = std::pow(std::fabs(std::cos(angle * 3)), 40.0f) * Clamp01(1 - d);
             float ring = 0.12f * std::exp(-std::pow((d - 0.72f) / 0.04f, 2.0f));
             Rgb light = {255 * (core + 0.95f * glow + 0.6f * rays + ring), 255 * (core + 0.78f * glow + 0.55f * rays + ring),
                          255 * (core + 0.52f * glow + 0.5f * rays + 1.3f * ring)};
@@ -284,6 +285,6 @@ const PicturePlan scene_pictures[] = {
     {"nail.bmp", 64, 64, PICTURE_BMP, 0, DrawNail},            {"inner.bmp", 16, 16, PICTURE_BMP, 0, DrawInner},
     {"shade.bmp", 128, 128, PICTURE_BMP8, 0, DrawShade},       {"floor.bmp", 256, 256, PICTURE_BMP, 0, DrawFloor},
     {"bezel.bmp", 64, 64, PICTURE_BMP, 0, DrawBezel},          {"frame.bmp", 128, 128, PICTURE_BMP, 0, DrawFrame},
-    {"glass.bmp", 128, 128, PICTURE_BMP, 0, DrawGlass},        {"sky.bmp", 512, 128, PICTURE_BMP, 0, DrawSky},
+    {"glass.bmp", 128, 128, PICTURE_BMP, 0, DrawGlass},        {"sky.bmp", 1024, 256, PICTURE_BMP, 0, DrawSky},
 };
 const int scene_picture_count = (int)(sizeof scene_pictures / sizeof scene_pictures[0]);
