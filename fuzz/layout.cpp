@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         {"DejaVuSerif.ttf", "georgia.TTF"},        {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
     };
     for (const auto &f : fonts)
-        std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f[0], dir + "/DATA/" + f[1]);
+        std::filesystem::copy_file(std::string(VELQ_FONT_DIR "/") + f[0], dir + "/DATA/" + f[1]);
     magazine = dir;
     std::atexit([] {
         std::error_code ignored;

@@ -91,7 +91,7 @@ void PrepareMagazine() {
         {"DejaVuSansMono.ttf", "courier.TTF"},
     };
     for (const auto &f : fonts)
-        std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f[0],
+        std::filesystem::copy_file(std::string(VELQ_FONT_DIR "/") + f[0],
                                    std::string("DATA/") + f[1]);
     WriteBMP("left.bmp", 110, 90, 0x305070);
     WriteBMP("right.bmp", 120, 100, 0x705030);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/cmdline.h"
-#include "app/globals.h"
+#include "shell/globals.h"
 #include "files/diskfile.h"
 
 // The four stored values, in the order they are written. A switch takes only 0 or 1:

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "app/cmdline.h"
-#include "app/fatal.h"
-#include "app/globals.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
 #include "app/settings.h"
+#include "sound/sound.h"
 
 // ---- dialog 101 -----------------------------------------------------------------
 
@@ -98,10 +100,8 @@ void InitSetupControls(Dialog *dialog) {
 
 // ---- the run's settings -------------------------------------------------------------
 
-static int IsPlayRun() { return command_line.play_script[0] != 0; }
-
 int BeginSetup(int force) {
-    if (IsPlayRun()) {
+    if (play_run) {
         show_setup = 1;
         color_depth = 32;
         windowed = 0;

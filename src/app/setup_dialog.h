@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dialog.h"
+#include "shell/dialog.h"
 
 enum {
     // Control ids of dialog 101.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/cmdline.h"
+#include "shell/playrun.h"
 #include "app/setup_dialog.h"
 #include "files/memory.h"
 #include "image/pixels.h"
@@ -48,7 +48,7 @@ void ComposeSplashScreen(uint32_t *pixels) {
 }
 
 void ShowSplash() {
-    if (splash_window || command_line.play_script[0]) return;
+    if (splash_window || play_run) return;
     static uint32_t pixels[SPLASH_WIDTH * SPLASH_HEIGHT];
     ComposeSplashScreen(pixels);
     // Borderless: dialog 105 has no caption.

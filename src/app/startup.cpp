@@ -11,13 +11,13 @@
 #include <cstring>
 
 #include "app/cmdline.h"
-#include "app/display.h"
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/playrun.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
-#include "app/window.h"
+#include "shell/window.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "image/picture.h"
@@ -30,24 +30,66 @@
 #include "viewer/clock.h"
 #include "viewer/menu.h"
 
-bitmap_t pic_full = {nullptr, 0, 0};
-bitmap_t pic_help1 = {nullptr, 0, 0};
-bitmap_t pic_help2 = {nullptr, 0, 0};
-bitmap_t pic_topbar = {nullptr, 0, 0};
-
-// What has been started, so that shut-down releases exactly that.
-static struct {
-    int platform, splash, sound, stack_heap, font_engine, display, music;
-} started;
-
-// ---- resources --------------------------------------------------------------------
+// ---- the steps ----------------------------------------------------------------------
+// Each start returns 1 to go on, 0 to end start-up; each release undoes its start.
 
 enum { STACK_HEAP_SIZE = 4 << 20 };
 
-static int OpenStackHeap() {
-    started.stack_heap = StackHeapOpen(STACK_HEAP_SIZE);
-    return started.stack_heap;
+// Every text-engine report (KluError, FontError) is fatal in the viewer. Until
+// loading starts the only text drawn is the setup dialog's and the splash's,
+// which go on without their texts when the dialog font cannot be used: their
+// reports only go to standard error.
+static void ReportTextError(const TextError &error) { FatalError(error.message); }
+
+static int OpenDataArchive() {
+    SetArchive("data\\velq.dat");  // without it, content is read from loose files
+    SetTextErrorHandler(nullptr);
+    SetTextStopCheck(nullptr);
+    return 1;
 }
+
+static int StartPlatform() {
+    if (PlatformInit(play_run)) return 1;
+    fprintf(stderr,
+            "Error: no display could be opened (%s).\n"
+            "VELQ needs an X11 or Wayland session; a --play run needs none.\n",
+            PlatformError());
+    return 0;
+}
+
+// The main window goes last, after everything drawn into it is released; then
+// the platform stops.
+static void StopPlatform() {
+    DestroyMainWindow();
+    PumpMessages();
+    PlatformShutdown();
+}
+
+static int RunSetupDialog() { return ShowSetupDialog(force_setup); }
+
+static int OpenSplash() {
+    if (!play_run) ShowSplash();
+    return 1;
+}
+
+static int StartSound() {
+    if (music_on && !InitSound()) music_on = 0;  // no audio device: the run goes on silently
+    return 1;
+}
+
+static int PumpOnce() {
+    PumpMessages();  // lets the splash window be drawn
+    return 1;
+}
+
+static int ReportTextErrorsFatally() {
+    SetTextErrorHandler(ReportTextError);
+    SetTextStopCheck(RunIsEnding);  // a fatal report, or a signal, ends a layout at once
+    return 1;
+}
+
+static int OpenStackHeap() { return StackHeapOpen(STACK_HEAP_SIZE); }
+static void CloseStackHeap() { StackHeapClose(); }
 
 int AllocatePages() {
     size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
@@ -63,12 +105,32 @@ int AllocatePages() {
     return 1;
 }
 
+static void FreePages() {
+    MemFree(screen_page);
+    MemFree(work_page);
+    MemFree(back_page);
+    screen_page = work_page = back_page = nullptr;
+    last_presented = nullptr;  // it pointed into a page
+}
+
 int LoadScreenPictures() {
     pic_full = LoadPicture("_full.jpg");
     pic_help1 = LoadPicture("_help1.jpg");
     pic_help2 = LoadPicture("_help2.jpg");
     pic_topbar = LoadPicture("_topbar.jpg");
     return pic_full.pixels && pic_help1.pixels && pic_help2.pixels && pic_topbar.pixels;
+}
+
+static void FreeBitmap(bitmap_t *picture) {
+    MemFree(picture->pixels);
+    *picture = {nullptr, 0, 0};
+}
+
+static void FreeScreenPictures() {
+    FreeBitmap(&pic_full);
+    FreeBitmap(&pic_help1);
+    FreeBitmap(&pic_help2);
+    FreeBitmap(&pic_topbar);
 }
 
 static int DetectPackedPixels() {
@@ -78,17 +140,20 @@ static int DetectPackedPixels() {
 
 static int StartFontEngine() {
     InitFontEngine();
-    started.font_engine = 1;
     return 1;
 }
 
 // The three effect samples load only when both effects and sound are on; each
 // failure has its own report, and says whether the catalogue names no sample or
-// the file named could not be used.
+// the file named could not be used. A sample that was not loaded has handle 0,
+// which FreeSample passes over.
 static int SamplesWanted() { return sfx_on && music_on; }
 static int LoadArticleSample() { return !SamplesWanted() || LoadSample(&sample_article, sfx_article_file); }
 static int LoadPageSample() { return !SamplesWanted() || LoadSample(&sample_page, sfx_page_file); }
 static int LoadBackSample() { return !SamplesWanted() || LoadSample(&sample_back, sfx_back_file); }
+static void FreeArticleSample() { FreeSample(&sample_article); }
+static void FreePageSample() { FreeSample(&sample_page); }
+static void FreeBackSample() { FreeSample(&sample_back); }
 
 static char sample_reason[256];
 
@@ -109,122 +174,8 @@ static int MeasureMenu() {
     return 1;
 }
 
-static const ResourceStep resource_steps[] = {
-    {"stack heap", OpenStackHeap, "- error allocin' stackheap!", nullptr},
-    {"screen pages", AllocatePages, "- error allocating screen page!", nullptr},
-    {"clock digits", LoadClockFont, "- error loading clock-font!", nullptr},
-    {"screen pictures", LoadScreenPictures, "- bitmaps not loaded!", nullptr},
-    {"packed pixels", DetectPackedPixels, nullptr, nullptr},
-    {"font engine", StartFontEngine, nullptr, nullptr},
-    {"catalogue", LoadCatalogue, "- config not loaded!", CatalogueLoadFailure},
-    {"article sample", LoadArticleSample, "- error loading sfx(article)! (samples have to be 8-bit mono wav)",
-     ArticleSampleReason},
-    {"page sample", LoadPageSample, "- error loading sfx(page)! (samples have to be 8-bit mono wav)",
-     PageSampleReason},
-    {"back sample", LoadBackSample, "- error loading sfx(back)! (samples have to be 8-bit mono wav)",
-     BackSampleReason},
-    {"menu", MeasureMenu, nullptr, nullptr},
-};
-
-int InitResources() {
-    for (const ResourceStep &step : resource_steps) {
-        if (step.run()) continue;
-        if (step.failure) VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
-        return 0;
-    }
-    return 1;
-}
-
-static void FreeBitmap(bitmap_t *picture) {
-    MemFree(picture->pixels);
-    *picture = {nullptr, 0, 0};
-}
-
-void FreeResources() {
-    MemFree(screen_page);
-    MemFree(work_page);
-    MemFree(back_page);
-    screen_page = work_page = back_page = nullptr;
-    last_presented = nullptr;  // it pointed into a page
-    FreeBitmap(&pic_full);
-    FreeBitmap(&pic_help1);
-    FreeBitmap(&pic_help2);
-    FreeBitmap(&pic_topbar);
-    if (SamplesWanted()) {  // the samples not loaded yet have handle 0
-        FreeSample(&sample_article);
-        FreeSample(&sample_page);
-        FreeSample(&sample_back);
-    }
-    if (started.font_engine) DoneFontEngine();
-    started.font_engine = 0;
-}
-
-// ---- the run ------------------------------------------------------------------------
-
-// A run step returns 1 to go on, 0 to end the run with its exit status.
-struct RunStep {
-    const char *name;
-    int (*run)();
-    int exit_status;  // when the step ends the run
-};
-
-// Every text-engine report (KluError, FontError) is fatal in the viewer. Until
-// loading starts the only text drawn is the setup dialog's and the splash's,
-// which go on without their texts when the dialog font cannot be used: their
-// reports only go to standard error.
-static void ReportTextError(const TextError &error) { FatalError(error.message); }
-
-static int OpenDataArchive() {
-    SetArchive("data\\velq.dat");  // without it, content is read from loose files
-    SetTextErrorHandler(nullptr);
-    SetTextStopCheck(nullptr);
-    return 1;
-}
-
-static int StartPlatform() {
-    if (PlatformInit(play_run)) {
-        started.platform = 1;
-        return 1;
-    }
-    fprintf(stderr,
-            "Error: no display could be opened (%s).\n"
-            "VELQ needs an X11 or Wayland session; a --play run needs none.\n",
-            PlatformError());
-    return 0;
-}
-
-static int RunSetupDialog() { return ShowSetupDialog(force_setup); }
-
-static int OpenSplash() {
-    if (!play_run) ShowSplash();
-    started.splash = !play_run;
-    return 1;
-}
-
-static int StartSound() {
-    if (!music_on) return 1;
-    if (InitSound()) {
-        started.sound = 1;
-    } else {
-        music_on = 0;  // no audio device: the run goes on silently
-    }
-    return 1;
-}
-
-static int PumpOnce() {
-    PumpMessages();  // lets the splash window be drawn
-    return 1;
-}
-
-static int LoadResources() {
-    SetTextErrorHandler(ReportTextError);
-    SetTextStopCheck(RunIsEnding);  // a fatal report, or a signal, ends a layout at once
-    return InitResources();
-}
-
 static int CloseSplashWindow() {
-    if (started.splash) CloseSplash();
-    started.splash = 0;
+    CloseSplash();
     return 1;
 }
 
@@ -246,17 +197,11 @@ static int OpenDisplay() {
     ExplainStoredDepth();
     char icon[1024];
     const char *icon_path = ResourcePath("icon.bmp", icon, sizeof icon) ? icon : nullptr;
-    if (!InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ")) return 0;
-    started.display = 1;
-    return 1;
+    return InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ");
 }
 
 static int StartMusicStep() {
-    if (!music_on) return 1;
-    if (StartMusic()) {
-        started.music = 1;
-        return 1;
-    }
+    if (!music_on || StartMusic()) return 1;
     fprintf(stderr, "Error: the music module could not be started\n");
     return 0;
 }
@@ -266,52 +211,105 @@ static int RunMainMenu() {
     return 1;
 }
 
-static const RunStep run_steps[] = {
-    {"data archive", OpenDataArchive, 1},
-    {"platform", StartPlatform, 1},
-    {"setup dialog", RunSetupDialog, 0},  // Cancel ends the run normally
-    {"splash window", OpenSplash, 1},
-    {"sound", StartSound, 1},
-    {"first pump", PumpOnce, 1},
-    {"resources", LoadResources, 1},
-    {"close splash", CloseSplashWindow, 1},
-    {"display", OpenDisplay, 1},
-    {"music", StartMusicStep, 1},
-    {"main menu", RunMainMenu, 1},
+// ---- the table ----------------------------------------------------------------------
+
+struct StartupStep {
+    const char *name = nullptr;
+    int (*start)() = nullptr;
+    // At shut-down, for every step whose start ran, failed or not: it undoes whatever
+    // part was done. Null: nothing to undo.
+    void (*release)() = nullptr;
+    int resource = 0;                   // 1: one of InitResources' steps (the resources every screen needs)
+    // Reported through VelqException when start fails; null: the step reported itself,
+    // or has nothing to say.
+    const char *failure = nullptr;
+    const char *(*reason)() = nullptr;  // the line after that report saying why, or null
+    int cancels = 0;                    // 1: a failed start is the reader's choice: the run ends with 0
 };
 
-// ---- shut-down ----------------------------------------------------------------------
-
-static void StopMusicStep() {
-    if (started.music) StopMusic();
-    started.music = 0;
-}
-
-static void FreeSoundStep() {
-    if (started.sound) FreeSound();
-    started.sound = 0;
-}
-
-static void CloseStackHeap() {
-    if (started.stack_heap) StackHeapClose();
-    started.stack_heap = 0;
-}
-
-static void CloseMainWindow() {
-    CloseSplashWindow();
-    DestroyMainWindow();
-    PumpMessages();
-    started.display = 0;
-}
-
-static void StopPlatform() {
-    if (started.platform) PlatformShutdown();
-    started.platform = 0;
-}
-
-static void (*const shutdown_steps[])() = {
-    StopMusicStep, FreeResources, FreeSoundStep, CloseStackHeap, CloseMainWindow, StopPlatform,
+// The whole order of start-up. Shut-down releases the started steps in the
+// reverse order. A subsystem joins both with one row here.
+static const StartupStep startup_steps[] = {
+    {.name = "data archive", .start = OpenDataArchive},
+    {.name = "platform", .start = StartPlatform, .release = StopPlatform},
+    {.name = "setup dialog", .start = RunSetupDialog, .cancels = 1},
+    {.name = "splash window", .start = OpenSplash, .release = CloseSplash},
+    {.name = "sound", .start = StartSound, .release = FreeSound},
+    {.name = "first pump", .start = PumpOnce},
+    {.name = "fatal text reports", .start = ReportTextErrorsFatally},
+    // InitResources:
+    {.name = "stack heap", .start = OpenStackHeap, .release = CloseStackHeap, .resource = 1,
+     .failure = "- error allocin' stackheap!"},
+    {.name = "screen pages", .start = AllocatePages, .release = FreePages, .resource = 1,
+     .failure = "- error allocating screen page!"},
+    {.name = "clock digits", .start = LoadClockFont, .resource = 1, .failure = "- error loading clock-font!"},
+    // The 3D engine starts here (InitEngine; released by ShutdownEngine).
+    {.name = "screen pictures", .start = LoadScreenPictures, .release = FreeScreenPictures, .resource = 1,
+     .failure = "- bitmaps not loaded!"},
+    {.name = "packed pixels", .start = DetectPackedPixels, .resource = 1},
+    {.name = "font engine", .start = StartFontEngine, .release = DoneFontEngine, .resource = 1},
+    {.name = "catalogue", .start = LoadCatalogue, .resource = 1, .failure = "- config not loaded!",
+     .reason = CatalogueLoadFailure},
+    {.name = "article sample", .start = LoadArticleSample, .release = FreeArticleSample, .resource = 1,
+     .failure = "- error loading sfx(article)! (samples have to be 8-bit mono wav)", .reason = ArticleSampleReason},
+    {.name = "page sample", .start = LoadPageSample, .release = FreePageSample, .resource = 1,
+     .failure = "- error loading sfx(page)! (samples have to be 8-bit mono wav)", .reason = PageSampleReason},
+    {.name = "back sample", .start = LoadBackSample, .release = FreeBackSample, .resource = 1,
+     .failure = "- error loading sfx(back)! (samples have to be 8-bit mono wav)", .reason = BackSampleReason},
+    {.name = "menu", .start = MeasureMenu, .resource = 1},
+    // The 3D hand loads here ("+ loading 3d", LoadScene and LoadCameraPath; released by FreeScene).
+    // After loading:
+    {.name = "close splash", .start = CloseSplashWindow},
+    {.name = "display", .start = OpenDisplay},  // the main window goes with the platform
+    {.name = "music", .start = StartMusicStep, .release = StopMusic},
+    // The floating-point mode of the 3D engine is set here.
+    {.name = "main menu", .start = RunMainMenu},
+    // The exit sequence runs here.
 };
+enum { STARTUP_STEP_COUNT = sizeof(startup_steps) / sizeof(startup_steps[0]) };
+
+// Which steps have been started (whether or not the start succeeded) and are not
+// released yet.
+static unsigned char step_started[STARTUP_STEP_COUNT];
+
+// Starts step i; on failure reports it. Returns what its start returned. A start
+// that fails halfway (the pictures are all loaded before any is tested) leaves
+// what it did for its release.
+static int RunStartupStep(int i) {
+    const StartupStep &step = startup_steps[i];
+    step_started[i] = 1;
+    if (step.start()) return 1;
+    if (step.failure) VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
+    return 0;
+}
+
+static void ReleaseStartupStep(int i) {
+    if (!step_started[i]) return;
+    step_started[i] = 0;
+    if (startup_steps[i].release) startup_steps[i].release();
+}
+
+int InitResources() {
+    for (int i = 0; i < STARTUP_STEP_COUNT; i++)
+        if (startup_steps[i].resource && !RunStartupStep(i)) return 0;
+    return 1;
+}
+
+void FreeResources() {
+    for (int i = STARTUP_STEP_COUNT - 1; i >= 0; i--)
+        if (startup_steps[i].resource) ReleaseStartupStep(i);
+}
+
+// Runs the steps in order until one fails; returns the run's exit status so far.
+static int StartUp() {
+    for (int i = 0; i < STARTUP_STEP_COUNT; i++)
+        if (!RunStartupStep(i)) return startup_steps[i].cancels ? 0 : 1;
+    return 0;
+}
+
+static void ShutDown() {
+    for (int i = STARTUP_STEP_COUNT - 1; i >= 0; i--) ReleaseStartupStep(i);
+}
 
 // ---- the entry point ----------------------------------------------------------------
 
@@ -386,15 +384,8 @@ static int PrepareRun(int argc, char **argv, int *status) {
 int VelqMain(int argc, char **argv) {
     int status = 0;
     if (!PrepareRun(argc, argv, &status)) return status;
-    started = {};
-    status = 0;
-    for (const RunStep &step : run_steps) {
-        if (!step.run()) {
-            status = step.exit_status;
-            break;
-        }
-    }
-    for (void (*step)() : shutdown_steps) step();
+    status = StartUp();
+    ShutDown();
     if (fatal_flag || play_failed) status = 1;
     StopPlayRun();
     return status;

@@ -5,6 +5,7 @@
 
 #include "files/lzrw3.h"
 #include "files/memory.h"
+#include "files/names.h"
 
 uint32_t ReadLittleWord(const unsigned char *p)
 {
@@ -18,16 +19,6 @@ static void WriteWord(unsigned char *p, uint32_t value)
     p[1] = static_cast<unsigned char>(value >> 8);
     p[2] = static_cast<unsigned char>(value >> 16);
     p[3] = static_cast<unsigned char>(value >> 24);
-}
-
-static int FoldAscii(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-int NamesEqualIgnoringCase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        if (FoldAscii(static_cast<unsigned char>(*a)) != FoldAscii(static_cast<unsigned char>(*b))) return 0;
-        if (!*a) return 1;
-    }
 }
 
 static int ReadExactly(FILE *file, uint64_t offset, void *buffer, size_t size)

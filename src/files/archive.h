@@ -61,8 +61,6 @@ unsigned char *ReadArchiveEntry(const ArchiveDirectory *directory, int index, in
 // An unsigned 32-bit little-endian word of the archive or the built-in table.
 uint32_t ReadLittleWord(const unsigned char *p);
 
-// Folds ASCII A-Z only, as every content-name comparison does.
-int NamesEqualIgnoringCase(const char *a, const char *b);
 
 // ---- writing ------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "files/diskfile.h"
+#include "files/names.h"
 #include "files/stream.h"
 
 static char content_refusal[FILE_REFUSAL_LENGTH];
@@ -29,16 +30,6 @@ static void Refuse(const char *name, const char *reason)
 }
 
 namespace fs = std::filesystem;
-
-static char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-static bool EqualIgnoringCase(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 // A folder on the way, or a regular file at the end. Anything else that exists
 // there (a FIFO, a device, a socket) is noted as the reason nothing was found.
@@ -81,7 +72,7 @@ static bool ResolveComponent(const fs::path &folder, const std::string &componen
     for (fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
         std::string entry = it->path().filename().string();
-        if (!EqualIgnoringCase(entry, component)) continue;
+        if (!NamesEqualIgnoringCase(entry.c_str(), component.c_str())) continue;
         if (!HasWantedType(folder / entry, want_directory, refusal)) continue;
         if (best.empty() || entry < best) best = entry;
     }

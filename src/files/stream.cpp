@@ -5,10 +5,10 @@
 #include "files/archive.h"
 #include "files/diskfile.h"
 #include "files/memory.h"
+#include "files/names.h"
 
 enum {
     ARCHIVE_NAME_BUFFER = 128,
-    STREAM_NAME_MAX = 55,   // the record's field holds 55 characters and a NUL
     CONTENT_PATH_MAX = 255, // prefix + name; longer paths are not found (never cut)
     BUILTIN_ENTRY_SIZE = 64,
     BUILTIN_NAME_SIZE = 56,

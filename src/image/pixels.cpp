@@ -20,7 +20,7 @@
 
 int mmx_present = 0;
 
-static int converter_width = 640, converter_height = 480, converter_depth = 32;
+static int converter_depth = 32;
 
 // ---- one pixel, plain -------------------------------------------------------
 
@@ -406,10 +406,12 @@ void CopyRect(uint32_t *destination, const uint32_t *source, int row_width, int 
 
 // ---- display formats ------------------------------------------------------------
 
+// The frame size belongs to the interface, but ConvertPixels is told its pixel
+// count on every call: only the depth is kept.
 void SetConverter(int width, int height, int depth)
 {
-    converter_width = width;
-    converter_height = height;
+    (void)width;
+    (void)height;
     converter_depth = depth;
 }
 

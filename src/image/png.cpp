@@ -4,14 +4,13 @@
 #include "image/png.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "files/diskfile.h"
 #include "files/memory.h"
 
 // Error and warning handlers: print "PNG: <path>: <message>" and, for errors,
@@ -33,8 +32,33 @@ static int CheckSides(const char *path, int width, int height)
     return 0;
 }
 
-// Writes the rows to an open file; 1 on success.
-static int WritePNGRows(FILE *file, const char *path, const uint32_t *pixels, int width, int height)
+// The encoded file, grown in memory as libpng hands it over.
+struct PngBytes {
+    unsigned char *data;
+    size_t size, room;
+};
+
+static void AppendPNGBytes(png_structp png, png_bytep bytes, png_size_t count)
+{
+    PngBytes *out = (PngBytes *)png_get_io_ptr(png);
+    if (out->size + count > out->room) {
+        size_t room = out->room ? out->room : 65536;
+        while (room < out->size + count) room *= 2;
+        unsigned char *grown = (unsigned char *)MemAlloc(room);
+        if (!grown) png_error(png, "out of memory");
+        if (out->size) memcpy(grown, out->data, out->size);
+        MemFree(out->data);
+        out->data = grown;
+        out->room = room;
+    }
+    memcpy(out->data + out->size, bytes, count);
+    out->size += count;
+}
+
+static void FlushPNGBytes(png_structp) {}
+
+// Encodes the rows into `out` (its data MemAlloc'd); 1 on success.
+static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, int width, int height)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError,
                                               IgnorePNGWarning);
@@ -48,7 +72,7 @@ static int WritePNGRows(FILE *file, const char *path, const uint32_t *pixels, in
     }
     row = (uint8_t *)MemAlloc((size_t)width * 3);
     if (!row) png_error(png, "out of memory");
-    png_init_io(png, file);
+    png_set_write_fn(png, out, AppendPNGBytes, FlushPNGBytes);
     // Fixed settings: the bytes depend only on the pixels (and the zlib build).
     png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
@@ -57,11 +81,11 @@ static int WritePNGRows(FILE *file, const char *path, const uint32_t *pixels, in
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
         const uint32_t *src = pixels + (size_t)y * width;
-        uint8_t *out = row;
-        for (int x = 0; x < width; x++, out += 3) {
-            out[0] = (uint8_t)(src[x] >> 16);
-            out[1] = (uint8_t)(src[x] >> 8);
-            out[2] = (uint8_t)src[x];
+        uint8_t *out_row = row;
+        for (int x = 0; x < width; x++, out_row += 3) {
+            out_row[0] = (uint8_t)(src[x] >> 16);
+            out_row[1] = (uint8_t)(src[x] >> 8);
+            out_row[2] = (uint8_t)src[x];
         }
         png_write_row(png, row);
     }
@@ -74,32 +98,15 @@ static int WritePNGRows(FILE *file, const char *path, const uint32_t *pixels, in
 int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
 {
     if (!path || !pixels || !CheckSides(path ? path : "?", width, height)) return 0;
-    size_t length = strlen(path);
-    char *temp = (char *)MemAlloc(length + 8);
-    if (!temp) return 0;
-    memcpy(temp, path, length);
-    memcpy(temp + length, ".XXXXXX", 8);
-    int fd = mkstemp(temp);
-    if (fd < 0) {
-        fprintf(stderr, "PNG: %s: cannot create file\n", path);
-        MemFree(temp);
-        return 0;
+    PngBytes encoded = {nullptr, 0, 0};
+    char why[FILE_REFUSAL_LENGTH] = "";
+    int ok = EncodePNG(&encoded, path, pixels, width, height);
+    // A shot is an ordinary file, readable by all.
+    if (ok && !WriteFileReplacing(path, encoded.data, encoded.size, 0644, why, sizeof why)) {
+        fprintf(stderr, "PNG: %s: not written: %s\n", path, why);
+        ok = 0;
     }
-    fchmod(fd, 0644);  // mkstemp makes 0600; a shot is an ordinary file
-    FILE *file = fdopen(fd, "wb");
-    int ok = file != nullptr && WritePNGRows(file, path, pixels, width, height);
-    if (file) {
-        if (fflush(file) != 0 || ferror(file)) ok = 0;
-        if (fclose(file) != 0) ok = 0;
-    } else {
-        close(fd);
-    }
-    if (ok && rename(temp, path) != 0) ok = 0;
-    if (!ok) {
-        fprintf(stderr, "PNG: %s: not written\n", path);
-        unlink(temp);
-    }
-    MemFree(temp);
+    MemFree(encoded.data);
     return ok;
 }
 

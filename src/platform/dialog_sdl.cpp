@@ -99,21 +99,6 @@ static int SlotOfWindowId(Uint32 id) {
     return 0;
 }
 
-// The Win32 virtual-key code of the keys a dialog uses, 0 for the rest.
-static int DialogKeyCode(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    }
-    return 0;
-}
-
 // Fills `input` from an event of `window`; 0 when the event means nothing to it.
 static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput *input) {
     memset(input, 0, sizeof(*input));
@@ -139,7 +124,7 @@ static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput 
         return 1;
     case SDL_KEYDOWN:
         input->kind = DIALOG_INPUT_KEY;
-        input->key = DialogKeyCode(event->key.keysym.sym);
+        input->key = TranslateDialogKeyCode(event->key.keysym.sym);
         input->shift = (event->key.keysym.mod & KMOD_SHIFT) != 0;
         return input->key != 0;
     case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:

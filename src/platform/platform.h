@@ -29,6 +29,37 @@ const char *PlatformError();
 
 // ---- main window and events --------------------------------------------------
 
+// The window messages and key codes, numbered as Win32 numbers them: the window
+// procedure, the dialogs and the play runs all speak these. The only table of them.
+enum WindowMessageCode {
+    WM_DESTROY = 2,
+    WM_MOVE = 3,
+    WM_SIZE = 5,
+    WM_PAINT = 15,  // redraw request
+    WM_CLOSE = 16,  // system close command: default handling destroys the window
+    WM_QUIT = 18,
+    WM_ACTIVATEAPP = 28,
+    WM_SETCURSOR = 32,
+    WM_KEYDOWN = 256,
+    WM_MOUSEMOVE = 512,
+    WM_LBUTTONDOWN = 513,
+};
+
+enum { MK_LBUTTON = 1 };  // wparam bit of a mouse message: left button down
+
+enum VirtualKey {
+    VK_TAB = 9,     // dialogs only
+    VK_RETURN = 13,
+    VK_ESCAPE = 27,
+    VK_SPACE = 32,  // dialogs only
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_X = 88,  // letters are their capital ASCII codes 65..90, digits 48..57
+    VK_F1 = 112,
+};
+
 // A window message in the form the window procedure handles (Win32 numbering):
 // message code, word parameter, long parameter.
 struct WindowMessage {
@@ -60,15 +91,20 @@ void PlatformShowCursor(int show);
 // Takes the next pending system event, translated into a window message, and
 // returns 1; returns 0 when none arrived within wait_ms (0 = do not wait,
 // -1 = wait without limit). Events with no message equivalent are dropped.
-// Translation: close -> 16 (WM_CLOSE), moved -> 3, resized -> 5, exposed -> 15,
-// focus gained/shown -> 28 (activation), key down -> 256 with the virtual-key
-// code, mouse motion -> 32 (set cursor) then 512, left button down -> 513; mouse
-// messages carry client x in the low and y in the high 16 bits of lparam and the
-// left-button state (1) in wparam. A request to end the process (a signal) that
-// arrives while no main window is open is kept and becomes 16 once one is open.
+// Translation: close -> WM_CLOSE, moved -> WM_MOVE, resized -> WM_SIZE, exposed ->
+// WM_PAINT, focus gained/shown -> WM_ACTIVATEAPP, key down -> WM_KEYDOWN with the
+// virtual-key code, mouse motion -> WM_SETCURSOR then WM_MOUSEMOVE, left button
+// down -> WM_LBUTTONDOWN; mouse messages carry client x in the low and y in the
+// high 16 bits of lparam and the left-button state (MK_LBUTTON) in wparam. A
+// request to end the process (a signal) that arrives while no main window is
+// open is kept and becomes WM_CLOSE once one is open.
 int PlatformNextMessage(WindowMessage *message, int wait_ms);
-// The Win32 virtual-key code of an SDL key code, 0 for a key VELQ does not use.
+// The virtual-key code the main window takes for an SDL key code, 0 for a key it
+// does not use (Tab and Space serve the dialogs only).
 int TranslateKeyCode(int32_t sdl_key);
+// The same for a dialog window, which takes only Tab, Enter, Escape, Space and the
+// arrows.
+int TranslateDialogKeyCode(int32_t sdl_key);
 
 // ---- display surface ---------------------------------------------------------
 

@@ -5,7 +5,6 @@
 
 extern SDL_Window *main_sdl_window;
 extern int main_sdl_windowed;
-extern int main_frame_width, main_frame_height;
 
 // 1 when the current video driver shows windows (not offscreen or dummy).
 int VideoDriverShowsWindows();

@@ -12,7 +12,9 @@
 
 SDL_Window *main_sdl_window = nullptr;
 int main_sdl_windowed = 1;
-int main_frame_width = 640, main_frame_height = 480;
+// The size of the frame the window shows (PlatformOpenWindow's width and height):
+// full screen keeps its aspect.
+static int window_frame_width = 640, window_frame_height = 480;
 
 static int platform_started = 0;
 static int platform_real_display = 0;
@@ -82,8 +84,8 @@ int PlatformOpenWindow(const char *title, int width, int height, int windowed) {
     }
     PlatformCloseWindow();
     main_sdl_windowed = windowed;
-    main_frame_width = width;
-    main_frame_height = height;
+    window_frame_width = width;
+    window_frame_height = height;
     if (windowed) {
         main_sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -135,7 +137,7 @@ static SDL_Rect FrameArea() {
     if (!main_sdl_window) return area;
     SDL_GetWindowSize(main_sdl_window, &area.w, &area.h);
     if (main_sdl_windowed || area.w <= 0 || area.h <= 0) return area;
-    int fw = main_frame_width, fh = main_frame_height;
+    int fw = window_frame_width, fh = window_frame_height;
     // Compare w/h with fw/fh in integers: the wider side gets black bars.
     if ((long long)area.w * fh > (long long)area.h * fw) {
         int w = (int)((long long)area.h * fw / fh);
@@ -164,22 +166,6 @@ WindowRect PlatformClientRect() {
 
 void PlatformShowCursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
-int TranslateKeyCode(int32_t key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    switch (key) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_LEFT: return 37;
-        case SDLK_UP: return 38;
-        case SDLK_RIGHT: return 39;
-        case SDLK_DOWN: return 40;
-        case SDLK_F1: return 112;
-        default: return 0;
-    }
-}
-
 // Mouse position relative to the frame area, kept inside it, packed the way a
 // mouse message carries it: x in the low 16 bits, y in the high 16 bits.
 static intptr_t PackMouse(int x, int y) {
@@ -207,43 +193,43 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
                 close_requested = 1;
                 return 0;
             }
-            out[0] = {16, 0, 0};
+            out[0] = {WM_CLOSE, 0, 0};
             return 1;
         case SDL_WINDOWEVENT:
             if (!IsMainWindowEvent(event.window.windowID)) return 0;
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: out[0] = {16, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_MOVED: out[0] = {3, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: out[0] = {5, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_EXPOSED: out[0] = {15, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_CLOSE: out[0] = {WM_CLOSE, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_MOVED: out[0] = {WM_MOVE, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: out[0] = {WM_SIZE, 0, 0}; return 1;
+                case SDL_WINDOWEVENT_EXPOSED: out[0] = {WM_PAINT, 0, 0}; return 1;
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_FOCUS_GAINED: out[0] = {28, 1, 0}; return 1;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: out[0] = {WM_ACTIVATEAPP, 1, 0}; return 1;
                 default: return 0;
             }
         case SDL_KEYDOWN: {
             if (!IsMainWindowEvent(event.key.windowID)) return 0;
             int code = TranslateKeyCode(event.key.keysym.sym);
             if (!code) return 0;
-            out[0] = {256, (uintptr_t)code, 0};
+            out[0] = {WM_KEYDOWN, (uintptr_t)code, 0};
             return 1;
         }
         case SDL_MOUSEMOTION: {
             if (!IsMainWindowEvent(event.motion.windowID)) return 0;
-            uintptr_t left = (event.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
-            out[0] = {32, 0, 0};
-            out[1] = {512, left, PackMouse(event.motion.x, event.motion.y)};
+            uintptr_t left = (event.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0;
+            out[0] = {WM_SETCURSOR, 0, 0};
+            out[1] = {WM_MOUSEMOVE, left, PackMouse(event.motion.x, event.motion.y)};
             return 2;
         }
         case SDL_MOUSEBUTTONDOWN:
             if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
-            out[0] = {513, 1, PackMouse(event.button.x, event.button.y)};
+            out[0] = {WM_LBUTTONDOWN, MK_LBUTTON, PackMouse(event.button.x, event.button.y)};
             return 1;
         case SDL_MOUSEBUTTONUP:
             // The window procedure has no button-up message; a move with the
             // button bit clear tells it the press is over, so the next press on
             // the same spot is a new click.
             if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
-            out[0] = {512, 0, PackMouse(event.button.x, event.button.y)};
+            out[0] = {WM_MOUSEMOVE, 0, PackMouse(event.button.x, event.button.y)};
             return 1;
         default: return 0;
     }
@@ -259,7 +245,7 @@ static int TakeCloseRequest(WindowMessage *message) {
     } else {
         return 0;
     }
-    *message = {16, 0, 0};
+    *message = {WM_CLOSE, 0, 0};
     return 1;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
 #include "sound/mixer.h"
 
 enum {
@@ -17,6 +16,9 @@ enum {
     SAMPLE_VOLUME = 50,
     FULL_VOLUME_STEP = 64,
 };
+
+int music_on = 1;
+int sfx_on = 1;
 
 char music_file[80] = "";
 char sfx_article_file[64] = "";

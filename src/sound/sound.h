@@ -11,6 +11,12 @@ struct SoundSample {
     uint32_t handle;
 };
 
+// The sound switches. music_on: the sound system is live and music may play (the
+// setup chooses it; it drops to 0 when no audio device opens). sfx_on: the
+// interface effects may play. Both start at 1.
+extern int music_on;
+extern int sfx_on;
+
 // File names of the music module and the three samples, filled from the
 // catalogue (ReadSoundNames); empty when the catalogue has no record for them.
 extern char music_file[80];

@@ -11,6 +11,7 @@
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/textstate.h"
+#include "files/names.h"
 
 ImageBox image_boxes[MAX_BOXES];
 LinkArea link_areas[MAX_LINKS];
@@ -66,7 +67,7 @@ int NextFreeX(int x) { return NearestEdge(x, 1); }
 
 static int HasBmpExtension(const char *file) {
     const char *dot = strrchr(file, '.');
-    return dot && EqualNoCase(dot + 1, "bmp");
+    return dot && NamesEqualIgnoringCase(dot + 1, "bmp");
 }
 
 // Copies every pixel that is not pure magenta (0x00FF00FF), inside the page only.

@@ -11,6 +11,7 @@
 #include "files/memory.h"
 #include "files/stream.h"
 #include "image/pixels.h"
+#include "files/names.h"
 
 FontEntry font_table[MAX_FONTS];
 int font_count = 0;
@@ -40,16 +41,6 @@ static void CopyName(char *to, const char *from, size_t size) {
     size_t n = strnlen(from, size - 1);
     memcpy(to, from, n);
     to[n] = 0;
-}
-
-int EqualNoCase(const char *a, const char *b) {
-    for (;; a++, b++) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
-        if (x != y) return 0;
-        if (x == 0) return 1;
-    }
 }
 
 // FreeType renders 256 coverage levels; VELQ's glyphs use five. Each coverage is
@@ -109,7 +100,7 @@ void SelectFont(const char *name, int bold, int italic) {
 
 int LoadFontFile(const char *file_name) {
     for (int i = 0; i < font_count; i++) {
-        if (EqualNoCase(font_table[i].file_name, file_name)) {
+        if (NamesEqualIgnoringCase(font_table[i].file_name, file_name)) {
             current_font = font_table[i].record;
             return 1;
         }
@@ -172,7 +163,7 @@ int OpenFontFace(const char *path, FontRecord *record) {
 
 int FontKeyIndex(const char *file_name) {
     for (int i = 0; i < font_key_count; i++)
-        if (EqualNoCase(font_keys[i], file_name)) return i;
+        if (NamesEqualIgnoringCase(font_keys[i], file_name)) return i;
     if (font_key_count >= MAX_FONT_KEYS) {
         FontError("too many fonts!");
         return 0;

@@ -85,9 +85,6 @@ extern int glyph_buckets[256][GLYPH_BUCKET];  // slot indices, -1 = empty
 extern const uint8_t gray_levels[5];  // 0, 64, 128, 192, 255
 uint8_t QuantizeCoverage(int coverage);  // FreeType's 0-255 -> one of gray_levels
 
-// 1 when a and b are equal ignoring the case of the ASCII letters only.
-int EqualNoCase(const char *a, const char *b);
-
 void InitFontEngine();
 void DoneFontEngine();
 // 1 while the engine is started (InitFontEngine succeeded, DoneFontEngine not yet).

@@ -10,6 +10,7 @@
 #include "text/boxes.h"
 #include "text/errors.h"
 #include "text/textstate.h"
+#include "files/names.h"
 
 WordRecord line_words[LINE_WORDS];
 int line_word_count = 0;
@@ -91,7 +92,7 @@ void SaveStyle(StyleState *state) {
 }
 
 void RestoreStyle(const StyleState *state) {
-    if (state->font_file[0] && !EqualNoCase(state->font_file, current_font_file))
+    if (state->font_file[0] && !NamesEqualIgnoringCase(state->font_file, current_font_file))
         SelectFont(state->font_name, state->bold, state->italic);
     align = state->align;
     memcpy(current_font_name, state->font_name, sizeof current_font_name);

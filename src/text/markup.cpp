@@ -11,6 +11,7 @@
 #include "text/font.h"
 #include "text/layout.h"
 #include "text/textstate.h"
+#include "files/names.h"
 
 // Sizes an article may ask for. Zero or negative sizes make the line height
 // non-positive (the layout would never move down); 256 points (a 341-pixel em,
@@ -98,59 +99,59 @@ static void SetColorFromTag(const TagRecord *record) {
     SetTextColor(ClampInt(r, 0, 255), ClampInt(g, 0, 255), ClampInt(b, 0, 255));
 }
 
-static int IsOn(const char *argument) { return EqualNoCase(argument, "on"); }
+static int IsOn(const char *argument) { return NamesEqualIgnoringCase(argument, "on"); }
 
 int HandleTag(const TagRecord *record, const char *text) {
     const char *name = record->name;
-    if (EqualNoCase(name, "char")) {
+    if (NamesEqualIgnoringCase(name, "char")) {
         // The sixth character of the tag text, right after "char" and a separator.
         char word[2] = {text[5], 0};
         AddWord(word, 1);
         return text[5] == '>' ? 1 : 0;
     }
-    if (EqualNoCase(name, "font")) {
+    if (NamesEqualIgnoringCase(name, "font")) {
         SelectFont(record->argument[0], bold, italic);
-    } else if (EqualNoCase(name, "color")) {
+    } else if (NamesEqualIgnoringCase(name, "color")) {
         SetColorFromTag(record);
-    } else if (EqualNoCase(name, "bold") || EqualNoCase(name, "b") || EqualNoCase(name, "/b")) {
-        bold = EqualNoCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
+    } else if (NamesEqualIgnoringCase(name, "bold") || NamesEqualIgnoringCase(name, "b") || NamesEqualIgnoringCase(name, "/b")) {
+        bold = NamesEqualIgnoringCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
-    } else if (EqualNoCase(name, "italic") || EqualNoCase(name, "i") || EqualNoCase(name, "/i")) {
-        italic = EqualNoCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
+    } else if (NamesEqualIgnoringCase(name, "italic") || NamesEqualIgnoringCase(name, "i") || NamesEqualIgnoringCase(name, "/i")) {
+        italic = NamesEqualIgnoringCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
-    } else if (EqualNoCase(name, "size")) {
+    } else if (NamesEqualIgnoringCase(name, "size")) {
         SetTextSize(ClampInt(record->value[0], kMinTextSize, kMaxTextSize));
-    } else if (EqualNoCase(name, "br")) {
+    } else if (NamesEqualIgnoringCase(name, "br")) {
         justify_end = cursor_x;
         FlushLine();
         NewLine();
         RestartLineAtCursor();
-    } else if (EqualNoCase(name, "newpage")) {
+    } else if (NamesEqualIgnoringCase(name, "newpage")) {
         page_full = 1;
-    } else if (EqualNoCase(name, "image") || EqualNoCase(name, "imagetrans")) {
-        PlaceTagImage(record, EqualNoCase(name, "imagetrans"));
-    } else if (EqualNoCase(name, "imagexy") || EqualNoCase(name, "imagexytrans")) {
-        PlaceImage(record->argument[0], record->value[1], record->value[2], EqualNoCase(name, "imagexytrans"));
-    } else if (EqualNoCase(name, "ul") || EqualNoCase(name, "/ul")) {
+    } else if (NamesEqualIgnoringCase(name, "image") || NamesEqualIgnoringCase(name, "imagetrans")) {
+        PlaceTagImage(record, NamesEqualIgnoringCase(name, "imagetrans"));
+    } else if (NamesEqualIgnoringCase(name, "imagexy") || NamesEqualIgnoringCase(name, "imagexytrans")) {
+        PlaceImage(record->argument[0], record->value[1], record->value[2], NamesEqualIgnoringCase(name, "imagexytrans"));
+    } else if (NamesEqualIgnoringCase(name, "ul") || NamesEqualIgnoringCase(name, "/ul")) {
         underline = name[0] != '/';
-    } else if (EqualNoCase(name, "tab")) {
+    } else if (NamesEqualIgnoringCase(name, "tab")) {
         TabTo(record->value[0]);
-    } else if (EqualNoCase(name, "ctab")) {
+    } else if (NamesEqualIgnoringCase(name, "ctab")) {
         long long step = (long long)record->value[0] * FontWidth("X");
         TabTo((int)(step > kMaxTabX ? kMaxTabX : step < -kMaxTabX ? -kMaxTabX : step));
-    } else if (EqualNoCase(name, "left")) {
+    } else if (NamesEqualIgnoringCase(name, "left")) {
         AlignFromHere(ALIGN_LEFT);
-    } else if (EqualNoCase(name, "right")) {
+    } else if (NamesEqualIgnoringCase(name, "right")) {
         AlignFromHere(ALIGN_RIGHT);
-    } else if (EqualNoCase(name, "center")) {
+    } else if (NamesEqualIgnoringCase(name, "center")) {
         AlignFromHere(ALIGN_CENTER);
-    } else if (EqualNoCase(name, "aj")) {
+    } else if (NamesEqualIgnoringCase(name, "aj")) {
         AlignFromHere(ALIGN_JUSTIFY);
-    } else if (EqualNoCase(name, "rem")) {
+    } else if (NamesEqualIgnoringCase(name, "rem")) {
         // a comment
-    } else if (EqualNoCase(name, "link")) {
+    } else if (NamesEqualIgnoringCase(name, "link")) {
         current_link = BeginLink(record->argument[0]);
-    } else if (EqualNoCase(name, "/link")) {
+    } else if (NamesEqualIgnoringCase(name, "/link")) {
         EndLink();
         current_link = -1;
     } else {
@@ -197,7 +198,7 @@ int SplitPages(const char *text, int length, int *page_starts) {
         tag_text[tag_length] = 0;
         sscanf(tag_text, "%127s", name);
         pos += tag_length + 1;  // the loop's step moves past the '>'
-        if (!EqualNoCase(name, "newpage")) continue;
+        if (!NamesEqualIgnoringCase(name, "newpage")) continue;
         if (count == MAX_PAGES) {
             // Page starts are kept for MAX_PAGES pages; the text after the last
             // kept break stays on the last page, cut at its next newpage.

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/display.h"
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/startup.h"
-#include "app/window.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "files/archive.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
@@ -20,6 +19,7 @@
 #include "viewer/clock.h"
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
+#include "files/names.h"
 
 enum { CLOCK_X = 611, CLOCK_Y = 427, IDLE_WAIT_MS = 16 };
 

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal.h"
+#include "shell/fatal.h"
 #include "files/archive.h"
 #include "files/diskfile.h"
 #include "files/stream.h"
 #include "sound/sound.h"
+#include "files/names.h"
 
 CatalogueEntry catalogue[CATALOGUE_MAX];
 int catalogue_count = 0;
@@ -158,8 +159,8 @@ int LoadCatalogue() {
 // Index of the first record matching group (and name, when given), or -1.
 static int FindRecord(const char *group, const char *name) {
     for (int i = 0; i < catalogue_count; i++)
-        if (KeysEqual(catalogue[i].group, group) &&
-            (name == nullptr || KeysEqual(catalogue[i].name, name)))
+        if (NamesEqualIgnoringCase(catalogue[i].group, group) &&
+            (name == nullptr || NamesEqualIgnoringCase(catalogue[i].name, name)))
             return i;
     return -1;
 }
@@ -187,7 +188,7 @@ void ReadSoundNames() {
 // Table index of the position-th record of group key, or -1.
 static int FindNthOfGroup(int position, const char *key) {
     for (int i = 0; i < catalogue_count; i++)
-        if (KeysEqual(catalogue[i].group, key) && position-- == 0) return i;
+        if (NamesEqualIgnoringCase(catalogue[i].group, key) && position-- == 0) return i;
     return -1;
 }
 
@@ -201,7 +202,7 @@ int Menu2Index(int position) {
 int CountGroup(const char *key) {
     int count = 0;
     for (int i = 0; i < catalogue_count; i++)
-        if (KeysEqual(catalogue[i].group, key)) count++;
+        if (NamesEqualIgnoringCase(catalogue[i].group, key)) count++;
     return count;
 }
 
@@ -221,4 +222,3 @@ void SplitTitle(const char *text, char *left, char *right) {
     snprintf(right, TITLE_PART, "%s", tilde ? tilde + 1 : "");
 }
 
-int KeysEqual(const char *a, const char *b) { return NamesEqualIgnoringCase(a, b); }

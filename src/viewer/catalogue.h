@@ -38,5 +38,3 @@ int GroupIndex(int position, const char *key);
 // Splits at the first '~': left and right (TITLE_PART bytes each, at most 127
 // characters); without '~' all goes left and right is empty.
 void SplitTitle(const char *text, char *left, char *right);
-// Compares two catalogue keys ignoring the case of the letters A-Z only.
-int KeysEqual(const char *a, const char *b);

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "app/display.h"
-#include "app/globals.h"
+#include "shell/display.h"
+#include "shell/globals.h"
 #include "files/archive.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
 #include "text/textstate.h"
+#include "files/names.h"
 
 int hovered_link = -1;
 int (*link_opener)(const char *target) = OpenTarget;

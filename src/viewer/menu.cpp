@@ -1,10 +1,9 @@
 #include "viewer/menu.h"
 
-#include "app/display.h"
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/startup.h"
-#include "app/window.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "files/archive.h"
 #include "image/pixels.h"
 #include "sound/sound.h"
@@ -13,6 +12,7 @@
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
+#include "files/names.h"
 
 int n_topics = 0;
 int menuw = 0;

@@ -9,10 +9,11 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
+#include "shell/globals.h"
+#include "sound/sound.h"
 #include "app/startup.h"
 #include "../viewer/fixtures.h"
-#include "shell_fixture.h"
+#include "../shell/shell_fixture.h"
 
 static bool Solid(const char *file, int width, int height, uint32_t color) {
     return WriteBMP24(file, width, height, [color](int, int) { return color; });
@@ -32,7 +33,7 @@ protected:
         fputs("topic one The only topic\none one.txt First~Only\n", catalogue);
         fclose(catalogue);
         mkdir("DATA", 0700);
-        std::string copy = "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DATA/verdana.ttf";
+        std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.ttf";
         ASSERT_EQ(system(copy.c_str()), 0);
     }
     void TearDown() override {

@@ -28,8 +28,8 @@ for file in "${expected[@]}"; do
   [[ -s "$tmp/a/$file" ]] || { echo "missing: $file"; exit 1; }
 done
 if grep -q '\.part$' "$tmp/files.a"; then echo "a partial file was left behind"; exit 1; fi
-cmp "$tmp/a/demo/data/verdanaZ.TTF" /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
-cmp "$tmp/a/demo/data/serifI.TTF" /usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf
+cmp "$tmp/a/demo/data/verdanaZ.TTF" "${VELQ_FONT_DIR:?}/DejaVuSans-BoldOblique.ttf"
+cmp "$tmp/a/demo/data/serifI.TTF" "$VELQ_FONT_DIR/DejaVuSerif-Italic.ttf"
 
 "$build/velq-demo" --check "$tmp/a/demo" "$tmp/a/res"
 

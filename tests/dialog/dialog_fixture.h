@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include "app/cmdline.h"
-#include "app/globals.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "sound/sound.h"
 
 inline std::string ReadWholeFile(const std::string &path) {
     std::string text;
@@ -71,6 +73,7 @@ class DialogTest : public ::testing::Test {
         windowed = 0;
         sound_setting = 1;
         music_on = sfx_on = 1;
+        play_run = 0;
         // The dialog font ships in the build's res folder.
         setenv("VELQ_RES_DIR", VELQ_BUILD_DIR "/res", 1);
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog.h"
+#include "shell/dialog.h"
 #include "dialog_fixture.h"
 
 namespace {

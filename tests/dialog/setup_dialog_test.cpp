@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "shell/fatal.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "dialog_fixture.h"
@@ -292,7 +292,7 @@ TEST_F(DialogTest, WhenTheDialogIsShown) {
         command_line.window_override = c.window_override;
         command_line.bpp_override = c.bpp_override;
         command_line.nosound = c.nosound;
-        snprintf(command_line.play_script, sizeof(command_line.play_script), "%s", c.play ? "quit" : "");
+        play_run = c.play;
         sound_setting = 1;
         EXPECT_EQ(BeginSetup(c.force), c.shown);
         EXPECT_EQ(show_setup == 1, c.force || !c.stored || !strstr(c.stored, "Show setup=0"));
@@ -310,8 +310,9 @@ TEST_F(DialogTest, APlayRunReadsNoHomeSettings) {
     WriteWholeFile(home + "/velq/settings.ini", "windowed=1\nbpp=16\n");
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     command_line.config_path[0] = 0;
-    snprintf(command_line.play_script, sizeof(command_line.play_script), "wait 1");
+    play_run = 1;
     EXPECT_EQ(ShowSetupDialog(0), 1);
+    play_run = 0;
     EXPECT_EQ(windowed, 0);
     EXPECT_EQ(color_depth, 32);
     unsetenv("XDG_CONFIG_HOME");

@@ -106,6 +106,10 @@ ARTICLES = {
 
 def main():
     out = sys.argv[1]
+    # The DejaVu folder the build found (ctest sets it for every test script).
+    font_dir = os.environ.get("VELQ_FONT_DIR")
+    if not font_dir:
+        sys.exit("make_magazine.py: VELQ_FONT_DIR is not set (ctest sets it to the DejaVu folder the build found)")
     os.makedirs(os.path.join(out, "DATA"), exist_ok=True)
     files = {}
 
@@ -129,7 +133,7 @@ def main():
     fonts = {"verdana.TTF": "DejaVuSans.ttf", "verdanaB.TTF": "DejaVuSans-Bold.ttf",
              "verdanaI.TTF": "DejaVuSans-Oblique.ttf", "verdanaZ.TTF": "DejaVuSans-BoldOblique.ttf"}
     for name, source in fonts.items():
-        put("DATA/" + name, lambda p, s=source: shutil.copyfile("/usr/share/fonts/truetype/dejavu/" + s, p))
+        put("DATA/" + name, lambda p, s=source: shutil.copyfile(os.path.join(font_dir, s), p))
 
     for name, writer in sorted(files.items()):
         writer(os.path.join(out, name))

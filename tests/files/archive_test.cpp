@@ -6,6 +6,7 @@
 
 #include "files/memory.h"
 #include "fixtures.h"
+#include "files/names.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ wav() { { printf 'RIFF'; le32 36; printf 'WAVEfmt '; le32 16; printf '\x01\x00\x
           printf '\x01\x00\x08\x00data'; le32 0; } > "$1"; }
 
 mkdir -p DATA sound
-fonts=/usr/share/fonts/truetype/dejavu
+fonts=${VELQ_FONT_DIR:?the DejaVu font folder, set by ctest}
 cp "$fonts/DejaVuSans.ttf" DATA/verdana.TTF
 cp "$fonts/DejaVuSans-Bold.ttf" DATA/verdanaB.TTF
 for p in _full.jpg:640:480 _help1.jpg:640:80 _help2.jpg:640:80 _topbar.jpg:640:20 _clkfont.bmp:70:11 pic.bmp:20:20; do

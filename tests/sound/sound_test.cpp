@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "files/archive.h"
 #include "files/memory.h"
 #include "files/stream.h"

@@ -24,7 +24,7 @@ class MagazineEnvironment : public ::testing::Environment {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         magazine_dir = pattern;
         std::filesystem::create_directory(magazine_dir + "/DATA");
-        const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+        const char *dejavu = VELQ_FONT_DIR "/";
         const struct {
             const char *from, *to;
         } fonts[] = {

@@ -225,7 +225,7 @@ TEST_F(FontTest, UnderlineSkipsSpaces) {
 // A copy of a font whose character maps are all relabelled Windows Symbol
 // (platform 3, encoding 0): it opens, but has no Unicode map.
 static void WriteFontWithoutUnicodeMap(const std::string &name) {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::ifstream in(VELQ_FONT_DIR "/DejaVuSans.ttf", std::ios::binary);
     std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u16 = [&](size_t at) { return (size_t)((unsigned char)font[at] << 8 | (unsigned char)font[at + 1]); };
     auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/globals.h"
+#include "shell/globals.h"
 #include "fixtures.h"
 #include "viewer/article.h"
 #include "viewer/clock.h"

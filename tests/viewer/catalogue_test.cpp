@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/globals.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
 #include "files/archive.h"
 #include "files/memory.h"
 #include "files/stream.h"

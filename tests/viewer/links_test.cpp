@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "shell/globals.h"
 #include "platform/platform.h"
 #include "text/boxes.h"
 #include "text/textstate.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
+#include "shell/globals.h"
 #include "fixtures.h"
 #include "text/font.h"
 #include "text/textstate.h"
@@ -24,7 +24,7 @@ class MenuTest : public ::testing::Test {
     std::vector<uint32_t> page;
     void SetUp() override {
         mkdir("DATA", 0755);
-        std::string copy = "cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DATA/verdana.TTF";
+        std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.TTF";
         ASSERT_EQ(system(copy.c_str()), 0);
         InitFontEngine();
         screen_width = 640;
@@ -100,7 +100,7 @@ TEST_F(MenuTest, TitlesAreCentredOnTheirRows) {
 // An article page that ends inside <ul> leaves the text state underlined; the
 // menu and the article's bars are drawn the same whatever a page left behind.
 TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars) {
-    ASSERT_EQ(system("cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf DATA/verdanaB.TTF"), 0);
+    ASSERT_EQ(system("cp " VELQ_FONT_DIR "/DejaVuSans-Bold.ttf DATA/verdanaB.TTF"), 0);
     InitMenu(nullptr);
     struct Case {
         const char *what;

@@ -29,11 +29,13 @@
 #include "scene.h"
 #include "sfx.h"
 #include "writers.h"
+#include "files/names.h"
 
 extern char **environ;
 
-static const char *const kFontDir = "/usr/share/fonts/truetype/dejavu";
-static const char *const kFontLicence = "/usr/share/doc/fonts-dejavu-core/copyright";
+// Both found when the build is configured.
+static const char *const kFontDir = VELQ_FONT_DIR;
+static const char *const kFontLicence = VELQ_FONT_LICENCE;
 
 // The magazine's font files and the DejaVu faces that stand behind them.
 static const char *const kFontFiles[][2] = {
@@ -69,16 +71,6 @@ static int ListArticles(const std::string &folder, std::vector<std::string> &nam
     closedir(dir);
     std::sort(names.begin(), names.end());
     return 1;
-}
-
-static bool SameIgnoringCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? (char)(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? (char)(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
 }
 
 static int RunPacker(const std::string &packer, const std::string &archive, const std::vector<std::string> &files) {
@@ -162,7 +154,7 @@ static int Build(const std::string &source, const std::string &demo, const std::
     for (const char *file : kSceneFiles) files.push_back(stage + "/" + file), names.push_back(file);
     for (size_t i = 0; i < names.size(); i++)
         for (size_t j = 0; j < i; j++)
-            if (SameIgnoringCase(names[i], names[j])) {
+            if (NamesEqualIgnoringCase(names[i].c_str(), names[j].c_str())) {
                 fprintf(stderr, "velq-demo: two archive entries would be named '%s'\n", names[i].c_str());
                 return 0;
             }

@@ -1,6 +1,8 @@
 // File writers of the demo builder (see writers.h).
 #include "writers.h"
 
+#include "files/diskfile.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -32,25 +34,10 @@ void PutBE16(std::vector<uint8_t> &out, uint32_t value) {
 }
 
 int WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::string temporary = path + ".part";
-    FILE *file = fopen(temporary.c_str(), "wb");
-    if (!file) {
-        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        return 0;
-    }
-    size_t written = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), file);
-    int closed = fclose(file);
-    if (written != bytes.size() || closed != 0) {
-        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        remove(temporary.c_str());
-        return 0;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        remove(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    char why[FILE_REFUSAL_LENGTH];
+    if (WriteFileReplacing(path.c_str(), bytes.data(), bytes.size(), 0644, why, sizeof why)) return 1;
+    fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), why);
+    return 0;
 }
 
 int ReadBytes(const std::string &path, std::vector<uint8_t> &bytes) {

@@ -9,6 +9,7 @@
 #include "image/picture.h"
 #include "lint.h"
 #include "text/font.h"
+#include "files/names.h"
 
 static const char *const CATALOGUE = "velq.cfg";
 enum { CATALOGUE_LIMIT = 64 };
@@ -22,12 +23,10 @@ static void ReportRecord(const ScannedRecord *r, int is_warning, const char *tex
     ReportFault(CATALOGUE, line, column, is_warning, text);
 }
 
-static int KeyEquals(const char *a, const char *b) { return EqualNoCase(a, b); }
-
 static int IsTopicKey(const char *group)
 {
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++)
-        if (KeyEquals(scan.records[i].group, "topic") && KeyEquals(scan.records[i].name, group)) return 1;
+        if (NamesEqualIgnoringCase(scan.records[i].group, "topic") && NamesEqualIgnoringCase(scan.records[i].name, group)) return 1;
     return 0;
 }
 
@@ -52,9 +51,9 @@ static void CheckSoundRecords()
     const ScannedRecord *music = nullptr, *sounds[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
         const ScannedRecord *r = &scan.records[i];
-        if (KeyEquals(r->group, "!music") && KeyEquals(r->name, "main") && !music) music = r;
+        if (NamesEqualIgnoringCase(r->group, "!music") && NamesEqualIgnoringCase(r->name, "main") && !music) music = r;
         for (int k = 0; k < 3; k++)
-            if (KeyEquals(r->group, "!sound") && KeyEquals(r->name, kinds[k]) && !sounds[k]) sounds[k] = r;
+            if (NamesEqualIgnoringCase(r->group, "!sound") && NamesEqualIgnoringCase(r->name, kinds[k]) && !sounds[k]) sounds[k] = r;
     }
     char text[256];
     if (!music)
@@ -80,11 +79,11 @@ static void CheckTopics()
     int topics = 0;
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
         const ScannedRecord *r = &scan.records[i];
-        if (!KeyEquals(r->group, "topic")) continue;
+        if (!NamesEqualIgnoringCase(r->group, "topic")) continue;
         topics++;
         int articles = 0;
         for (int j = 0; j < scan.count && j < CATALOGUE_LIMIT; j++)
-            if (KeyEquals(scan.records[j].group, r->name)) articles++;
+            if (NamesEqualIgnoringCase(scan.records[j].group, r->name)) articles++;
         if (articles == 0) ReportRecord(r, 0, "Topic index not found! (the topic has no articles)");
     }
     if (topics == 0) ReportFault(CATALOGUE, 1, 1, 0, "menu-index not found! (the catalogue has no topic)");
@@ -97,8 +96,8 @@ static void CheckRecordShapes()
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
         const ScannedRecord *r = &scan.records[i];
         if (r->cut) ReportRecord(r, 1, "a field is longer than 63 characters and is cut");
-        int known = KeyEquals(r->group, "topic") || KeyEquals(r->group, "!music") ||
-                    KeyEquals(r->group, "!sound") || IsTopicKey(r->group);
+        int known = NamesEqualIgnoringCase(r->group, "topic") || NamesEqualIgnoringCase(r->group, "!music") ||
+                    NamesEqualIgnoringCase(r->group, "!sound") || IsTopicKey(r->group);
         if (!known) {
             char text[160];
             snprintf(text, sizeof text, "record of unknown group '%s' is ignored", r->group);
@@ -111,7 +110,7 @@ static void CheckArticles()
 {
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
         const ScannedRecord *r = &scan.records[i];
-        if (KeyEquals(r->group, "topic") || !IsTopicKey(r->group)) continue;
+        if (NamesEqualIgnoringCase(r->group, "topic") || !IsTopicKey(r->group)) continue;
         int line, column;
         PositionToLineColumn(scan.bytes, scan.length, r->position, &line, &column);
         LintArticle(r->name, CATALOGUE, line, column);
@@ -149,10 +148,10 @@ int ListArticles()
     // Menu order: the topic records in file order, each with its articles.
     for (int t = 0; t < scan.count && t < CATALOGUE_LIMIT; t++) {
         const ScannedRecord *topic = &scan.records[t];
-        if (!KeyEquals(topic->group, "topic")) continue;
+        if (!NamesEqualIgnoringCase(topic->group, "topic")) continue;
         for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
             const ScannedRecord *r = &scan.records[i];
-            if (KeyEquals(r->group, topic->name)) printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
+            if (NamesEqualIgnoringCase(r->group, topic->name)) printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
         }
     }
     FreeCatalogueScan(&scan);

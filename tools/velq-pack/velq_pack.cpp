@@ -13,6 +13,7 @@
 
 #include "files/archive.h"
 #include "files/memory.h"
+#include "files/diskfile.h"
 
 enum { EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
@@ -73,25 +74,10 @@ static bool ReadInput(const char *path, std::vector<unsigned char> *bytes, std::
 // so a failed run never leaves a half-written archive or output behind.
 static bool WriteOutput(const char *path, const unsigned char *bytes, size_t size, std::string *problem)
 {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        *problem = strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *file = fdopen(fd, "wb");
-    bool ok = file && (size == 0 || fwrite(bytes, 1, size, file) == size);
-    if (file) ok = (fclose(file) == 0) && ok;
-    else close(fd);
-    if (ok && rename(temporary.c_str(), path) != 0) ok = false;
-    if (!ok) {
-        *problem = strerror(errno ? errno : EIO);
-        unlink(temporary.c_str());
-    }
-    return ok;
+    char why[FILE_REFUSAL_LENGTH];
+    if (WriteFileReplacing(path, bytes, size, 0666, why, sizeof why)) return true;
+    *problem = why;
+    return false;
 }
 
 static const char *BaseName(const char *path)

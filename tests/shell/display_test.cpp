@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/display.h"
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "image/pixels.h"
 #include "platform/sdl_state.h"
 #include "shell_fixture.h"
@@ -45,8 +45,8 @@ TEST_F(Display, PixelFormatDecidesTheDepth) {
 
 // A 5 x 3 frame converted into surfaces of exact and of wider pitch.
 TEST_F(Display, ConversionFollowsTheSurfacePitch) {
-    display_width = 5;
-    display_height = 3;
+    screen_width = 5;
+    screen_height = 3;
     uint32_t page[15];
     for (int i = 0; i < 15; i++) page[i] = 0x00FFFFFFu - (uint32_t)i * 0x00080808u;
     for (int depth : {15, 16, 32}) {
@@ -69,8 +69,8 @@ TEST_F(Display, ConversionFollowsTheSurfacePitch) {
     // Pure white shows as 0xFFDF at 16 bits and 0x7FFF at 15 bits.
     uint32_t white = 0xFFFFFF;
     uint16_t converted;
-    display_width = 1;
-    display_height = 1;
+    screen_width = 1;
+    screen_height = 1;
     display_depth = 16;
     SetConverter(1, 1, 16);
     ConvertIntoSurface(&converted, 2, &white, 1);

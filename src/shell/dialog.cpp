@@ -1,6 +1,6 @@
 // VELQ's own dialogs: operating the controls, drawing them, running a dialog in a
 // window of its own, and the message box made of them.
-#include "app/dialog.h"
+#include "shell/dialog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,31 +107,27 @@ static int ControlAt(const Dialog *dialog, int x, int y) {
     return -1;
 }
 
-// The keys a dialog answers (Win32 virtual-key codes, as DialogInput reports them).
-enum { DIALOG_KEY_TAB = 9, DIALOG_KEY_ENTER = 13, DIALOG_KEY_ESCAPE = 27, DIALOG_KEY_SPACE = 32,
-       DIALOG_KEY_LEFT = 37, DIALOG_KEY_UP = 38, DIALOG_KEY_RIGHT = 39, DIALOG_KEY_DOWN = 40 };
-
 static void HandleDialogKey(Dialog *dialog, int key, int shift) {
     RepairFocus(dialog);
     DialogControl *focused = &dialog->controls[dialog->focus];
     switch (key) {
-    case DIALOG_KEY_TAB:
+    case VK_TAB:
         dialog->focus = NextFocus(dialog, dialog->focus, shift ? -1 : 1, 0);
         break;
-    case DIALOG_KEY_SPACE:
+    case VK_SPACE:
         ActivateControl(dialog, dialog->focus);
         break;
-    case DIALOG_KEY_ENTER:
+    case VK_RETURN:
         // As in any dialog: Enter presses the focused push button, else the
         // default one.
         SendCommand(dialog, focused->kind == CONTROL_PUSH_BUTTON ? focused->id : DefaultButtonId(dialog));
         break;
-    case DIALOG_KEY_ESCAPE:
+    case VK_ESCAPE:
         SendCommand(dialog, ID_CANCEL);
         break;
-    case DIALOG_KEY_LEFT: case DIALOG_KEY_UP: case DIALOG_KEY_RIGHT: case DIALOG_KEY_DOWN:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
         if (focused->kind == CONTROL_RADIO_BUTTON) {
-            int step = key == DIALOG_KEY_LEFT || key == DIALOG_KEY_UP ? -1 : 1;
+            int step = key == VK_LEFT || key == VK_UP ? -1 : 1;
             dialog->focus = NextFocus(dialog, dialog->focus, step, focused->group);
             ActivateControl(dialog, dialog->focus);
         }

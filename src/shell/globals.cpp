@@ -1,17 +1,20 @@
-#include "app/globals.h"
+#include "shell/globals.h"
 
 int screen_width = 640, screen_height = 480;
 int color_depth = 32;
 int windowed = 0;
 int show_setup = 1;
 int sound_setting = 1;
-int music_on = 1;
-int sfx_on = 1;
 int force_setup = 0;
 
 FrameBuffer screen_page = nullptr;
 FrameBuffer work_page = nullptr;
 FrameBuffer back_page = nullptr;
+
+bitmap_t pic_full = {nullptr, 0, 0};
+bitmap_t pic_help1 = {nullptr, 0, 0};
+bitmap_t pic_help2 = {nullptr, 0, 0};
+bitmap_t pic_topbar = {nullptr, 0, 0};
 
 int quit_flag = 0;
 int exit_flag = 0;

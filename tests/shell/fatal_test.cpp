@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "shell_fixture.h"
 
 using Fatal = ShellTest;

@@ -1,20 +1,19 @@
 // The main window's procedure and message pumps. Messages come from two places:
 // the window's own queue (posted messages, the quit message among them) and the
 // system's events translated by the platform layer; a play run adds its script.
-#include "app/window.h"
+#include "shell/window.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/display.h"
-#include "app/globals.h"
-#include "app/playrun.h"
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
 
 WindowRect client_rect = {0, 0, 0, 0};
 int mouse_button = 0;
 int app_active = 0;
 const uint32_t *last_presented = nullptr;
-int display_width = 640, display_height = 480;
 int main_window_open = 0;
 
 // Posted messages. 16 is far more than are ever pending: the shell posts at most
@@ -77,8 +76,8 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
     int client_width = client_rect.right - client_rect.left;
     int client_height = client_rect.bottom - client_rect.top;
     if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
-    unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)display_width / (unsigned)client_width;
-    unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)display_height / (unsigned)client_height;
+    unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)screen_width / (unsigned)client_width;
+    unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)screen_height / (unsigned)client_height;
     mouse_x = (int)x;
     mouse_y = (int)y;
     if (Tracing()) fprintf(stderr, "velq: mouse %d %d\n", mouse_x, mouse_y);
@@ -90,7 +89,7 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
 }
 
 static void PresentAgain() {
-    if (last_presented) Present(last_presented, display_width * display_height);
+    if (last_presented) Present(last_presented, screen_width * screen_height);
 }
 
 intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {

@@ -1,13 +1,13 @@
 // Fatal errors and message boxes.
-#include "app/fatal.h"
+#include "shell/fatal.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/dialog.h"
-#include "app/display.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "shell/dialog.h"
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "platform/platform.h"
 
 int quiet_boxes = 0;

@@ -9,10 +9,11 @@
 
 extern int display_depth;  // the display's real depth after CheckPixelFormat: 15, 16 or 32
 
-// Opens the main window and the display. windowed = 1: a resizable window on the
-// desktop's format; 0: desktop-size full screen at `depth` (16 or 32). icon_path
-// may be null or name a missing file. Returns 1 when ready, 0 after a failure
-// (the failure boxes have been shown; nothing stays open).
+// Opens the main window and the display for frames of width x height pixels
+// (which become screen_width and screen_height). windowed = 1: a resizable window
+// on the desktop's format; 0: desktop-size full screen at `depth` (16 or 32).
+// icon_path may be null or name a missing file. Returns 1 when ready, 0 after a
+// failure (the failure boxes have been shown; nothing stays open).
 int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed, const char *title);
 
 // Sets display_depth from a pixel format: 4 bytes -> 32; 2 bytes -> 15 when the
@@ -23,7 +24,7 @@ int CheckPixelFormat(const PixelFormat *format);
 // depth asked for came from and how to change it; null or "" for none.
 void SetUnsupportedModeHint(const char *hint);
 
-// Shows one page of pixel_count = display_width x display_height pixels. Does
+// Shows one page of pixel_count = screen_width x screen_height pixels. Does
 // nothing before activation or after a fatal error.
 void Present(const uint32_t *page, int pixel_count);
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "image/bitmap.h"
+
 // A frame-buffer page: screen_width x screen_height pixels 0x00RRGGBB, row after row.
 typedef uint32_t *FrameBuffer;
 
@@ -12,13 +14,18 @@ extern int color_depth;                  // full-screen depth asked for: 16 or 3
 extern int windowed;                     // 1 = window on the desktop, 0 = full screen
 extern int show_setup;                   // 1 = show the setup dialog at start
 extern int sound_setting;                // the dialog's Sound check box
-extern int music_on;                     // the sound system is live, music may play
-extern int sfx_on;                       // interface sound effects may play
 extern int force_setup;                  // a command-line argument forces the dialog
+// music_on and sfx_on, the sound switches, belong to the sound layer (sound/sound.h).
 
 extern FrameBuffer screen_page;  // what is on screen
 extern FrameBuffer work_page;    // where an article page is composed
 extern FrameBuffer back_page;    // untouched copy of the composed page
+
+// The four screen pictures, loaded at start and kept until shut-down.
+extern bitmap_t pic_full;    // "_full.jpg": background of the upper screen area
+extern bitmap_t pic_help1;   // "_help1.jpg": bottom bar of the main menu
+extern bitmap_t pic_help2;   // "_help2.jpg": bottom bar of the article screen
+extern bitmap_t pic_topbar;  // "_topbar.jpg": top bar of the article screen
 
 extern int quit_flag;    // the pump has seen the quit message
 extern int exit_flag;    // the reader left the magazine from inside an article

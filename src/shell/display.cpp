@@ -1,12 +1,12 @@
 // Display output over the platform's renderer and frame texture.
-#include "app/display.h"
+#include "shell/display.h"
 
 #include <cstdio>
 
-#include "app/fatal.h"
-#include "app/globals.h"
-#include "app/playrun.h"
-#include "app/window.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "shell/window.h"
 #include "image/pixels.h"
 
 int display_depth = 32;
@@ -50,16 +50,16 @@ void SetUnsupportedModeHint(const char *hint) {
 
 void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count) {
     int bytes = display_depth == 32 ? 4 : 2;
-    int row_bytes = display_width * bytes;
-    if (pixel_count > display_width * display_height) pixel_count = display_width * display_height;
+    int row_bytes = screen_width * bytes;
+    if (pixel_count > screen_width * screen_height) pixel_count = screen_width * screen_height;
     if (pitch == row_bytes) {
         ConvertPixels(surface, page, pixel_count);
         return;
     }
     unsigned char *row = (unsigned char *)surface;
-    for (int y = 0; y < display_height; y++) {
-        ConvertPixels(row, page, display_width);
-        page += display_width;
+    for (int y = 0; y < screen_height; y++) {
+        ConvertPixels(row, page, screen_width);
+        page += screen_width;
         row += pitch;
     }
 }
@@ -88,7 +88,7 @@ void Present(const uint32_t *page, int pixel_count) {
         ConvertIntoSurface(surface, pitch, page, pixel_count);
         UnlockBackBuffer();
         last_presented = page;
-        if (play_run) RecordPresentedFrame(page, display_width, display_height);
+        if (play_run) RecordPresentedFrame(page, screen_width, screen_height);
     }
     if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top)
         PlatformPresentFrame(client_rect);
@@ -108,7 +108,7 @@ static void CloseAfterFailure() {
 // Runs steps[from..to); returns the index of the failing step or -1, with its code.
 static int RunSteps(const int *steps, int from, int to, int depth, long *code) {
     for (int i = from; i < to; i++) {
-        *code = step_runner(steps[i], depth, display_width, display_height);
+        *code = step_runner(steps[i], depth, screen_width, screen_height);
         if (*code != 0) return i;
     }
     return -1;
@@ -126,7 +126,7 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
             CloseAfterFailure();
             return 0;
         }
-        SetConverter(display_width, display_height, display_depth);
+        SetConverter(screen_width, screen_height, display_depth);
         failed = RunSteps(steps, back, count, display_depth, &code);
     }
     if (failed < 0) return 1;
@@ -160,8 +160,8 @@ static int OpenFullScreen(int depth) {
 }
 
 int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title) {
-    display_width = width;
-    display_height = height;
+    screen_width = width;  // the frame size every page has (start-up passes it)
+    screen_height = height;
     display_depth = depth;
     SetConverter(width, height, depth);
     if (!PlatformOpenWindow(title, width, height, windowed_mode)) {

@@ -1,8 +1,8 @@
 // The window procedure's effects and the pumps' handling of the message queue.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "app/window.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "shell_fixture.h"
 
 using WindowProcedure = ShellTest;

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/globals.h"
-#include "app/playrun.h"
-#include "app/window.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "shell/window.h"
 #include "shell_fixture.h"
 
 static PlayScript script;

@@ -1,15 +1,16 @@
 // Play runs: the script parser and the player the message pump asks for input.
-#include "app/playrun.h"
+#include "shell/playrun.h"
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/window.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 #include "files/memory.h"
+#include "files/names.h"
 #include "image/png.h"
 
 int play_run = 0;
@@ -36,12 +37,6 @@ static const KeyName key_names[] = {
     {"left", VK_LEFT},    {"right", VK_RIGHT},   {"f1", VK_F1},
 };
 
-static int SameName(const char *a, const char *b) {
-    for (; *a && *b; a++, b++)
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return 0;
-    return *a == *b;
-}
-
 // A whole decimal number in [low, high]; 0 when the text is anything else.
 static int ReadNumber(const char *text, int low, int high, int *value) {
     if (!*text || strlen(text) > 9) return 0;
@@ -57,12 +52,13 @@ static int ReadNumber(const char *text, int low, int high, int *value) {
 
 static int ReadKeyName(const char *name, int *code) {
     for (const KeyName &key : key_names)
-        if (SameName(name, key.name)) {
+        if (NamesEqualIgnoringCase(name, key.name)) {
             *code = key.code;
             return 1;
         }
-    if (isalpha((unsigned char)name[0]) && name[1] == '\0') {
-        *code = toupper((unsigned char)name[0]);  // letters are their capital's code
+    char letter = FoldAsciiCase(name[0]);
+    if (letter >= 'a' && letter <= 'z' && name[1] == '\0') {
+        *code = letter - 'a' + 'A';  // letters are their capital's code
         return 1;
     }
     return ReadNumber(name, 1, 255, code);
@@ -244,9 +240,9 @@ static void WriteShot(const char *path) {
 // frame pixel (x, y): the smallest client pixel that maps onto it.
 static intptr_t ClientPosition(int x, int y) {
     int cw = client_rect.right - client_rect.left, ch = client_rect.bottom - client_rect.top;
-    if (cw <= 0 || ch <= 0) cw = display_width, ch = display_height;
-    unsigned cx = (unsigned)((x * cw + display_width - 1) / display_width);
-    unsigned cy = (unsigned)((y * ch + display_height - 1) / display_height);
+    if (cw <= 0 || ch <= 0) cw = screen_width, ch = screen_height;
+    unsigned cx = (unsigned)((x * cw + screen_width - 1) / screen_width);
+    unsigned cy = (unsigned)((y * ch + screen_height - 1) / screen_height);
     return (intptr_t)(((cy & 0xFFFF) << 16) | (cx & 0xFFFF));
 }
 

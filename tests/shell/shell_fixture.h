@@ -1,0 +1,52 @@
+// Shared set-up of the shell's unit tests: every test starts from the initial
+// process-wide state, records message boxes instead of showing them, and puts
+// the state back afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "shell/window.h"
+
+struct RecordedBox {
+    std::string caption, text;
+};
+
+// The boxes shown since the fixture started.
+inline std::vector<RecordedBox> recorded_boxes;
+
+inline void RecordBox(const char *caption, const char *text) { recorded_boxes.push_back({caption, text}); }
+
+inline void ResetShellGlobals() {
+    ResetWindowState();
+    quit_flag = exit_flag = last_key = redraw_flag = fatal_flag = 0;
+    mouse_x = mouse_y = 0;
+    click_x = click_y = -1;
+    windowed = 1;
+    screen_width = 640;
+    screen_height = 480;
+    display_depth = 32;
+    play_run = 0;
+    play_ticks = 0;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recorded_boxes.clear();
+        SetMessageBoxHook(RecordBox);
+        ResetShellGlobals();
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        SetMillisecondClock(nullptr);
+        SetDisplayStepRunner(nullptr);
+        StopPlayRun();
+        ResetShellGlobals();
+    }
+};
