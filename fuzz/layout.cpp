@@ -23,21 +23,24 @@ static std::vector<uint32_t> page(640 * 480);
 static int error_count = 0;
 static std::string magazine;
 
-static void CountError(const TextError &error) {
+static void CountError(const TextError &error)
+{
     // Every report carries its texts and a position inside the article or -1.
     if (!error.text || !error.message || error.position < -1) abort();
     error_count++;
 }
 
-static void PutLE(std::vector<unsigned char> &out, uint32_t v, int bytes) {
+static void PutLE(std::vector<unsigned char> &out, uint32_t v, int bytes)
+{
     for (int i = 0; i < bytes; i++) out.push_back((unsigned char)(v >> (8 * i)));
 }
 
 // A 2 x 2 24-bit BMP with one magenta pixel, for the picture tags.
-static void WritePicture(const char *name) {
+static void WritePicture(const char *name)
+{
     std::vector<unsigned char> bmp = {'B', 'M'};
-    const uint32_t header[][2] = {{70, 4}, {0, 4}, {54, 4}, {40, 4}, {2, 4}, {2, 4}, {1, 2}, {24, 2},
-                                  {0, 4},  {16, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}};
+    const uint32_t header[][2] = {{70, 4}, {0, 4}, {54, 4}, {40, 4}, {2, 4}, {2, 4}, {1, 2},
+                                  {24, 2}, {0, 4}, {16, 4}, {0, 4},  {0, 4}, {0, 4}, {0, 4}};
     for (const auto &field : header) PutLE(bmp, field[0], (int)field[1]);
     const uint32_t rows[2][2] = {{0xFF00FF, 0x102030}, {0x405060, 0x708090}};  // bottom row first
     for (const auto &row : rows) {
@@ -50,15 +53,16 @@ static void WritePicture(const char *name) {
     fclose(file);
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
     char pattern[] = "/tmp/velq-fuzz-layout-XXXXXX";
     if (!mkdtemp(pattern)) abort();
     std::string dir = pattern;
     std::filesystem::create_directory(dir + "/DATA");
     const char *fonts[][2] = {
-        {"DejaVuSans.ttf", "verdana.TTF"},         {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
+        {"DejaVuSans.ttf", "verdana.TTF"},          {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
         {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"}, {"DejaVuSans-BoldOblique.ttf", "verdanaZ.TTF"},
-        {"DejaVuSerif.ttf", "georgia.TTF"},        {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
+        {"DejaVuSerif.ttf", "georgia.TTF"},         {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
     };
     for (const auto &f : fonts)
         std::filesystem::copy_file(std::string(VELQ_FONT_DIR "/") + f[0], dir + "/DATA/" + f[1]);
@@ -73,7 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     int home = open(".", O_RDONLY | O_DIRECTORY);
     if (home < 0 || chdir(magazine.c_str()) != 0) abort();
     FILE *file = fopen("article.txt", "wb");

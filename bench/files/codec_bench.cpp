@@ -86,9 +86,9 @@ bool LoadInputs()
         return false;
     }
     SetArchive("data\\velq.dat");
-    static const char *articles[] = {"welcome.txt", "tour.txt",   "keys.txt",     "settings.txt", "cmdline.txt",
-                                     "markup.txt",  "align.txt",  "styles.txt",   "pictures.txt", "layout.txt",
-                                     "pixels.txt",  "archive.txt", "catalogue.txt", "tools.txt",  "credits.txt"};
+    static const char *articles[] = {"welcome.txt", "tour.txt",    "keys.txt",      "settings.txt", "cmdline.txt",
+                                     "markup.txt",  "align.txt",   "styles.txt",    "pictures.txt", "layout.txt",
+                                     "pixels.txt",  "archive.txt", "catalogue.txt", "tools.txt",    "credits.txt"};
     Bytes text;
     for (const char *name : articles) {
         Bytes article = ReadEntry(name);
@@ -156,7 +156,8 @@ void Lz4Decompress(benchmark::State &state)
 {
     const Bytes &data = InputOf(state).data;
     std::vector<char> packed(LZ4_compressBound((int)data.size()));
-    int packed_size = LZ4_compress_default((const char *)data.data(), packed.data(), (int)data.size(), (int)packed.size());
+    int packed_size =
+        LZ4_compress_default((const char *)data.data(), packed.data(), (int)data.size(), (int)packed.size());
     if (packed_size <= 0) {
         state.SkipWithError("LZ4 compress failed");
         return;
@@ -213,18 +214,12 @@ BENCHMARK(ZlibInflate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Lzrw3Expand)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 const velqbench::Comparison kComparisons[] = {
-    {"Lzrw3Expand/0", "Lz4Decompress/0", "LZRW3, articles"},
-    {"Lzrw3Expand/1", "Lz4Decompress/1", "LZRW3, picture"},
-    {"Lzrw3Expand/2", "Lz4Decompress/2", "LZRW3, screen"},
-    {"Lzrw3Expand/3", "Lz4Decompress/3", "LZRW3, licence"},
-    {"Lzrw3Expand/0", "ZlibInflate/0", "LZRW3, articles"},
-    {"Lzrw3Expand/1", "ZlibInflate/1", "LZRW3, picture"},
-    {"Lzrw3Expand/2", "ZlibInflate/2", "LZRW3, screen"},
-    {"Lzrw3Expand/3", "ZlibInflate/3", "LZRW3, licence"},
-    {"Lzrw3Expand/0", "Memcpy/0", "LZRW3, articles"},
-    {"Lzrw3Expand/1", "Memcpy/1", "LZRW3, picture"},
-    {"Lzrw3Expand/2", "Memcpy/2", "LZRW3, screen"},
-    {"Lzrw3Expand/3", "Memcpy/3", "LZRW3, licence"},
+    {"Lzrw3Expand/0", "Lz4Decompress/0", "LZRW3, articles"}, {"Lzrw3Expand/1", "Lz4Decompress/1", "LZRW3, picture"},
+    {"Lzrw3Expand/2", "Lz4Decompress/2", "LZRW3, screen"},   {"Lzrw3Expand/3", "Lz4Decompress/3", "LZRW3, licence"},
+    {"Lzrw3Expand/0", "ZlibInflate/0", "LZRW3, articles"},   {"Lzrw3Expand/1", "ZlibInflate/1", "LZRW3, picture"},
+    {"Lzrw3Expand/2", "ZlibInflate/2", "LZRW3, screen"},     {"Lzrw3Expand/3", "ZlibInflate/3", "LZRW3, licence"},
+    {"Lzrw3Expand/0", "Memcpy/0", "LZRW3, articles"},        {"Lzrw3Expand/1", "Memcpy/1", "LZRW3, picture"},
+    {"Lzrw3Expand/2", "Memcpy/2", "LZRW3, screen"},          {"Lzrw3Expand/3", "Memcpy/3", "LZRW3, licence"},
 };
 
 }  // namespace
@@ -233,6 +228,6 @@ int main(int argc, char **argv)
 {
     if (!LoadInputs()) return 1;
     for (const Input &input : inputs) printf("input %-9s %8zu bytes\n", input.name, input.data.size());
-    return velqbench::RunComparisons(argc, argv, "Expanding archive entries, LZRW3's speed against each baseline:",
-                                     kComparisons);
+    return velqbench::RunComparisons(argc, argv,
+                                     "Expanding archive entries, LZRW3's speed against each baseline:", kComparisons);
 }

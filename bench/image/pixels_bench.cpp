@@ -39,8 +39,7 @@ std::vector<uint32_t> RandomPage(unsigned seed)
 void Report(benchmark::State &state) { state.SetBytesProcessed((int64_t)(state.iterations() * kPageBytes)); }
 
 // Runs `op` on a fresh copy of a random page each iteration; the copy is not timed.
-template <typename Op>
-void RunInPlace(benchmark::State &state, Op op)
+template <typename Op> void RunInPlace(benchmark::State &state, Op op)
 {
     mmx_present = (int)state.range(0);
     std::vector<uint32_t> original = RandomPage(2), page(kPixels);
@@ -82,9 +81,15 @@ void BM_MemcpyConvert(benchmark::State &state)
     });
 }
 
-void BM_DarkAll(benchmark::State &state) { RunInPlace(state, [](uint32_t *p) { DarkAll(p, kPixels, 40); }); }
+void BM_DarkAll(benchmark::State &state)
+{
+    RunInPlace(state, [](uint32_t *p) { DarkAll(p, kPixels, 40); });
+}
 
-void BM_BrightAll(benchmark::State &state) { RunInPlace(state, [](uint32_t *p) { BrightAll(p, kPixels, 40); }); }
+void BM_BrightAll(benchmark::State &state)
+{
+    RunInPlace(state, [](uint32_t *p) { BrightAll(p, kPixels, 40); });
+}
 
 void BM_AddImage(benchmark::State &state)
 {
@@ -148,6 +153,7 @@ const velqbench::Comparison kComparisons[] = {
 
 int main(int argc, char **argv)
 {
-    return velqbench::RunComparisons(argc, argv, "Pixel routines on one 640x480 page, speed as a multiple of memcpy of the same bytes:",
-                                     kComparisons);
+    return velqbench::RunComparisons(
+        argc, argv,
+        "Pixel routines on one 640x480 page, speed as a multiple of memcpy of the same bytes:", kComparisons);
 }

@@ -21,7 +21,8 @@ const int kFrames = 1024;
 
 void Count(benchmark::State &state) { state.SetItemsProcessed(state.iterations() * kFrames); }
 
-void BM_Memcpy(benchmark::State &state) {
+void BM_Memcpy(benchmark::State &state)
+{
     std::vector<int16_t> from(kFrames * 2, 7), to(kFrames * 2);
     for (auto _ : state) {
         memcpy(to.data(), from.data(), kFrames * 4);
@@ -34,7 +35,8 @@ void BM_Memcpy(benchmark::State &state) {
 // Mixes `voices` looping playbacks of the demo's effect samples (article, page,
 // back in turn), with the demo's module playing when `music` is 1. Reading the
 // files from the magazine directory stays outside the timing.
-void BM_Mix(benchmark::State &state) {
+void BM_Mix(benchmark::State &state)
+{
     int voices = static_cast<int>(state.range(0)), music = static_cast<int>(state.range(1));
     AudioInit(AUDIO_DEVICE_NONE, 44100, 0, nullptr);
     const char *samples[] = {"sound/article.wav", "sound/page.wav", "sound/back.wav"};
@@ -73,13 +75,14 @@ const velqbench::Comparison kComparisons[] = {
 };
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (chdir(VELQ_DEMO_DIR) != 0) {
         fprintf(stderr, "bench_sound: no demo magazine at %s: build it first (cmake --build build)\n", VELQ_DEMO_DIR);
         return 1;
     }
-    int status = velqbench::RunComparisons(argc, argv, "Mixing one 1024-frame buffer, speed as a multiple of memcpy of it:",
-                                           kComparisons);
+    int status = velqbench::RunComparisons(
+        argc, argv, "Mixing one 1024-frame buffer, speed as a multiple of memcpy of it:", kComparisons);
     printf("\n%-26s %12s\n", "mix", "x realtime");
     for (const velqbench::Comparison &c : kComparisons) {
         double seconds = velqbench::MedianSeconds(c.name);

@@ -54,16 +54,29 @@ std::vector<uint32_t> page(kPixels);
 ArticleDocument doc, doc_text;  // with pictures; the same text without them
 std::string magazine_dir;
 
-void PutLE(std::string &s, uint32_t v, int bytes) {
+void PutLE(std::string &s, uint32_t v, int bytes)
+{
     for (int i = 0; i < bytes; i++) s += (char)((v >> (8 * i)) & 255);
 }
 
-void WriteBMP(const char *name, int width, int height, uint32_t colour) {
+void WriteBMP(const char *name, int width, int height, uint32_t colour)
+{
     int row = (width * 3 + 3) & ~3;
     std::string s = "BM";
-    const uint32_t header[][2] = {{(uint32_t)(54 + row * height), 4}, {0, 4}, {54, 4}, {40, 4},
-                                  {(uint32_t)width, 4}, {(uint32_t)height, 4}, {1, 2}, {24, 2}, {0, 4},
-                                  {(uint32_t)(row * height), 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}};
+    const uint32_t header[][2] = {{(uint32_t)(54 + row * height), 4},
+                                  {0, 4},
+                                  {54, 4},
+                                  {40, 4},
+                                  {(uint32_t)width, 4},
+                                  {(uint32_t)height, 4},
+                                  {1, 2},
+                                  {24, 2},
+                                  {0, 4},
+                                  {(uint32_t)(row * height), 4},
+                                  {0, 4},
+                                  {0, 4},
+                                  {0, 4},
+                                  {0, 4}};
     for (const auto &field : header) PutLE(s, field[0], (int)field[1]);
     std::string line;
     for (int x = 0; x < width; x++) PutLE(line, colour ^ (uint32_t)(x * 0x010203), 3);
@@ -75,24 +88,25 @@ void WriteBMP(const char *name, int width, int height, uint32_t colour) {
 }
 
 int error_count = 0;
-void CountError(const TextError &error) {
+void CountError(const TextError &error)
+{
     if (!error_count++) fprintf(stderr, "%s", error.message);
 }
 
 // A temporary magazine directory with DejaVu fonts under article names.
-void PrepareMagazine() {
+void PrepareMagazine()
+{
     char pattern[] = "/tmp/velq-bench-text-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0) abort();
     magazine_dir = pattern;
     std::filesystem::create_directory("DATA");
     const char *fonts[][2] = {
-        {"DejaVuSans.ttf", "verdana.TTF"}, {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
+        {"DejaVuSans.ttf", "verdana.TTF"},          {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
         {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"}, {"DejaVuSerif.ttf", "georgia.TTF"},
         {"DejaVuSansMono.ttf", "courier.TTF"},
     };
     for (const auto &f : fonts)
-        std::filesystem::copy_file(std::string(VELQ_FONT_DIR "/") + f[0],
-                                   std::string("DATA/") + f[1]);
+        std::filesystem::copy_file(std::string(VELQ_FONT_DIR "/") + f[0], std::string("DATA/") + f[1]);
     WriteBMP("left.bmp", 110, 90, 0x305070);
     WriteBMP("right.bmp", 120, 100, 0x705030);
     std::string text = kArticle;
@@ -116,18 +130,21 @@ void PrepareMagazine() {
     }
 }
 
-void RemoveMagazine() {
+void RemoveMagazine()
+{
     FreeArticle(&doc);
     FreeArticle(&doc_text);
     if (chdir("/") == 0 && !magazine_dir.empty()) std::filesystem::remove_all(magazine_dir);
 }
 
-void EmptyGlyphCache() {
+void EmptyGlyphCache()
+{
     for (int slot = 0; slot < GLYPH_SLOTS; slot++)
         if (glyph_slots[slot].in_use) EvictGlyph(slot);
 }
 
-void BM_Memcpy(benchmark::State &state) {
+void BM_Memcpy(benchmark::State &state)
+{
     std::vector<uint32_t> from(kPixels, 0x203040);
     for (auto _ : state) {
         memcpy(page.data(), from.data(), sizeof(uint32_t) * kPixels);
@@ -136,7 +153,8 @@ void BM_Memcpy(benchmark::State &state) {
     }
 }
 
-void LayOut(ArticleDocument *d = &doc) {
+void LayOut(ArticleDocument *d = &doc)
+{
     SelectFont("verdana", 0, 0);
     LayoutPage(page.data(), kWidth, kHeight, d);
     benchmark::DoNotOptimize(page.data());
@@ -144,13 +162,15 @@ void LayOut(ArticleDocument *d = &doc) {
 }
 
 // Argument 0: the text alone; 1: with the two pictures.
-void BM_LayoutPageWarm(benchmark::State &state) {
+void BM_LayoutPageWarm(benchmark::State &state)
+{
     ArticleDocument *d = state.range(0) ? &doc : &doc_text;
     LayOut(d);
     for (auto _ : state) LayOut(d);
 }
 
-void BM_LayoutPageCold(benchmark::State &state) {
+void BM_LayoutPageCold(benchmark::State &state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         EmptyGlyphCache();
@@ -171,10 +191,11 @@ const velqbench::Comparison kComparisons[] = {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     PrepareMagazine();
-    int status = velqbench::RunComparisons(argc, argv, "One article page laid out, speed as a multiple of memcpy of the page:",
-                                           kComparisons);
+    int status = velqbench::RunComparisons(
+        argc, argv, "One article page laid out, speed as a multiple of memcpy of the page:", kComparisons);
     // VELQ_BENCH_SHOT=FILE.png keeps the page as laid out, to see what is measured.
     if (const char *shot = getenv("VELQ_BENCH_SHOT")) {
         LayOut();

@@ -19,13 +19,15 @@ namespace {
 const int kWidth = 640, kHeight = 480, kBandTop = 20, kBandRows = 400;
 const int kBand = kWidth * kBandRows;
 
-std::vector<uint32_t> Page(uint32_t seed) {
+std::vector<uint32_t> Page(uint32_t seed)
+{
     std::vector<uint32_t> page(kWidth * kHeight);
     for (uint32_t &p : page) p = (seed = seed * 1664525u + 1013904223u) >> 8;
     return page;
 }
 
-void BM_MemcpyBand(benchmark::State &state) {
+void BM_MemcpyBand(benchmark::State &state)
+{
     std::vector<uint32_t> from = Page(1), to(kBand);
     for (auto _ : state) {
         memcpy(to.data(), from.data(), kBand * 4);
@@ -35,7 +37,8 @@ void BM_MemcpyBand(benchmark::State &state) {
 }
 
 // Progress steps through the transition's range so both fades are exercised.
-void BM_BlendBand(benchmark::State &state) {
+void BM_BlendBand(benchmark::State &state)
+{
     void (*blend)(uint32_t *, const uint32_t *, int, int) = state.range(0) ? PageFlipBlendPacked : PageFlipBlendPlain;
     std::vector<uint32_t> now = Page(1), old = Page(2);
     int progress = 0;
@@ -49,7 +52,8 @@ void BM_BlendBand(benchmark::State &state) {
 
 // What one pass of the transition costs before presenting: copy the new band,
 // blend it with the page on screen, convert the whole page for a 16-bit display.
-void BM_TransitionFrame16(benchmark::State &state) {
+void BM_TransitionFrame16(benchmark::State &state)
+{
     std::vector<uint32_t> work = Page(1), screen = Page(2), back = Page(3);
     std::vector<uint16_t> surface(kWidth * kHeight);
     SetConverter(kWidth, kHeight, 16);
@@ -80,6 +84,8 @@ const velqbench::Comparison kComparisons[] = {
 };
 }  // namespace
 
-int main(int argc, char **argv) {
-    return velqbench::RunComparisons(argc, argv, "Page flip per 640x400 band, against memcpy of the band:", kComparisons);
+int main(int argc, char **argv)
+{
+    return velqbench::RunComparisons(argc, argv,
+                                     "Page flip per 640x400 band, against memcpy of the band:", kComparisons);
 }

@@ -10,21 +10,24 @@
 
 CommandLine command_line;
 
-static void ResetCommandLine() {
+static void ResetCommandLine()
+{
     memset(&command_line, 0, sizeof command_line);
     command_line.window_override = -1;
     command_line.clock_hour = 12;
     command_line.clock_minute = 34;
 }
 
-static int Fail(const char *format, const char *what) {
+static int Fail(const char *format, const char *what)
+{
     fprintf(stderr, "velq: ");
     fprintf(stderr, format, what);
     fprintf(stderr, "\nTry 'velq --help'.\n");
     return 0;
 }
 
-static int CopyValue(char *out, size_t size, const char *value, const char *option) {
+static int CopyValue(char *out, size_t size, const char *value, const char *option)
+{
     if (strlen(value) >= size) return Fail("the value of %s is too long", option);
     if (!*value) return Fail("the value of %s is empty", option);
     strcpy(out, value);
@@ -33,7 +36,8 @@ static int CopyValue(char *out, size_t size, const char *value, const char *opti
 
 // A file named relative to the directory VELQ was started in: made absolute
 // now, because the run changes into the magazine directory before it is used.
-static int CopyPathValue(char *out, size_t size, const char *value, const char *option) {
+static int CopyPathValue(char *out, size_t size, const char *value, const char *option)
+{
     if (!*value || value[0] == '/') return CopyValue(out, size, value, option);
     char start[1024];
     if (!getcwd(start, sizeof start)) return Fail("the starting directory for %s cannot be read", option);
@@ -44,7 +48,8 @@ static int CopyPathValue(char *out, size_t size, const char *value, const char *
 }
 
 // Reads "HH:MM" with hour 0..23 and minute 0..59, digits only.
-static int ParseClock(const char *text, int *hour, int *minute) {
+static int ParseClock(const char *text, int *hour, int *minute)
+{
     int h = 0, m = 0, i = 0, digits = 0;
     for (; text[i] >= '0' && text[i] <= '9'; i++, digits++) h = h * 10 + (text[i] - '0');
     if (digits < 1 || digits > 2 || text[i] != ':') return 0;
@@ -60,7 +65,8 @@ static int ParseClock(const char *text, int *hour, int *minute) {
 // Options that take a value; both "--opt VALUE" and "--opt=VALUE" are read.
 static const char *const valued_options[] = {"--data", "--bpp", "--config", "--play", "--clock"};
 
-static int ApplyValue(const char *option, const char *value) {
+static int ApplyValue(const char *option, const char *value)
+{
     if (!strcmp(option, "--data")) return CopyValue(command_line.data_dir, sizeof command_line.data_dir, value, option);
     if (!strcmp(option, "--config"))
         return CopyPathValue(command_line.config_path, sizeof command_line.config_path, value, option);
@@ -78,7 +84,8 @@ static int ApplyValue(const char *option, const char *value) {
 }
 
 // Handles argv[*index]; advances *index past a separate value. 0 on a bad argument.
-static int ReadArgument(int argc, char **argv, int *index) {
+static int ReadArgument(int argc, char **argv, int *index)
+{
     const char *arg = argv[*index];
     for (const char *option : valued_options) {
         size_t length = strlen(option);
@@ -105,13 +112,15 @@ static int ReadArgument(int argc, char **argv, int *index) {
     return 1;
 }
 
-int ReadCommandLine(int argc, char **argv) {
+int ReadCommandLine(int argc, char **argv)
+{
     ResetCommandLine();
     for (int i = 1; i < argc; i++)
         if (!ReadArgument(argc, argv, &i)) return 0;
     return 1;
 }
 
-int HasDisplayOverrides() {
+int HasDisplayOverrides()
+{
     return command_line.window_override >= 0 || command_line.bpp_override != 0 || command_line.nosound;
 }

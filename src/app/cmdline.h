@@ -5,14 +5,14 @@
 #pragma once
 
 struct CommandLine {
-    char data_dir[1024];     // magazine directory; empty = the bundled demo magazine
-    int window_override;     // -1 = stored setting, 0 = --fullscreen, 1 = --window
-    int bpp_override;        // 0 = stored setting, else 16 or 32
-    int nosound;             // 1 = --nosound
-    char config_path[1024];  // settings file; empty = $XDG_CONFIG_HOME/velq/settings.ini
-    char play_script[4096];  // --play: a file name or inline steps separated by ';'; empty = none
+    char data_dir[1024];           // magazine directory; empty = the bundled demo magazine
+    int window_override;           // -1 = stored setting, 0 = --fullscreen, 1 = --window
+    int bpp_override;              // 0 = stored setting, else 16 or 32
+    int nosound;                   // 1 = --nosound
+    char config_path[1024];        // settings file; empty = $XDG_CONFIG_HOME/velq/settings.ini
+    char play_script[4096];        // --play: a file name or inline steps separated by ';'; empty = none
     int clock_hour, clock_minute;  // --clock for play runs (default 12:34)
-    int force_setup;         // an argument that is not an option was given
+    int force_setup;               // an argument that is not an option was given
     int show_help, show_version;
 };
 

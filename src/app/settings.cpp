@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/cmdline.h"
-#include "shell/globals.h"
 #include "files/diskfile.h"
+#include "shell/globals.h"
 
 // The four stored values, in the order they are written. A switch takes only 0 or 1:
 // any other number would leave the dialog's box and the variable disagreeing (a box
@@ -29,12 +29,14 @@ static const SettingValue setting_values[] = {
 };
 enum { SETTING_VALUE_COUNT = sizeof(setting_values) / sizeof(setting_values[0]) };
 
-static int FormatPath(char *path, int size, const char *first, const char *second) {
+static int FormatPath(char *path, int size, const char *first, const char *second)
+{
     int n = snprintf(path, size, "%s%s", first, second);
     return n > 0 && n < size;
 }
 
-int SettingsPath(char *path, int size) {
+int SettingsPath(char *path, int size)
+{
     if (size <= 0) return 0;
     path[0] = 0;
     if (command_line.config_path[0]) return FormatPath(path, size, command_line.config_path, "");
@@ -46,7 +48,8 @@ int SettingsPath(char *path, int size) {
     return 0;
 }
 
-static char *TrimSpaces(char *text) {
+static char *TrimSpaces(char *text)
+{
     while (*text == ' ' || *text == '\t') text++;
     size_t n = strlen(text);
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
@@ -55,7 +58,8 @@ static char *TrimSpaces(char *text) {
 }
 
 // A whole decimal number within int; 0 when the text is anything else.
-static int ParseNumber(const char *text, int *value) {
+static int ParseNumber(const char *text, int *value)
+{
     if (!*text) return 0;
     char *end = nullptr;
     errno = 0;
@@ -66,7 +70,8 @@ static int ParseNumber(const char *text, int *value) {
 }
 
 // Applies one `name=value` line; lines of any other shape are ignored.
-static void ApplySettingLine(char *line) {
+static void ApplySettingLine(char *line)
+{
     char *equals = strchr(line, '=');
     if (!equals) return;
     *equals = 0;
@@ -82,7 +87,8 @@ static void ApplySettingLine(char *line) {
     }
 }
 
-void LoadSettings() {
+void LoadSettings()
+{
     show_setup = 1;
     color_depth = 32;
     windowed = 0;
@@ -103,8 +109,10 @@ void LoadSettings() {
     do {
         c = getc(file);
         if (c != '\n' && c != EOF) {
-            if (c == 0 || length == SETTINGS_LINE_LENGTH - 1) spoiled = 1;
-            else line[length++] = (char)c;
+            if (c == 0 || length == SETTINGS_LINE_LENGTH - 1)
+                spoiled = 1;
+            else
+                line[length++] = (char)c;
             continue;
         }
         line[length] = 0;
@@ -116,7 +124,8 @@ void LoadSettings() {
 
 // Creates every missing directory of `path` up to, not including, its last
 // component. Returns 0 when one cannot be made.
-static int MakeParentDirectories(const char *path) {
+static int MakeParentDirectories(const char *path)
+{
     char partial[SETTINGS_PATH_LENGTH];
     snprintf(partial, sizeof(partial), "%s", path);
     for (char *slash = strchr(partial + 1, '/'); slash; slash = strchr(slash + 1, '/')) {
@@ -131,12 +140,14 @@ static char save_failure[(int)SETTINGS_PATH_LENGTH + (int)FILE_REFUSAL_LENGTH + 
 
 const char *SettingsSaveFailure() { return save_failure; }
 
-static int FailSave(const char *path, const char *reason) {
+static int FailSave(const char *path, const char *reason)
+{
     snprintf(save_failure, sizeof save_failure, "%s: %s", path, reason);
     return 0;
 }
 
-int SaveSettings() {
+int SaveSettings()
+{
     save_failure[0] = 0;
     char path[SETTINGS_PATH_LENGTH];
     if (!SettingsPath(path, sizeof(path))) return FailSave("(no path)", "neither HOME nor XDG_CONFIG_HOME is set");

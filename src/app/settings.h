@@ -14,8 +14,8 @@
 #pragma once
 
 enum {
-    SETTINGS_PATH_LENGTH = 1024,  // longest settings path, NUL included
-    SETTINGS_LINE_LENGTH = 256,   // longer lines are skipped whole
+    SETTINGS_PATH_LENGTH = 1024,    // longest settings path, NUL included
+    SETTINGS_LINE_LENGTH = 256,     // longer lines are skipped whole
     SETTINGS_MAX_BYTES = 64 << 10,  // a larger file is no settings file and is not read
 };
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/cmdline.h"
+#include "app/settings.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/playrun.h"
-#include "app/settings.h"
 #include "sound/sound.h"
 
 // ---- dialog 101 -----------------------------------------------------------------
@@ -37,7 +37,8 @@ static const DialogControl setup_controls[] = {
 constexpr int SETUP_CONTROL_COUNT = sizeof(setup_controls) / sizeof(setup_controls[0]);
 static_assert(SETUP_CONTROL_COUNT <= MAX_DIALOG_CONTROLS, "dialog 101 does not fit the control table");
 
-void CreateSetupDialog(Dialog *dialog) {
+void CreateSetupDialog(Dialog *dialog)
+{
     memset(dialog, 0, sizeof(*dialog));
     dialog->caption = "VELQ Config";
     dialog->width = SETUP_DIALOG_WIDTH;
@@ -50,17 +51,14 @@ void CreateSetupDialog(Dialog *dialog) {
     dialog->result = DIALOG_OPEN;
 }
 
-int SetupDialogProc(Dialog *dialog, unsigned message, uintptr_t wparam, intptr_t lparam) {
+int SetupDialogProc(Dialog *dialog, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
     (void)lparam;
     if (message == DIALOG_INIT) return 1;
     if (message != DIALOG_COMMAND) return 0;
     switch ((int)(wparam & 0xFFFF)) {
-    case ID_START:
-        EndDialog(dialog, DIALOG_STARTED);
-        return 1;
-    case ID_CANCEL:
-        EndDialog(dialog, DIALOG_CANCELLED);
-        return 1;
+    case ID_START: EndDialog(dialog, DIALOG_STARTED); return 1;
+    case ID_CANCEL: EndDialog(dialog, DIALOG_CANCELLED); return 1;
     case ID_FULL_SCREEN:
         windowed = 0;
         EnableDialogControl(dialog, ID_16_BIT, 1);
@@ -72,23 +70,16 @@ int SetupDialogProc(Dialog *dialog, unsigned message, uintptr_t wparam, intptr_t
         EnableDialogControl(dialog, ID_16_BIT, 0);
         EnableDialogControl(dialog, ID_32_BIT, 0);
         return 0;
-    case ID_16_BIT:
-        color_depth = 16;
-        return 0;
-    case ID_32_BIT:
-        color_depth = 32;
-        return 0;
-    case ID_SHOW_CONFIG:
-        show_setup = !show_setup;
-        return 0;
-    case ID_SOUND:
-        sound_setting = !sound_setting;
-        return 0;
+    case ID_16_BIT: color_depth = 16; return 0;
+    case ID_32_BIT: color_depth = 32; return 0;
+    case ID_SHOW_CONFIG: show_setup = !show_setup; return 0;
+    case ID_SOUND: sound_setting = !sound_setting; return 0;
     }
     return 0;
 }
 
-void InitSetupControls(Dialog *dialog) {
+void InitSetupControls(Dialog *dialog)
+{
     if (color_depth == 16) CheckDialogControl(dialog, ID_16_BIT, 1);
     if (color_depth == 32) CheckDialogControl(dialog, ID_32_BIT, 1);
     int mode = windowed == 0 ? ID_FULL_SCREEN : ID_IN_A_WINDOW;
@@ -100,7 +91,8 @@ void InitSetupControls(Dialog *dialog) {
 
 // ---- the run's settings -------------------------------------------------------------
 
-int BeginSetup(int force) {
+int BeginSetup(int force)
+{
     if (play_run) {
         show_setup = 1;
         color_depth = 32;
@@ -114,7 +106,8 @@ int BeginSetup(int force) {
     return show_setup != 0 && !HasDisplayOverrides();
 }
 
-void ApplyDisplayOverrides() {
+void ApplyDisplayOverrides()
+{
     if (command_line.window_override >= 0) windowed = command_line.window_override;
     if (command_line.bpp_override) color_depth = command_line.bpp_override;
     if (command_line.nosound) sound_setting = 0;
@@ -122,14 +115,16 @@ void ApplyDisplayOverrides() {
 
 // Runs the dialog in its own window until START or Cancel. Returns the result, or
 // DIALOG_OPEN when no window could be opened.
-static int RunSetupDialog() {
+static int RunSetupDialog()
+{
     static Dialog dialog;
     CreateSetupDialog(&dialog);
     InitSetupControls(&dialog);
     return RunDialog(&dialog);
 }
 
-int FinishSetup(int result) {
+int FinishSetup(int result)
+{
     if (result == DIALOG_CANCELLED) return 0;
     // Stored only on START; a place that cannot be written costs nothing but that,
     // and the reader is told.
@@ -143,7 +138,8 @@ int FinishSetup(int result) {
     return 1;
 }
 
-int ShowSetupDialog(int force) {
+int ShowSetupDialog(int force)
+{
     int show = BeginSetup(force);
     // The command line presets the run; a shown dialog starts from it and the
     // reader's choice there is what START stores.

@@ -4,23 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/playrun.h"
 #include "app/setup_dialog.h"
 #include "files/memory.h"
 #include "image/pixels.h"
+#include "shell/playrun.h"
 
 enum {
-    SPLASH_WIDTH = DialogUnitsToPixelsX(200),   // 300
-    SPLASH_HEIGHT = DialogUnitsToPixelsY(86),   // 140
-    SPLASH_TITLE_SIZE = 36,                     // points, for the panel drawn without a picture
-    SPLASH_EXPOSE_WAIT_MS = 300,                // how long the window may take to appear
+    SPLASH_WIDTH = DialogUnitsToPixelsX(200),  // 300
+    SPLASH_HEIGHT = DialogUnitsToPixelsY(86),  // 140
+    SPLASH_TITLE_SIZE = 36,                    // points, for the panel drawn without a picture
+    SPLASH_EXPOSE_WAIT_MS = 300,               // how long the window may take to appear
 };
 
 static int splash_window;
 
 // The picture centred in the window (clipped when larger), or a raised grey panel
 // reading "VELQ" when there is no picture.
-static void ComposeSplash(uint32_t *pixels, const uint32_t *picture, int picture_width, int picture_height) {
+static void ComposeSplash(uint32_t *pixels, const uint32_t *picture, int picture_width, int picture_height)
+{
     FillDialogRect(pixels, SPLASH_WIDTH, SPLASH_HEIGHT, 0, 0, SPLASH_WIDTH, SPLASH_HEIGHT, 0xC0C0C0);
     if (picture) {
         PutImage(pixels, SPLASH_WIDTH, SPLASH_HEIGHT, (SPLASH_WIDTH - picture_width) / 2,
@@ -39,7 +40,8 @@ static void ComposeSplash(uint32_t *pixels, const uint32_t *picture, int picture
     CloseDialogFont();
 }
 
-void ComposeSplashScreen(uint32_t *pixels) {
+void ComposeSplashScreen(uint32_t *pixels)
+{
     char path[1024];
     int width = 0, height = 0;
     uint32_t *picture = ResourcePath("splash.bmp", path, sizeof(path)) ? LoadBMPFile(path, &width, &height) : nullptr;
@@ -47,7 +49,8 @@ void ComposeSplashScreen(uint32_t *pixels) {
     MemFree(picture);
 }
 
-void ShowSplash() {
+void ShowSplash()
+{
     if (splash_window || play_run) return;
     static uint32_t pixels[SPLASH_WIDTH * SPLASH_HEIGHT];
     ComposeSplashScreen(pixels);
@@ -65,7 +68,8 @@ void ShowSplash() {
         }
 }
 
-void CloseSplash() {
+void CloseSplash()
+{
     CloseDialogWindow(splash_window);
     splash_window = 0;
 }

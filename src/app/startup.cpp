@@ -11,18 +11,18 @@
 #include <cstring>
 
 #include "app/cmdline.h"
-#include "shell/display.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
-#include "shell/playrun.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
-#include "shell/window.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "shell/window.h"
 #include "sound/sound.h"
 #include "text/errors.h"
 #include "text/font.h"
@@ -41,14 +41,16 @@ enum { STACK_HEAP_SIZE = 4 << 20 };
 // reports only go to standard error.
 static void ReportTextError(const TextError &error) { FatalError(error.message); }
 
-static int OpenDataArchive() {
+static int OpenDataArchive()
+{
     SetArchive("data\\velq.dat");  // without it, content is read from loose files
     SetTextErrorHandler(nullptr);
     SetTextStopCheck(nullptr);
     return 1;
 }
 
-static int StartPlatform() {
+static int StartPlatform()
+{
     if (PlatformInit(play_run)) return 1;
     fprintf(stderr,
             "Error: no display could be opened (%s).\n"
@@ -59,7 +61,8 @@ static int StartPlatform() {
 
 // The main window goes last, after everything drawn into it is released; then
 // the platform stops.
-static void StopPlatform() {
+static void StopPlatform()
+{
     DestroyMainWindow();
     PumpMessages();
     PlatformShutdown();
@@ -67,22 +70,26 @@ static void StopPlatform() {
 
 static int RunSetupDialog() { return ShowSetupDialog(force_setup); }
 
-static int OpenSplash() {
+static int OpenSplash()
+{
     if (!play_run) ShowSplash();
     return 1;
 }
 
-static int StartSound() {
+static int StartSound()
+{
     if (music_on && !InitSound()) music_on = 0;  // no audio device: the run goes on silently
     return 1;
 }
 
-static int PumpOnce() {
+static int PumpOnce()
+{
     PumpMessages();  // lets the splash window be drawn
     return 1;
 }
 
-static int ReportTextErrorsFatally() {
+static int ReportTextErrorsFatally()
+{
     SetTextErrorHandler(ReportTextError);
     SetTextStopCheck(RunIsEnding);  // a fatal report, or a signal, ends a layout at once
     return 1;
@@ -91,7 +98,8 @@ static int ReportTextErrorsFatally() {
 static int OpenStackHeap() { return StackHeapOpen(STACK_HEAP_SIZE); }
 static void CloseStackHeap() { StackHeapClose(); }
 
-int AllocatePages() {
+int AllocatePages()
+{
     size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
     screen_page = (FrameBuffer)MemAlloc(bytes);
     work_page = (FrameBuffer)MemAlloc(bytes);
@@ -105,7 +113,8 @@ int AllocatePages() {
     return 1;
 }
 
-static void FreePages() {
+static void FreePages()
+{
     MemFree(screen_page);
     MemFree(work_page);
     MemFree(back_page);
@@ -113,7 +122,8 @@ static void FreePages() {
     last_presented = nullptr;  // it pointed into a page
 }
 
-int LoadScreenPictures() {
+int LoadScreenPictures()
+{
     pic_full = LoadPicture("_full.jpg");
     pic_help1 = LoadPicture("_help1.jpg");
     pic_help2 = LoadPicture("_help2.jpg");
@@ -121,24 +131,28 @@ int LoadScreenPictures() {
     return pic_full.pixels && pic_help1.pixels && pic_help2.pixels && pic_topbar.pixels;
 }
 
-static void FreeBitmap(bitmap_t *picture) {
+static void FreeBitmap(bitmap_t *picture)
+{
     MemFree(picture->pixels);
     *picture = {nullptr, 0, 0};
 }
 
-static void FreeScreenPictures() {
+static void FreeScreenPictures()
+{
     FreeBitmap(&pic_full);
     FreeBitmap(&pic_help1);
     FreeBitmap(&pic_help2);
     FreeBitmap(&pic_topbar);
 }
 
-static int DetectPackedPixels() {
+static int DetectPackedPixels()
+{
     DetectMMX();
     return 1;
 }
 
-static int StartFontEngine() {
+static int StartFontEngine()
+{
     InitFontEngine();
     return 1;
 }
@@ -157,7 +171,8 @@ static void FreeBackSample() { FreeSample(&sample_back); }
 
 static char sample_reason[256];
 
-static const char *SampleReason(const char *kind, const char *file) {
+static const char *SampleReason(const char *kind, const char *file)
+{
     if (!file[0])
         snprintf(sample_reason, sizeof sample_reason,
                  "velq.cfg names no %s sample: it needs a line \"!sound %s FILE.wav\"", kind, kind);
@@ -169,19 +184,22 @@ static const char *ArticleSampleReason() { return SampleReason("article", sfx_ar
 static const char *PageSampleReason() { return SampleReason("page", sfx_page_file); }
 static const char *BackSampleReason() { return SampleReason("back", sfx_back_file); }
 
-static int MeasureMenu() {
+static int MeasureMenu()
+{
     InitMenu(screen_page);  // measures only: nothing is drawn
     return 1;
 }
 
-static int CloseSplashWindow() {
+static int CloseSplashWindow()
+{
     CloseSplash();
     return 1;
 }
 
 // A full-screen depth other than 16 or 32 can only come from the settings file
 // (--bpp and the dialog offer no other): the refusal says where, and what to do.
-static void ExplainStoredDepth() {
+static void ExplainStoredDepth()
+{
     char path[SETTINGS_PATH_LENGTH], hint[SETTINGS_PATH_LENGTH + 200];
     hint[0] = 0;
     if (!windowed && color_depth != 16 && color_depth != 32 && SettingsPath(path, sizeof path))
@@ -193,20 +211,23 @@ static void ExplainStoredDepth() {
 }
 
 // The window icon is generated with the build next to the executable.
-static int OpenDisplay() {
+static int OpenDisplay()
+{
     ExplainStoredDepth();
     char icon[1024];
     const char *icon_path = ResourcePath("icon.bmp", icon, sizeof icon) ? icon : nullptr;
     return InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ");
 }
 
-static int StartMusicStep() {
+static int StartMusicStep()
+{
     if (!music_on || StartMusic()) return 1;
     fprintf(stderr, "Error: the music module could not be started\n");
     return 0;
 }
 
-static int RunMainMenu() {
+static int RunMainMenu()
+{
     MainMenu();
     return 1;
 }
@@ -219,7 +240,7 @@ struct StartupStep {
     // At shut-down, for every step whose start ran, failed or not: it undoes whatever
     // part was done. Null: nothing to undo.
     void (*release)() = nullptr;
-    int resource = 0;                   // 1: one of InitResources' steps (the resources every screen needs)
+    int resource = 0;  // 1: one of InitResources' steps (the resources every screen needs)
     // Reported through VelqException when start fails; null: the step reported itself,
     // or has nothing to say.
     const char *failure = nullptr;
@@ -238,24 +259,48 @@ static const StartupStep startup_steps[] = {
     {.name = "first pump", .start = PumpOnce},
     {.name = "fatal text reports", .start = ReportTextErrorsFatally},
     // InitResources:
-    {.name = "stack heap", .start = OpenStackHeap, .release = CloseStackHeap, .resource = 1,
+    {.name = "stack heap",
+     .start = OpenStackHeap,
+     .release = CloseStackHeap,
+     .resource = 1,
      .failure = "- error allocin' stackheap!"},
-    {.name = "screen pages", .start = AllocatePages, .release = FreePages, .resource = 1,
+    {.name = "screen pages",
+     .start = AllocatePages,
+     .release = FreePages,
+     .resource = 1,
      .failure = "- error allocating screen page!"},
     {.name = "clock digits", .start = LoadClockFont, .resource = 1, .failure = "- error loading clock-font!"},
     // The 3D engine starts here (InitEngine; released by ShutdownEngine).
-    {.name = "screen pictures", .start = LoadScreenPictures, .release = FreeScreenPictures, .resource = 1,
+    {.name = "screen pictures",
+     .start = LoadScreenPictures,
+     .release = FreeScreenPictures,
+     .resource = 1,
      .failure = "- bitmaps not loaded!"},
     {.name = "packed pixels", .start = DetectPackedPixels, .resource = 1},
     {.name = "font engine", .start = StartFontEngine, .release = DoneFontEngine, .resource = 1},
-    {.name = "catalogue", .start = LoadCatalogue, .resource = 1, .failure = "- config not loaded!",
+    {.name = "catalogue",
+     .start = LoadCatalogue,
+     .resource = 1,
+     .failure = "- config not loaded!",
      .reason = CatalogueLoadFailure},
-    {.name = "article sample", .start = LoadArticleSample, .release = FreeArticleSample, .resource = 1,
-     .failure = "- error loading sfx(article)! (samples have to be 8-bit mono wav)", .reason = ArticleSampleReason},
-    {.name = "page sample", .start = LoadPageSample, .release = FreePageSample, .resource = 1,
-     .failure = "- error loading sfx(page)! (samples have to be 8-bit mono wav)", .reason = PageSampleReason},
-    {.name = "back sample", .start = LoadBackSample, .release = FreeBackSample, .resource = 1,
-     .failure = "- error loading sfx(back)! (samples have to be 8-bit mono wav)", .reason = BackSampleReason},
+    {.name = "article sample",
+     .start = LoadArticleSample,
+     .release = FreeArticleSample,
+     .resource = 1,
+     .failure = "- error loading sfx(article)! (samples have to be 8-bit mono wav)",
+     .reason = ArticleSampleReason},
+    {.name = "page sample",
+     .start = LoadPageSample,
+     .release = FreePageSample,
+     .resource = 1,
+     .failure = "- error loading sfx(page)! (samples have to be 8-bit mono wav)",
+     .reason = PageSampleReason},
+    {.name = "back sample",
+     .start = LoadBackSample,
+     .release = FreeBackSample,
+     .resource = 1,
+     .failure = "- error loading sfx(back)! (samples have to be 8-bit mono wav)",
+     .reason = BackSampleReason},
     {.name = "menu", .start = MeasureMenu, .resource = 1},
     // The 3D hand loads here ("+ loading 3d", LoadScene and LoadCameraPath; released by FreeScene).
     // After loading:
@@ -275,7 +320,8 @@ static unsigned char step_started[STARTUP_STEP_COUNT];
 // Starts step i; on failure reports it. Returns what its start returned. A start
 // that fails halfway (the pictures are all loaded before any is tested) leaves
 // what it did for its release.
-static int RunStartupStep(int i) {
+static int RunStartupStep(int i)
+{
     const StartupStep &step = startup_steps[i];
     step_started[i] = 1;
     if (step.start()) return 1;
@@ -283,57 +329,63 @@ static int RunStartupStep(int i) {
     return 0;
 }
 
-static void ReleaseStartupStep(int i) {
+static void ReleaseStartupStep(int i)
+{
     if (!step_started[i]) return;
     step_started[i] = 0;
     if (startup_steps[i].release) startup_steps[i].release();
 }
 
-int InitResources() {
+int InitResources()
+{
     for (int i = 0; i < STARTUP_STEP_COUNT; i++)
         if (startup_steps[i].resource && !RunStartupStep(i)) return 0;
     return 1;
 }
 
-void FreeResources() {
+void FreeResources()
+{
     for (int i = STARTUP_STEP_COUNT - 1; i >= 0; i--)
         if (startup_steps[i].resource) ReleaseStartupStep(i);
 }
 
 // Runs the steps in order until one fails; returns the run's exit status so far.
-static int StartUp() {
+static int StartUp()
+{
     for (int i = 0; i < STARTUP_STEP_COUNT; i++)
         if (!RunStartupStep(i)) return startup_steps[i].cancels ? 0 : 1;
     return 0;
 }
 
-static void ShutDown() {
+static void ShutDown()
+{
     for (int i = STARTUP_STEP_COUNT - 1; i >= 0; i--) ReleaseStartupStep(i);
 }
 
 // ---- the entry point ----------------------------------------------------------------
 
-static void PrintUsage(FILE *out) {
-    fprintf(out,
-            "Usage: velq [--data DIR] [--window | --fullscreen] [--bpp 16|32] [--nosound]\n"
-            "            [--config FILE] [--play SCRIPT] [--clock HH:MM] [--help] [--version] [ANY]\n"
-            "\n"
-            "  --data DIR       the magazine directory (default: the bundled demo magazine)\n"
-            "  --window         run in a window (this run only)\n"
-            "  --fullscreen     run full screen (this run only)\n"
-            "  --bpp 16|32      full-screen colour depth (this run only)\n"
-            "  --nosound        no music and no sound effects (this run only)\n"
-            "  --config FILE    the settings file (default: $XDG_CONFIG_HOME/velq/settings.ini)\n"
-            "  --play SCRIPT    run from a script (a file, or steps separated by ';'):\n"
-            "                   key NAME, move X Y, click X Y, wait TICKS, sleep MS, shot FILE.png, quit\n"
-            "  --clock HH:MM    the time the clock shows in a play run (default 12:34)\n"
-            "  ANY              any other argument shows the setup dialog\n"
-            "\n"
-            "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line.\n");
+static void PrintUsage(FILE *out)
+{
+    fprintf(out, "Usage: velq [--data DIR] [--window | --fullscreen] [--bpp 16|32] [--nosound]\n"
+                 "            [--config FILE] [--play SCRIPT] [--clock HH:MM] [--help] [--version] [ANY]\n"
+                 "\n"
+                 "  --data DIR       the magazine directory (default: the bundled demo magazine)\n"
+                 "  --window         run in a window (this run only)\n"
+                 "  --fullscreen     run full screen (this run only)\n"
+                 "  --bpp 16|32      full-screen colour depth (this run only)\n"
+                 "  --nosound        no music and no sound effects (this run only)\n"
+                 "  --config FILE    the settings file (default: $XDG_CONFIG_HOME/velq/settings.ini)\n"
+                 "  --play SCRIPT    run from a script (a file, or steps separated by ';'):\n"
+                 "                   key NAME, move X Y, click X Y, wait TICKS, sleep MS, shot FILE.png, quit\n"
+                 "  --clock HH:MM    the time the clock shows in a play run (default 12:34)\n"
+                 "  ANY              any other argument shows the setup dialog\n"
+                 "\n"
+                 "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line.\n");
 }
 
 // Changes into the magazine directory before anything is opened.
-static int EnterMagazineDirectory() {
+static int EnterMagazineDirectory()
+{
     const char *directory = command_line.data_dir[0] ? command_line.data_dir : VELQ_DEMO_DIR;
     if (chdir(directory) == 0) return 1;
     if (command_line.data_dir[0]) {
@@ -349,7 +401,8 @@ static int EnterMagazineDirectory() {
 
 static PlayScript loaded_script;
 
-static int PrepareRun(int argc, char **argv, int *status) {
+static int PrepareRun(int argc, char **argv, int *status)
+{
     if (!ReadCommandLine(argc, argv)) {
         *status = 2;
         return 0;
@@ -381,7 +434,8 @@ static int PrepareRun(int argc, char **argv, int *status) {
     return 1;
 }
 
-int VelqMain(int argc, char **argv) {
+int VelqMain(int argc, char **argv)
+{
     int status = 0;
     if (!PrepareRun(argc, argv, &status)) return status;
     status = StartUp();

@@ -79,10 +79,7 @@ void FreeArchiveDirectory(ArchiveDirectory *directory)
     directory->file = nullptr;
 }
 
-static int NameTerminated(const ArchiveEntry *entry)
-{
-    return memchr(entry->name, 0, ARCHIVE_NAME_SIZE) != nullptr;
-}
+static int NameTerminated(const ArchiveEntry *entry) { return memchr(entry->name, 0, ARCHIVE_NAME_SIZE) != nullptr; }
 
 int ArchiveEntryUsable(const ArchiveDirectory *directory, const ArchiveEntry *entry)
 {
@@ -161,8 +158,7 @@ struct PlannedEntry {
     size_t stored_size;
 };
 
-unsigned char *BuildArchive(const ArchiveSource *sources, int count, size_t *size, char *error,
-                            int error_size)
+unsigned char *BuildArchive(const ArchiveSource *sources, int count, size_t *size, char *error, int error_size)
 {
     if (count < 0 || (count && !sources)) {
         SetError(error, error_size, "%s", "bad entry list");

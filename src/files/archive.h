@@ -33,7 +33,7 @@ struct ArchiveEntry {
 };
 
 struct ArchiveDirectory {
-    FILE *file;        // not owned
+    FILE *file;  // not owned
     uint64_t file_size;
     unsigned char header[ARCHIVE_HEADER_SIZE];
     ArchiveEntry *entries;  // MemAlloc'd, count records
@@ -61,7 +61,6 @@ unsigned char *ReadArchiveEntry(const ArchiveDirectory *directory, int index, in
 // An unsigned 32-bit little-endian word of the archive or the built-in table.
 uint32_t ReadLittleWord(const unsigned char *p);
 
-
 // ---- writing ------------------------------------------------------------------------
 
 struct ArchiveSource {
@@ -75,8 +74,7 @@ struct ArchiveSource {
 // the directory. Each entry is LZRW3-packed when that is smaller and `store` is
 // 0, else stored. The same sources always give the same bytes. Returns a
 // MemAlloc'd image and its size, or null with a reason in `error`.
-unsigned char *BuildArchive(const ArchiveSource *sources, int count, size_t *size, char *error,
-                            int error_size);
+unsigned char *BuildArchive(const ArchiveSource *sources, int count, size_t *size, char *error, int error_size);
 
 // 1 when the content should stay stored: a JPEG picture by its name or its bytes.
 int IsJpegContent(const char *name, const unsigned char *data, size_t size);

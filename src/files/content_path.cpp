@@ -19,10 +19,7 @@ static char content_refusal[FILE_REFUSAL_LENGTH];
 
 const char *ContentRefusal() { return content_refusal; }
 
-void SetContentRefusal(const char *text)
-{
-    snprintf(content_refusal, sizeof content_refusal, "%s", text ? text : "");
-}
+void SetContentRefusal(const char *text) { snprintf(content_refusal, sizeof content_refusal, "%s", text ? text : ""); }
 
 static void Refuse(const char *name, const char *reason)
 {

@@ -11,11 +11,13 @@
 
 #include "files/memory.h"
 
-static void SetReason(char *why, int why_size, const char *text) {
+static void SetReason(char *why, int why_size, const char *text)
+{
     if (why && why_size > 0) snprintf(why, (size_t)why_size, "%s", text);
 }
 
-void DescribeSizeLimit(long long bytes, char *text, int size) {
+void DescribeSizeLimit(long long bytes, char *text, int size)
+{
     static const char *const units[] = {"bytes", "KiB", "MiB", "GiB"};
     int unit = 0;
     while (unit < 3 && bytes >= 1024 && bytes % 1024 == 0) {
@@ -25,14 +27,17 @@ void DescribeSizeLimit(long long bytes, char *text, int size) {
     snprintf(text, (size_t)size, "is larger than %lld %s", bytes, units[unit]);
 }
 
-FILE *OpenRegularFile(const char *path, long long max_bytes, char *why, int why_size) {
+FILE *OpenRegularFile(const char *path, long long max_bytes, char *why, int why_size)
+{
     // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting
     // for one; the mode is put back to blocking before anything is read.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     char reason[FILE_REFUSAL_LENGTH];
     if (fd < 0) {
-        if (errno == ENOENT) snprintf(reason, sizeof reason, "was not found");
-        else snprintf(reason, sizeof reason, "cannot be opened: %s", strerror(errno));
+        if (errno == ENOENT)
+            snprintf(reason, sizeof reason, "was not found");
+        else
+            snprintf(reason, sizeof reason, "cannot be opened: %s", strerror(errno));
         SetReason(why, why_size, reason);
         return nullptr;
     }
@@ -56,7 +61,8 @@ FILE *OpenRegularFile(const char *path, long long max_bytes, char *why, int why_
     return file;
 }
 
-static int WriteAll(int fd, const char *data, size_t size) {
+static int WriteAll(int fd, const char *data, size_t size)
+{
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -69,14 +75,16 @@ static int WriteAll(int fd, const char *data, size_t size) {
 
 // Flushes the directory entry of a rename to disk; a file system that cannot sync
 // directories still keeps the file, so a failure here does not count.
-static void SyncDirectory(const char *directory) {
+static void SyncDirectory(const char *directory)
+{
     int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
 
-int WriteFileReplacing(const char *path, const void *data, size_t size, int mode, char *why, int why_size) {
+int WriteFileReplacing(const char *path, const void *data, size_t size, int mode, char *why, int why_size)
+{
     size_t length = strlen(path);
     const char *slash = strrchr(path, '/');
     const char *base = slash ? slash + 1 : path;
@@ -95,9 +103,12 @@ int WriteFileReplacing(const char *path, const void *data, size_t size, int mode
         SetReason(why, why_size, "out of memory");
         return 0;
     }
-    if (!slash) snprintf(directory, 2, ".");
-    else if (slash == path) snprintf(directory, 2, "/");
-    else snprintf(directory, folder_length + 1, "%s", path);
+    if (!slash)
+        snprintf(directory, 2, ".");
+    else if (slash == path)
+        snprintf(directory, 2, "/");
+    else
+        snprintf(directory, folder_length + 1, "%s", path);
     snprintf(temporary, length + 16, "%.*s.%s.XXXXXX", (int)(base - path), path, base);
 
     int stored = 0;
@@ -118,8 +129,10 @@ int WriteFileReplacing(const char *path, const void *data, size_t size, int mode
             SetReason(why, why_size, strerror(errno));
             stored = 0;
         }
-        if (stored) SyncDirectory(directory);
-        else unlink(temporary);
+        if (stored)
+            SyncDirectory(directory);
+        else
+            unlink(temporary);
     }
     MemFree(directory);
     MemFree(temporary);

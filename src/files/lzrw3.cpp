@@ -8,15 +8,15 @@
 #include "files/memory.h"
 
 const Lzrw3Info Lzrw3Identity = {
-    0x032DDEA8u, LZRW3_MEMORY_REQUIRED, "LZRW3",          "1.0",           "31-Dec-1990",
-    "Public Domain", "Ross N. Williams", "Renaissance Software", "Public Domain",
+    0x032DDEA8u,        LZRW3_MEMORY_REQUIRED,  "LZRW3",         "1.0", "31-Dec-1990", "Public Domain",
+    "Ross N. Williams", "Renaissance Software", "Public Domain",
 };
 
 enum {
     HASH_SLOTS = 4096,
-    MAX_RAW_ITEM = 18,          // longest copy item
-    MAX_GROUP_RAW = 16 * 18,    // output of one group of 16 copy items: 288
-    MIN_GROUP_BLOCK = 16 * 2,   // block bytes a group of 16 items can consume at most
+    MAX_RAW_ITEM = 18,         // longest copy item
+    MAX_GROUP_RAW = 16 * 18,   // output of one group of 16 copy items: 288
+    MIN_GROUP_BLOCK = 16 * 2,  // block bytes a group of 16 items can consume at most
 };
 
 // A slot holds an offset into the data being processed (the input when
@@ -63,8 +63,7 @@ static size_t CopyBlock(const unsigned char *source, size_t length, unsigned cha
     return length + LZRW3_FLAG_BYTES;
 }
 
-static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t length,
-                            unsigned char *destination)
+static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t length, unsigned char *destination)
 {
     const uint32_t top_word = 0xFFFF0000u;
     // Positions are signed so that the "remaining" limits may lie before the start.
@@ -102,12 +101,10 @@ static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t
                 slot0 = static_cast<int>(HashBytes(source + position));
                 const unsigned char *match = SlotSource(table[slot0], source);
                 const unsigned char *here = source + position;
-                while (length_matched < MAX_RAW_ITEM && match[length_matched] == here[length_matched])
-                    length_matched++;
+                while (length_matched < MAX_RAW_ITEM && match[length_matched] == here[length_matched]) length_matched++;
             }
             if (length_matched >= 3) {
-                destination[out++] =
-                    static_cast<unsigned char>(((slot0 & 0xF00) >> 4) | (length_matched - 3));
+                destination[out++] = static_cast<unsigned char>(((slot0 & 0xF00) >> 4) | (length_matched - 3));
                 destination[out++] = static_cast<unsigned char>(slot0 & 0xFF);
                 if (pending1 >= 0) {
                     if (pending2 >= 0) {
@@ -148,8 +145,7 @@ static size_t CompressBlock(uint32_t *table, const unsigned char *source, size_t
 
 // After a copy item's bytes are written at `out`: the up to two literals still
 // pending before it enter the table, then the item's own position takes its slot.
-static inline void EnterCopyItem(uint32_t *table, const unsigned char *base, size_t out, uint32_t slot,
-                                 int &literals)
+static inline void EnterCopyItem(uint32_t *table, const unsigned char *base, size_t out, uint32_t slot, int &literals)
 {
     if (literals) {
         size_t first = out - static_cast<size_t>(literals);
@@ -279,8 +275,8 @@ static inline void ExpandGroup(uint32_t *table, uint32_t bits, int &literals, co
     }
 }
 
-static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t length,
-                        unsigned char *destination, size_t capacity, size_t *produced)
+static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t length, unsigned char *destination,
+                        size_t capacity, size_t *produced)
 {
     if (length < LZRW3_FLAG_BYTES) return false;
     if (block[0] == LZRW3_FLAG_COPY) {
@@ -324,22 +320,18 @@ int Lzrw3Codec(int action, void *working_memory, const unsigned char *source, si
     static_assert(sizeof(size_t) >= sizeof(const Lzrw3Info *), "the length cell carries a pointer");
     if (!output_length) return 0;
     switch (action) {
-    case LZRW3_ACTION_IDENTITY:
-        *output_length = reinterpret_cast<uintptr_t>(&Lzrw3Identity);
-        return 1;
+    case LZRW3_ACTION_IDENTITY: *output_length = reinterpret_cast<uintptr_t>(&Lzrw3Identity); return 1;
     case LZRW3_ACTION_COMPRESS:
         *output_length = CompressBlock(AlignTable(working_memory), source, source_length, destination);
         return 1;
     case LZRW3_ACTION_EXPAND: {
         size_t produced = 0;
-        if (!ExpandBlock(AlignTable(working_memory), source, source_length, destination, *output_length,
-                         &produced))
+        if (!ExpandBlock(AlignTable(working_memory), source, source_length, destination, *output_length, &produced))
             return 0;
         *output_length = produced;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

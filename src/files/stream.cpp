@@ -9,7 +9,7 @@
 
 enum {
     ARCHIVE_NAME_BUFFER = 128,
-    CONTENT_PATH_MAX = 255, // prefix + name; longer paths are not found (never cut)
+    CONTENT_PATH_MAX = 255,  // prefix + name; longer paths are not found (never cut)
     BUILTIN_ENTRY_SIZE = 64,
     BUILTIN_NAME_SIZE = 56,
     SEARCH_PREFIXES = 13,
@@ -18,8 +18,8 @@ enum {
 static char archive_name[ARCHIVE_NAME_BUFFER] = "data.cr";
 
 static const char SearchPrefixes[SEARCH_PREFIXES][32] = {
-    "", "tex\\", "lens\\", "spher2c\\", "misc\\", "spher\\", "spherc\\",
-    "phong\\", "hellenvc\\", "hellenv\\", "env\\", "vtx\\", "data\\",
+    "",        "tex\\",      "lens\\",    "spher2c\\", "misc\\", "spher\\", "spherc\\",
+    "phong\\", "hellenvc\\", "hellenv\\", "env\\",     "vtx\\",  "data\\",
 };
 
 // The table compiled into the program: a count of 0 and nothing else.
@@ -116,8 +116,7 @@ int SetBuiltinTable(const unsigned char *image, size_t size)
         const unsigned char *record = image + 4 + i * BUILTIN_ENTRY_SIZE;
         uint64_t offset = ReadLittleWord(record + BUILTIN_NAME_SIZE);
         uint64_t length = ReadLittleWord(record + BUILTIN_NAME_SIZE + 4);
-        if (!memchr(record, 0, BUILTIN_NAME_SIZE) || length > 0x7FFFFFFF ||
-            data_start + offset + length > size)
+        if (!memchr(record, 0, BUILTIN_NAME_SIZE) || length > 0x7FFFFFFF || data_start + offset + length > size)
             return 0;
     }
     builtin_image = image;
@@ -126,10 +125,7 @@ int SetBuiltinTable(const unsigned char *image, size_t size)
 
 // The stream interface only reads: a loose file is never opened in a mode that
 // could create, truncate or append to the magazine's content.
-static int ReadOnlyMode(const char *mode)
-{
-    return !strpbrk(mode, "wa+");
-}
+static int ReadOnlyMode(const char *mode) { return !strpbrk(mode, "wa+"); }
 
 // The first prefix under which `name` is a usable file. A file that stands there
 // but is refused leaves its reason in `refusal` (the first one met).
@@ -223,8 +219,8 @@ int StreamRead(void *buffer, int element_size, int count, Stream *stream)
 {
     if (!stream || !buffer || element_size <= 0 || count <= 0) return 0;
     if (stream->kind == STREAM_DISK)
-        return static_cast<int>(fread(buffer, static_cast<size_t>(element_size), static_cast<size_t>(count),
-                                      stream->file));
+        return static_cast<int>(
+            fread(buffer, static_cast<size_t>(element_size), static_cast<size_t>(count), stream->file));
     if (stream->position >= stream->size) return 0;
     int64_t wanted = static_cast<int64_t>(element_size) * count;
     int64_t left = stream->size - stream->position;

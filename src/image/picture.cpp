@@ -21,8 +21,10 @@ const char *PictureFailure() { return picture_failure; }
 // reason takes the content lookup's (empty when the file does not exist).
 static void FailPicture(const char *name, const char *reason)
 {
-    if (reason) snprintf(picture_failure, sizeof picture_failure, "'%.80s' %s", name, reason);
-    else snprintf(picture_failure, sizeof picture_failure, "%s", ContentRefusal());
+    if (reason)
+        snprintf(picture_failure, sizeof picture_failure, "'%.80s' %s", name, reason);
+    else
+        snprintf(picture_failure, sizeof picture_failure, "%s", ContentRefusal());
 }
 
 // ---- BMP ----------------------------------------------------------------------------
@@ -68,8 +70,8 @@ static int ReadBmpHeader(Stream *stream, BmpHeader *header)
 // first). The last stored row may lack its padding (nothing follows it), so only
 // its pixel bytes are required. Null when the stream is shorter than its rows.
 template <typename Pixel, typename Convert>
-static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_offset, int bytes_per_pixel,
-                            int *width, int *height, Convert convert)
+static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_offset, int bytes_per_pixel, int *width,
+                            int *height, Convert convert)
 {
     int row_bytes = header->width * bytes_per_pixel;
     int stride = (row_bytes + 3) & ~3;
@@ -128,13 +130,12 @@ uint32_t *LoadBMP(const char *name, int *width, int *height)
     Stream *stream = OpenBmp(name, &header);
     if (!stream) return nullptr;
     int w = header.width;
-    uint32_t *pixels = ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height,
-                                               [w](uint32_t *out, const uint8_t *in) {
-                                                   // blue, green, red -> 0x00RRGGBB
-                                                   for (int x = 0; x < w; x++, in += 3)
-                                                       out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 |
-                                                                (uint32_t)in[2] << 16;
-                                               });
+    uint32_t *pixels =
+        ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height, [w](uint32_t *out, const uint8_t *in) {
+            // blue, green, red -> 0x00RRGGBB
+            for (int x = 0; x < w; x++, in += 3)
+                out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
+        });
     if (!pixels) FailBmpRows(name);
     return pixels;
 }
@@ -234,7 +235,8 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     }
     // The decoder reads a real file: a loose file from its start, an archive entry
     // from its offset in the archive file. A compiled-in entry has no file.
-    if (stream->kind == STREAM_BUILTIN || !stream->file || fseek(stream->file, (long)stream->file_offset, SEEK_SET) != 0) {
+    if (stream->kind == STREAM_BUILTIN || !stream->file ||
+        fseek(stream->file, (long)stream->file_offset, SEEK_SET) != 0) {
         StreamClose(stream);
         FailPicture(name, "is not in a file the JPEG decoder can read");
         return nullptr;

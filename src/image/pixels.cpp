@@ -99,8 +99,8 @@ static void ShadeRowPacked(uint32_t *row, int count, int op, int r, int g, int b
 
 // The rectangle is cut to the page (a menu box or link area computed from the
 // content may reach past it); a rectangle inside the page is shaded as given.
-static void ShadeArea(uint32_t *pixels, int width, int height, int x0, int y0, int x1, int y1, int op, int r,
-                      int g, int b)
+static void ShadeArea(uint32_t *pixels, int width, int height, int x0, int y0, int x1, int y1, int op, int r, int g,
+                      int b)
 {
     if (!pixels) return;
     if (x0 < 0) x0 = 0;
@@ -168,8 +168,8 @@ static int ClipImage(int width, int height, int x, int y, int image_width, int i
 
 // Runs `row_op(destination row, source row, drawn width)` over every clipped row.
 template <typename Source, typename RowOp>
-static void BlitClipped(uint32_t *pixels, int width, int height, int x, int y, const Source *image,
-                        int image_width, int image_height, RowOp row_op)
+static void BlitClipped(uint32_t *pixels, int width, int height, int x, int y, const Source *image, int image_width,
+                        int image_height, RowOp row_op)
 {
     ImageClip c;
     if (!pixels || !image || !ClipImage(width, height, x, y, image_width, image_height, &c)) return;
@@ -198,7 +198,7 @@ static void AddRow(uint32_t *d, const uint32_t *s, int count)
 #if VELQ_PACKED
     if (mmx_present) {
         const __m128i colour = _mm_set1_epi32(0x00FFFFFF);  // nothing added to the top byte
-        for (; i + 8 <= count; i += 8) {  // two blocks per pass: loads overlap the adds
+        for (; i + 8 <= count; i += 8) {                    // two blocks per pass: loads overlap the adds
             __m128i v0 = _mm_loadu_si128((const __m128i *)(d + i));
             __m128i v1 = _mm_loadu_si128((const __m128i *)(d + i + 4));
             __m128i a0 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i)), colour);
@@ -226,11 +226,10 @@ void AddImage(uint32_t *pixels, int width, int height, int x, int y, const uint3
 void SubMask(uint32_t *pixels, int width, int height, int x, int y, const uint8_t *mask, int image_width,
              int image_height)
 {
-    BlitClipped(pixels, width, height, x, y, mask, image_width, image_height,
-                [](uint32_t *d, const uint8_t *s, int n) {
-                    for (int i = 0; i < n; i++)
-                        if (s[i]) d[i] = SubPixel(d[i], s[i]);
-                });
+    BlitClipped(pixels, width, height, x, y, mask, image_width, image_height, [](uint32_t *d, const uint8_t *s, int n) {
+        for (int i = 0; i < n; i++)
+            if (s[i]) d[i] = SubPixel(d[i], s[i]);
+    });
 }
 
 // ---- scaled additive image ----------------------------------------------------
@@ -243,10 +242,7 @@ struct SourceStep {
     uint32_t fraction;
 };
 
-static SourceStep SplitStep(int32_t step)
-{
-    return SourceStep{step >> 16, (uint32_t)(step & 0xFFFF) << 16};
-}
+static SourceStep SplitStep(int32_t step) { return SourceStep{step >> 16, (uint32_t)(step & 0xFFFF) << 16}; }
 
 static inline void Advance(long long *position, uint32_t *fraction, SourceStep step)
 {
@@ -276,8 +272,8 @@ static int TruncateSize(float size)
     return size < 1073741824.0f ? (int)size : 1073741824;
 }
 
-void AddImageScaled(uint32_t *pixels, int width, int height, float x, float y, const uint32_t *image,
-                    int image_width, int image_height, float scale_x, float scale_y)
+void AddImageScaled(uint32_t *pixels, int width, int height, float x, float y, const uint32_t *image, int image_width,
+                    int image_height, float scale_x, float scale_y)
 {
     if (!pixels || !image || width <= 0 || height <= 0 || image_width <= 0 || image_height <= 0) return;
     // Positions beyond +-2^30 (or not numbers) are far outside any page; positive
@@ -437,9 +433,9 @@ static void PackRow(uint16_t *d, const uint32_t *s, int count, PackFormat f)
             __m128i half[2];
             for (int h = 0; h < 2; h++) {
                 __m128i p = _mm_loadu_si128((const __m128i *)(s + i + 4 * h));
-                __m128i v = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 3), blue),
-                                         _mm_or_si128(_mm_and_si128(_mm_srl_epi32(p, gs), green),
-                                                      _mm_and_si128(_mm_srl_epi32(p, rs), red)));
+                __m128i v = _mm_or_si128(
+                    _mm_and_si128(_mm_srli_epi32(p, 3), blue),
+                    _mm_or_si128(_mm_and_si128(_mm_srl_epi32(p, gs), green), _mm_and_si128(_mm_srl_epi32(p, rs), red)));
                 // Centre 0..0xFFFF on zero so the signed saturating pack keeps it.
                 half[h] = _mm_sub_epi32(v, bias32);
             }
@@ -449,7 +445,8 @@ static void PackRow(uint16_t *d, const uint32_t *s, int count, PackFormat f)
 #endif
     for (; i < count; i++) {
         uint32_t p = s[i];
-        d[i] = (uint16_t)(((p >> 3) & 0x1F) | ((p >> f.green_shift) & f.green_mask) | ((p >> f.red_shift) & f.red_mask));
+        d[i] =
+            (uint16_t)(((p >> 3) & 0x1F) | ((p >> f.green_shift) & f.green_mask) | ((p >> f.red_shift) & f.red_mask));
     }
 }
 

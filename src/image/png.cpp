@@ -60,8 +60,7 @@ static void FlushPNGBytes(png_structp) {}
 // Encodes the rows into `out` (its data MemAlloc'd); 1 on success.
 static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, int width, int height)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError,
-                                              IgnorePNGWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError, IgnorePNGWarning);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
     uint8_t *volatile row = nullptr;
@@ -76,8 +75,8 @@ static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, in
     // Fixed settings: the bytes depend only on the pixels (and the zlib build).
     png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
         const uint32_t *src = pixels + (size_t)y * width;
@@ -136,8 +135,7 @@ uint32_t *LoadPNG(const char *path, int *width, int *height)
         fclose(file);
         return nullptr;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError,
-                                             IgnorePNGWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError, IgnorePNGWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     uint32_t *volatile pixels = nullptr;
     png_bytep *volatile rows = nullptr;

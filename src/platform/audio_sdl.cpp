@@ -11,12 +11,14 @@
 static SDL_AudioDeviceID audio_device = 0;
 static AudioFillFunction audio_fill = nullptr;
 
-static void FillAudioBuffer(void *, Uint8 *stream, int length) {
+static void FillAudioBuffer(void *, Uint8 *stream, int length)
+{
     // 4 bytes per frame: two signed 16-bit channels.
     audio_fill(reinterpret_cast<int16_t *>(stream), length / 4);
 }
 
-int OpenAudioOutput(int rate, AudioFillFunction fill) {
+int OpenAudioOutput(int rate, AudioFillFunction fill)
+{
     if (audio_device != 0 || fill == nullptr) {
         SDL_SetError("audio output already open or no mixer given");
         return 0;
@@ -42,11 +44,13 @@ int OpenAudioOutput(int rate, AudioFillFunction fill) {
     return 1;
 }
 
-void StartAudioOutput() {
+void StartAudioOutput()
+{
     if (audio_device != 0) SDL_PauseAudioDevice(audio_device, 0);
 }
 
-void CloseAudioOutput() {
+void CloseAudioOutput()
+{
     if (audio_device == 0) return;
     SDL_CloseAudioDevice(audio_device);  // returns after a running callback ended
     audio_device = 0;
@@ -54,15 +58,18 @@ void CloseAudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void LockAudioOutput() {
+void LockAudioOutput()
+{
     if (audio_device != 0) SDL_LockAudioDevice(audio_device);
 }
 
-void UnlockAudioOutput() {
+void UnlockAudioOutput()
+{
     if (audio_device != 0) SDL_UnlockAudioDevice(audio_device);
 }
 
-int16_t *DecodeWav(const void *data, int size, int rate, int *frames, int *source_rate) {
+int16_t *DecodeWav(const void *data, int size, int rate, int *frames, int *source_rate)
+{
     *frames = 0;
     *source_rate = 0;
     if (data == nullptr || size <= 0) {

@@ -10,11 +10,13 @@ static int fixed_hour = -1, fixed_minute = 0;
 
 uint64_t PlatformMilliseconds() { return SDL_GetTicks64(); }
 
-void PlatformSleep(int milliseconds) {
+void PlatformSleep(int milliseconds)
+{
     if (milliseconds > 0) SDL_Delay((uint32_t)milliseconds);
 }
 
-void GetLocalClock(int *hour, int *minute) {
+void GetLocalClock(int *hour, int *minute)
+{
     if (fixed_hour >= 0) {
         *hour = fixed_hour;
         *minute = fixed_minute;
@@ -31,7 +33,8 @@ void GetLocalClock(int *hour, int *minute) {
     *minute = local.tm_min;
 }
 
-void SetFixedClock(int hour, int minute) {
+void SetFixedClock(int hour, int minute)
+{
     fixed_hour = hour;
     fixed_minute = minute;
 }

@@ -21,12 +21,14 @@ struct DialogWindowSlot {
 
 static DialogWindowSlot dialog_windows[MAX_DIALOG_WINDOWS];
 
-static DialogWindowSlot *FindDialogSlot(int window) {
+static DialogWindowSlot *FindDialogSlot(int window)
+{
     if (window < 1 || window > MAX_DIALOG_WINDOWS || !dialog_windows[window - 1].window) return nullptr;
     return &dialog_windows[window - 1];
 }
 
-static void FreeDialogSlot(DialogWindowSlot *slot) {
+static void FreeDialogSlot(DialogWindowSlot *slot)
+{
     if (slot->texture) SDL_DestroyTexture(slot->texture);
     if (slot->renderer) SDL_DestroyRenderer(slot->renderer);
     if (slot->window) SDL_DestroyWindow(slot->window);
@@ -34,7 +36,8 @@ static void FreeDialogSlot(DialogWindowSlot *slot) {
     memset(slot, 0, sizeof(*slot));
 }
 
-int OpenDialogWindow(const char *title, int width, int height, int has_caption) {
+int OpenDialogWindow(const char *title, int width, int height, int has_caption)
+{
     if (width <= 0 || height <= 0) return 0;
     int index = 0;
     while (index < MAX_DIALOG_WINDOWS && dialog_windows[index].window) index++;
@@ -55,8 +58,8 @@ int OpenDialogWindow(const char *title, int width, int height, int has_caption) 
     slot->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (slot->window) slot->renderer = SDL_CreateRenderer(slot->window, -1, 0);
     if (slot->renderer)
-        slot->texture = SDL_CreateTexture(slot->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
+        slot->texture =
+            SDL_CreateTexture(slot->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     slot->pixels = (uint32_t *)MemAlloc((size_t)width * height * 4);
     if (!slot->texture || !slot->pixels) {
         fprintf(stderr, "VELQ: cannot open the \"%s\" window: %s\n", title, SDL_GetError());
@@ -72,35 +75,40 @@ int OpenDialogWindow(const char *title, int width, int height, int has_caption) 
     return index + 1;
 }
 
-static void ShowSlotPixels(DialogWindowSlot *slot) {
+static void ShowSlotPixels(DialogWindowSlot *slot)
+{
     SDL_UpdateTexture(slot->texture, nullptr, slot->pixels, slot->width * 4);
     SDL_RenderClear(slot->renderer);
     SDL_RenderCopy(slot->renderer, slot->texture, nullptr, nullptr);
     SDL_RenderPresent(slot->renderer);
 }
 
-void PresentDialogWindow(int window, const uint32_t *pixels) {
+void PresentDialogWindow(int window, const uint32_t *pixels)
+{
     DialogWindowSlot *slot = FindDialogSlot(window);
     if (!slot) return;
     memcpy(slot->pixels, pixels, (size_t)slot->width * slot->height * 4);
     ShowSlotPixels(slot);
 }
 
-void CloseDialogWindow(int window) {
+void CloseDialogWindow(int window)
+{
     DialogWindowSlot *slot = FindDialogSlot(window);
     if (!slot) return;
     FreeDialogSlot(slot);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-static int SlotOfWindowId(Uint32 id) {
+static int SlotOfWindowId(Uint32 id)
+{
     for (int i = 0; i < MAX_DIALOG_WINDOWS; i++)
         if (dialog_windows[i].window && SDL_GetWindowID(dialog_windows[i].window) == id) return i + 1;
     return 0;
 }
 
 // Fills `input` from an event of `window`; 0 when the event means nothing to it.
-static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput *input) {
+static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput *input)
+{
     memset(input, 0, sizeof(*input));
     if (event->type == SDL_QUIT) {
         input->kind = DIALOG_INPUT_QUIT;
@@ -110,24 +118,28 @@ static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput 
     switch (event->type) {
     case SDL_WINDOWEVENT: id = event->window.windowID; break;
     case SDL_KEYDOWN: id = event->key.windowID; break;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: id = event->button.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = event->button.windowID; break;
     case SDL_MOUSEMOTION: id = event->motion.windowID; break;
     default: return 0;
     }
     if (SlotOfWindowId(id) != window) return 0;
     switch (event->type) {
     case SDL_WINDOWEVENT:
-        if (event->window.event == SDL_WINDOWEVENT_CLOSE) input->kind = DIALOG_INPUT_CLOSE;
+        if (event->window.event == SDL_WINDOWEVENT_CLOSE)
+            input->kind = DIALOG_INPUT_CLOSE;
         else if (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SHOWN)
             input->kind = DIALOG_INPUT_REDRAW;
-        else return 0;
+        else
+            return 0;
         return 1;
     case SDL_KEYDOWN:
         input->kind = DIALOG_INPUT_KEY;
         input->key = TranslateDialogKeyCode(event->key.keysym.sym);
         input->shift = (event->key.keysym.mod & KMOD_SHIFT) != 0;
         return input->key != 0;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
         if (event->button.button != SDL_BUTTON_LEFT) return 0;
         input->kind = event->type == SDL_MOUSEBUTTONDOWN ? DIALOG_INPUT_MOUSE_DOWN : DIALOG_INPUT_MOUSE_UP;
         input->x = event->button.x;
@@ -142,7 +154,8 @@ static int TranslateDialogEvent(int window, const SDL_Event *event, DialogInput 
     return 0;
 }
 
-int WaitDialogInput(int window, DialogInput *input, int timeout_ms) {
+int WaitDialogInput(int window, DialogInput *input, int timeout_ms)
+{
     if (!FindDialogSlot(window)) return 0;
     Uint64 deadline = SDL_GetTicks64() + (Uint64)(timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
@@ -170,7 +183,8 @@ int WaitDialogInput(int window, DialogInput *input, int timeout_ms) {
     }
 }
 
-int HandleDialogWindowEvent(const void *sdl_event) {
+int HandleDialogWindowEvent(const void *sdl_event)
+{
     const SDL_Event *event = (const SDL_Event *)sdl_event;
     for (int window = 1; window <= MAX_DIALOG_WINDOWS; window++) {
         DialogInput input;
@@ -182,7 +196,8 @@ int HandleDialogWindowEvent(const void *sdl_event) {
     return 0;
 }
 
-uint32_t *LoadBMPFile(const char *path, int *width, int *height) {
+uint32_t *LoadBMPFile(const char *path, int *width, int *height)
+{
     SDL_Surface *file = SDL_LoadBMP(path);
     if (!file) return nullptr;
     SDL_Surface *surface = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_XRGB8888, 0);
@@ -203,7 +218,8 @@ uint32_t *LoadBMPFile(const char *path, int *width, int *height) {
     return pixels;
 }
 
-int ResourcePath(const char *name, char *path, int size) {
+int ResourcePath(const char *name, char *path, int size)
+{
     const char *override = getenv("VELQ_RES_DIR");
     int n;
     if (override && override[0]) {

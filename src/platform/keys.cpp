@@ -25,7 +25,8 @@ static const KeyRow key_rows[] = {
     {SDLK_F1, VK_F1, FOR_MAIN},
 };
 
-static int TranslateFor(int32_t key, int user) {
+static int TranslateFor(int32_t key, int user)
+{
     // Letters and digits: the main window's only (their codes are their capitals'
     // and digits' ASCII codes).
     if (user == FOR_MAIN && key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);

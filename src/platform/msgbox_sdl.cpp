@@ -22,13 +22,15 @@ struct BoxWatch {
     SDL_atomic_t done;
 };
 
-static int IsKnownChild(const BoxWatch *watch, int pid) {
+static int IsKnownChild(const BoxWatch *watch, int pid)
+{
     for (int i = 0; i < watch->known_count; i++)
         if (watch->known[i] == pid) return 1;
     return 0;
 }
 
-static void KillNewChildren(const BoxWatch *watch) {
+static void KillNewChildren(const BoxWatch *watch)
+{
     int children[MAX_CHILDREN_KNOWN];
     int count = ListChildProcesses(children, MAX_CHILDREN_KNOWN);
     // SIGKILL: a child forked from VELQ keeps VELQ's handlers, which only note a
@@ -37,7 +39,8 @@ static void KillNewChildren(const BoxWatch *watch) {
         if (!IsKnownChild(watch, children[i])) kill(children[i], SIGKILL);
 }
 
-static int WatchBox(void *data) {
+static int WatchBox(void *data)
+{
     BoxWatch *watch = (BoxWatch *)data;
     // Not once: the request may come before SDL has started its child.
     while (!SDL_AtomicGet(&watch->done)) {
@@ -47,7 +50,8 @@ static int WatchBox(void *data) {
     return 0;
 }
 
-int PlatformMessageBox(const char *caption, const char *text) {
+int PlatformMessageBox(const char *caption, const char *text)
+{
     if (!PlatformHasDisplay() || PlatformQuitRequested()) return 0;
     static BoxWatch watch;
     watch.known_count = ListChildProcesses(watch.known, MAX_CHILDREN_KNOWN);

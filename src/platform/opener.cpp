@@ -23,7 +23,8 @@ enum { MAX_OPENER_CHILDREN = 64 };
 static pid_t opener_children[MAX_OPENER_CHILDREN];
 static int opener_child_count = 0;
 
-static void ReapOpenerChildren() {
+static void ReapOpenerChildren()
+{
     int kept = 0;
     for (int i = 0; i < opener_child_count; i++) {
         int status = 0;
@@ -33,7 +34,8 @@ static void ReapOpenerChildren() {
     opener_child_count = kept;
 }
 
-int OpenTarget(const char *target) {
+int OpenTarget(const char *target)
+{
     ReapOpenerChildren();
     if (!target) return 0;
     const char *program = getenv("VELQ_OPENER");

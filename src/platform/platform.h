@@ -48,7 +48,7 @@ enum WindowMessageCode {
 enum { MK_LBUTTON = 1 };  // wparam bit of a mouse message: left button down
 
 enum VirtualKey {
-    VK_TAB = 9,     // dialogs only
+    VK_TAB = 9,  // dialogs only
     VK_RETURN = 13,
     VK_ESCAPE = 27,
     VK_SPACE = 32,  // dialogs only

@@ -24,7 +24,8 @@ static struct sigaction previous_actions[QUIT_SIGNAL_COUNT];
 
 static void NoteQuitSignal(int) { quit_signal = 1; }
 
-void InstallQuitSignals() {
+void InstallQuitSignals()
+{
     if (signals_installed) return;
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -40,7 +41,8 @@ void InstallQuitSignals() {
     signals_installed = 1;
 }
 
-void RestoreQuitSignals() {
+void RestoreQuitSignals()
+{
     if (!signals_installed) return;
     for (int i = 0; i < QUIT_SIGNAL_COUNT; i++) sigaction(quit_signals[i], &previous_actions[i], nullptr);
     signals_installed = 0;
@@ -51,7 +53,8 @@ int PlatformQuitRequested() { return quit_signal != 0; }
 
 // ---- child processes ------------------------------------------------------------
 
-int ListChildProcesses(int *pids, int max) {
+int ListChildProcesses(int *pids, int max)
+{
     DIR *proc = opendir("/proc");
     if (!proc) return 0;
     int count = 0;

@@ -29,12 +29,14 @@ static int close_requested = 0;
 static int quit_signal_taken = 0;
 
 // The offscreen and dummy drivers open windows nobody can see or operate.
-int VideoDriverShowsWindows() {
+int VideoDriverShowsWindows()
+{
     const char *driver = SDL_GetCurrentVideoDriver();
     return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
-int PlatformInit(int headless) {
+int PlatformInit(int headless)
+{
     if (platform_started) return 1;
     if (headless) {
         // A play run neither needs nor shows a window: the offscreen driver renders
@@ -62,7 +64,8 @@ int PlatformInit(int headless) {
     return 1;
 }
 
-void PlatformShutdown() {
+void PlatformShutdown()
+{
     if (!platform_started) return;
     PlatformCloseWindow();
     SDL_Quit();
@@ -77,7 +80,8 @@ int PlatformHasDisplay() { return platform_real_display; }
 
 const char *PlatformError() { return SDL_GetError(); }
 
-int PlatformOpenWindow(const char *title, int width, int height, int windowed) {
+int PlatformOpenWindow(const char *title, int width, int height, int windowed)
+{
     if (!platform_started) {
         SDL_SetError("the platform layer is not started");
         return 0;
@@ -96,23 +100,26 @@ int PlatformOpenWindow(const char *title, int width, int height, int windowed) {
             w = desktop.w;
             h = desktop.h;
         }
-        main_sdl_window = SDL_CreateWindow(title, 0, 0, w, h,
-                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+        main_sdl_window =
+            SDL_CreateWindow(title, 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
     }
     return main_sdl_window != nullptr;
 }
 
-void PlatformShowWindow() {
+void PlatformShowWindow()
+{
     if (!main_sdl_window) return;
     SDL_ShowWindow(main_sdl_window);
     SDL_RaiseWindow(main_sdl_window);
 }
 
-void PlatformHideWindow() {
+void PlatformHideWindow()
+{
     if (main_sdl_window) SDL_HideWindow(main_sdl_window);
 }
 
-void PlatformCloseWindow() {
+void PlatformCloseWindow()
+{
     PlatformReleaseDisplay();
     if (main_sdl_window) SDL_DestroyWindow(main_sdl_window);
     main_sdl_window = nullptr;
@@ -121,7 +128,8 @@ void PlatformCloseWindow() {
 
 int PlatformWindowIsOpen() { return main_sdl_window != nullptr; }
 
-void PlatformSetWindowIcon(const char *bmp_path) {
+void PlatformSetWindowIcon(const char *bmp_path)
+{
     if (!main_sdl_window || !bmp_path) return;
     SDL_Surface *icon = SDL_LoadBMP(bmp_path);
     if (!icon) return;  // the icon is decoration: a missing file is not an error
@@ -132,7 +140,8 @@ void PlatformSetWindowIcon(const char *bmp_path) {
 // The area of the window the frame fills, in window coordinates: the whole
 // client area in a window, the largest centred area of the frame's aspect in
 // full screen.
-static SDL_Rect FrameArea() {
+static SDL_Rect FrameArea()
+{
     SDL_Rect area = {0, 0, 0, 0};
     if (!main_sdl_window) return area;
     SDL_GetWindowSize(main_sdl_window, &area.w, &area.h);
@@ -151,7 +160,8 @@ static SDL_Rect FrameArea() {
     return area;
 }
 
-WindowRect PlatformClientRect() {
+WindowRect PlatformClientRect()
+{
     WindowRect rect = {0, 0, 0, 0};
     if (!main_sdl_window) return rect;
     int x = 0, y = 0;
@@ -168,7 +178,8 @@ void PlatformShowCursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISAB
 
 // Mouse position relative to the frame area, kept inside it, packed the way a
 // mouse message carries it: x in the low 16 bits, y in the high 16 bits.
-static intptr_t PackMouse(int x, int y) {
+static intptr_t PackMouse(int x, int y)
+{
     SDL_Rect area = FrameArea();
     x -= area.x;
     y -= area.y;
@@ -179,64 +190,67 @@ static intptr_t PackMouse(int x, int y) {
     return (intptr_t)(((uint32_t)(y & 0xFFFF) << 16) | (uint32_t)(x & 0xFFFF));
 }
 
-static int IsMainWindowEvent(uint32_t window_id) {
+static int IsMainWindowEvent(uint32_t window_id)
+{
     return main_sdl_window && window_id == SDL_GetWindowID(main_sdl_window);
 }
 
 // One SDL event into at most two messages (a mouse move is preceded by the
 // set-cursor message, as the system sends it). Returns the count.
-static int TranslateEvent(const SDL_Event &event, WindowMessage out[2]) {
+static int TranslateEvent(const SDL_Event &event, WindowMessage out[2])
+{
     if (HandleDialogWindowEvent(&event)) return 0;  // the splash's own event
     switch (event.type) {
-        case SDL_QUIT:  // the session or the last window asks to end: as a close does
-            if (!main_sdl_window) {
-                close_requested = 1;
-                return 0;
-            }
-            out[0] = {WM_CLOSE, 0, 0};
-            return 1;
-        case SDL_WINDOWEVENT:
-            if (!IsMainWindowEvent(event.window.windowID)) return 0;
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: out[0] = {WM_CLOSE, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_MOVED: out[0] = {WM_MOVE, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: out[0] = {WM_SIZE, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_EXPOSED: out[0] = {WM_PAINT, 0, 0}; return 1;
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_FOCUS_GAINED: out[0] = {WM_ACTIVATEAPP, 1, 0}; return 1;
-                default: return 0;
-            }
-        case SDL_KEYDOWN: {
-            if (!IsMainWindowEvent(event.key.windowID)) return 0;
-            int code = TranslateKeyCode(event.key.keysym.sym);
-            if (!code) return 0;
-            out[0] = {WM_KEYDOWN, (uintptr_t)code, 0};
-            return 1;
+    case SDL_QUIT:  // the session or the last window asks to end: as a close does
+        if (!main_sdl_window) {
+            close_requested = 1;
+            return 0;
         }
-        case SDL_MOUSEMOTION: {
-            if (!IsMainWindowEvent(event.motion.windowID)) return 0;
-            uintptr_t left = (event.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0;
-            out[0] = {WM_SETCURSOR, 0, 0};
-            out[1] = {WM_MOUSEMOVE, left, PackMouse(event.motion.x, event.motion.y)};
-            return 2;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-            if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
-            out[0] = {WM_LBUTTONDOWN, MK_LBUTTON, PackMouse(event.button.x, event.button.y)};
-            return 1;
-        case SDL_MOUSEBUTTONUP:
-            // The window procedure has no button-up message; a move with the
-            // button bit clear tells it the press is over, so the next press on
-            // the same spot is a new click.
-            if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
-            out[0] = {WM_MOUSEMOVE, 0, PackMouse(event.button.x, event.button.y)};
-            return 1;
+        out[0] = {WM_CLOSE, 0, 0};
+        return 1;
+    case SDL_WINDOWEVENT:
+        if (!IsMainWindowEvent(event.window.windowID)) return 0;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out[0] = {WM_CLOSE, 0, 0}; return 1;
+        case SDL_WINDOWEVENT_MOVED: out[0] = {WM_MOVE, 0, 0}; return 1;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: out[0] = {WM_SIZE, 0, 0}; return 1;
+        case SDL_WINDOWEVENT_EXPOSED: out[0] = {WM_PAINT, 0, 0}; return 1;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out[0] = {WM_ACTIVATEAPP, 1, 0}; return 1;
         default: return 0;
+        }
+    case SDL_KEYDOWN: {
+        if (!IsMainWindowEvent(event.key.windowID)) return 0;
+        int code = TranslateKeyCode(event.key.keysym.sym);
+        if (!code) return 0;
+        out[0] = {WM_KEYDOWN, (uintptr_t)code, 0};
+        return 1;
+    }
+    case SDL_MOUSEMOTION: {
+        if (!IsMainWindowEvent(event.motion.windowID)) return 0;
+        uintptr_t left = (event.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0;
+        out[0] = {WM_SETCURSOR, 0, 0};
+        out[1] = {WM_MOUSEMOVE, left, PackMouse(event.motion.x, event.motion.y)};
+        return 2;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
+        out[0] = {WM_LBUTTONDOWN, MK_LBUTTON, PackMouse(event.button.x, event.button.y)};
+        return 1;
+    case SDL_MOUSEBUTTONUP:
+        // The window procedure has no button-up message; a move with the
+        // button bit clear tells it the press is over, so the next press on
+        // the same spot is a new click.
+        if (!IsMainWindowEvent(event.button.windowID) || event.button.button != SDL_BUTTON_LEFT) return 0;
+        out[0] = {WM_MOUSEMOVE, 0, PackMouse(event.button.x, event.button.y)};
+        return 1;
+    default: return 0;
     }
 }
 
 // A request to end the process is a close of the main window, once there is one.
-static int TakeCloseRequest(WindowMessage *message) {
+static int TakeCloseRequest(WindowMessage *message)
+{
     if (!main_sdl_window) return 0;
     if (close_requested) {
         close_requested = 0;
@@ -253,7 +267,8 @@ static int TakeCloseRequest(WindowMessage *message) {
 // long wait is seen within one slice.
 static const uint64_t WAIT_SLICE_MS = 100;
 
-int PlatformNextMessage(WindowMessage *message, int wait_ms) {
+int PlatformNextMessage(WindowMessage *message, int wait_ms)
+{
     if (pending_next < pending_count) {
         *message = pending[pending_next++];
         return 1;

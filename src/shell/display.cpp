@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "image/pixels.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/playrun.h"
 #include "shell/window.h"
-#include "image/pixels.h"
 
 int display_depth = 32;
 
@@ -15,19 +15,22 @@ static int display_open = 0;
 static char unsupported_mode_hint[512];
 static long (*step_runner)(int, int, int, int) = PlatformDisplayStep;
 
-void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int height)) {
+void SetDisplayStepRunner(long (*runner)(int step, int depth, int width, int height))
+{
     step_runner = runner ? runner : PlatformDisplayStep;
 }
 
 // A set-up failure ends the display, so the window goes out of sight first: a
 // full-screen window stays on top of everything, and the box would open behind
 // it, out of reach, with the run seeming to hang.
-static void ReportSetUpFailure(const char *text) {
+static void ReportSetUpFailure(const char *text)
+{
     PlatformHideWindow();
     ShowMessage("ERROR", text);
 }
 
-int CheckPixelFormat(const PixelFormat *format) {
+int CheckPixelFormat(const PixelFormat *format)
+{
     if (format->bytes_per_pixel == 2) {
         int is_555 = format->red_mask == 0x7C00 && format->green_mask == 0x3E0 && format->blue_mask == 0x1F;
         display_depth = is_555 ? 15 : 16;  // any other 16-bit masks are taken as 5-6-5
@@ -44,11 +47,13 @@ int CheckPixelFormat(const PixelFormat *format) {
     return 0;
 }
 
-void SetUnsupportedModeHint(const char *hint) {
+void SetUnsupportedModeHint(const char *hint)
+{
     snprintf(unsupported_mode_hint, sizeof unsupported_mode_hint, "%s", hint ? hint : "");
 }
 
-void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count) {
+void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count)
+{
     int bytes = display_depth == 32 ? 4 : 2;
     int row_bytes = screen_width * bytes;
     if (pixel_count > screen_width * screen_height) pixel_count = screen_width * screen_height;
@@ -64,23 +69,27 @@ void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixe
     }
 }
 
-void *LockBackBuffer(int *pitch) {
+void *LockBackBuffer(int *pitch)
+{
     if (!display_open) return nullptr;
     void *pixels = nullptr;
     if (!PlatformLockFrame(&pixels, pitch)) return nullptr;
     return pixels;
 }
 
-void UnlockBackBuffer() {
+void UnlockBackBuffer()
+{
     if (display_open) PlatformUnlockFrame();
 }
 
-void ReleaseDisplay() {
+void ReleaseDisplay()
+{
     PlatformReleaseDisplay();
     display_open = 0;
 }
 
-void Present(const uint32_t *page, int pixel_count) {
+void Present(const uint32_t *page, int pixel_count)
+{
     if (fatal_flag || !app_active || !display_open || !page) return;
     int pitch = 0;
     void *surface = LockBackBuffer(&pitch);
@@ -90,23 +99,24 @@ void Present(const uint32_t *page, int pixel_count) {
         last_presented = page;
         if (play_run) RecordPresentedFrame(page, screen_width, screen_height);
     }
-    if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top)
-        PlatformPresentFrame(client_rect);
+    if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top) PlatformPresentFrame(client_rect);
 }
 
 // The report texts of the set-up steps, by the DirectDraw call each stands for.
 static const char *const step_text[DISPLAY_STEP_COUNT] = {
-    "-> DirectDrawCreate", "-> SetCooperativeLevel", nullptr,        "-> CreateSurface",
-    "-> CreateClipper",    "-> SetHwnd",             "-> SetClipper", "-> Generating BackBuffer",
+    "-> DirectDrawCreate", "-> SetCooperativeLevel",   nullptr, "-> CreateSurface", "-> CreateClipper", "-> SetHwnd",
+    "-> SetClipper",       "-> Generating BackBuffer",
 };
 
-static void CloseAfterFailure() {
+static void CloseAfterFailure()
+{
     ReleaseDisplay();
     DestroyMainWindow();
 }
 
 // Runs steps[from..to); returns the index of the failing step or -1, with its code.
-static int RunSteps(const int *steps, int from, int to, int depth, long *code) {
+static int RunSteps(const int *steps, int from, int to, int depth, long *code)
+{
     for (int i = from; i < to; i++) {
         *code = step_runner(steps[i], depth, screen_width, screen_height);
         if (*code != 0) return i;
@@ -117,7 +127,8 @@ static int RunSteps(const int *steps, int from, int to, int depth, long *code) {
 // Runs a set-up path whose last step creates the back buffer in `format`. On a
 // failure a window reports the failing step's text, then every earlier step's
 // text back to the first (`chained`), and both modes end with the summary.
-static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int chained) {
+static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int chained)
+{
     long code = 0;
     int back = count - 1;
     int failed = RunSteps(steps, 0, back, 0, &code);
@@ -141,7 +152,8 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
 }
 
 // A window is shown in the desktop's format.
-static int OpenWindowed() {
+static int OpenWindowed()
+{
     static const int steps[] = {DISPLAY_CREATE, DISPLAY_COOPERATE, DISPLAY_PRIMARY,    DISPLAY_CLIPPER,
                                 DISPLAY_BIND,   DISPLAY_VIEWPORT,  DISPLAY_BACK_BUFFER};
     PixelFormat desktop = {0, 0, 0, 0};
@@ -151,15 +163,16 @@ static int OpenWindowed() {
 
 // No real mode switch: the frame texture takes the depth asked for, so 16 bits
 // look as they did. 16 bits are 5-6-5; depths other than 16 and 32 are refused.
-static int OpenFullScreen(int depth) {
-    static const int steps[] = {DISPLAY_CREATE, DISPLAY_COOPERATE, DISPLAY_MODE, DISPLAY_PRIMARY,
-                                DISPLAY_BACK_BUFFER};
+static int OpenFullScreen(int depth)
+{
+    static const int steps[] = {DISPLAY_CREATE, DISPLAY_COOPERATE, DISPLAY_MODE, DISPLAY_PRIMARY, DISPLAY_BACK_BUFFER};
     PixelFormat format = {(depth + 7) / 8, 0, 0, 0};
     if (depth == 16) format = {2, 0xF800, 0x7E0, 0x1F};
     return RunDisplaySetUp(steps, 5, format, 0);
 }
 
-int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title) {
+int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title)
+{
     screen_width = width;  // the frame size every page has (start-up passes it)
     screen_height = height;
     display_depth = depth;
@@ -172,7 +185,7 @@ int InitDisplay(const char *icon_path, int width, int height, int depth, int win
     }
     main_window_open = 1;
     PlatformSetWindowIcon(icon_path);
-    display_open = 1;  // lets ReleaseDisplay and the failure path clean up
+    display_open = 1;                          // lets ReleaseDisplay and the failure path clean up
     if (!windowed_mode) PlatformShowWindow();  // full screen shows before the display opens
     int ok = windowed_mode ? OpenWindowed() : OpenFullScreen(depth);
     if (!ok) return 0;

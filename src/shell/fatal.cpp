@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "shell/dialog.h"
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "shell/window.h"
-#include "platform/platform.h"
 
 int quiet_boxes = 0;
 
@@ -16,14 +16,16 @@ static void (*message_box_hook)(const char *, const char *) = nullptr;
 
 void SetMessageBoxHook(void (*hook)(const char *caption, const char *text)) { message_box_hook = hook; }
 
-static void WriteErrorLine(const char *text) {
+static void WriteErrorLine(const char *text)
+{
     size_t length = strlen(text);
     int newline = length > 0 && text[length - 1] == '\n';
     fprintf(stderr, "Error: %s%s", text, newline ? "" : "\n");
     fflush(stderr);
 }
 
-void ShowMessage(const char *caption, const char *text) {
+void ShowMessage(const char *caption, const char *text)
+{
     if (!text) return;
     WriteErrorLine(text);
     if (message_box_hook) {
@@ -39,7 +41,8 @@ void ShowMessage(const char *caption, const char *text) {
     ShowDrawnMessageBox(caption, text);
 }
 
-void FatalError(const char *text) {
+void FatalError(const char *text)
+{
     // A report made while the box of the first is open (drawing that box can meet
     // a font error) only goes to standard error, as every later one does.
     static int box_open = 0;
@@ -62,7 +65,8 @@ void FatalError(const char *text) {
 
 void VelqException(const char *text) { VelqExceptionBecause(text, nullptr); }
 
-void VelqExceptionBecause(const char *text, const char *reason) {
+void VelqExceptionBecause(const char *text, const char *reason)
+{
     char message[1024];
     if (reason && reason[0])
         snprintf(message, sizeof message, "VELQ EXCEPTION: '%s'\n%s\n", text ? text : "", reason);

@@ -27,10 +27,10 @@ extern bitmap_t pic_help1;   // "_help1.jpg": bottom bar of the main menu
 extern bitmap_t pic_help2;   // "_help2.jpg": bottom bar of the article screen
 extern bitmap_t pic_topbar;  // "_topbar.jpg": top bar of the article screen
 
-extern int quit_flag;    // the pump has seen the quit message
-extern int exit_flag;    // the reader left the magazine from inside an article
-extern int last_key;     // virtual-key code of the last key press, 0 once consumed
-extern int redraw_flag;  // the main menu must be drawn again
+extern int quit_flag;         // the pump has seen the quit message
+extern int exit_flag;         // the reader left the magazine from inside an article
+extern int last_key;          // virtual-key code of the last key press, 0 once consumed
+extern int redraw_flag;       // the main menu must be drawn again
 extern int mouse_x, mouse_y;  // pointer in frame-buffer pixels
 extern int click_x, click_y;  // last left-button press, -1 when none is pending
 extern int fatal_flag;        // a fatal error was reported: nothing is presented any more

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/globals.h"
-#include "shell/window.h"
 #include "files/memory.h"
 #include "files/names.h"
 #include "image/png.h"
+#include "shell/globals.h"
+#include "shell/window.h"
 
 int play_run = 0;
 unsigned play_ticks = 0;
@@ -33,12 +33,13 @@ struct KeyName {
 };
 
 static const KeyName key_names[] = {
-    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},   {"down", VK_DOWN},
+    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP}, {"down", VK_DOWN},
     {"left", VK_LEFT},    {"right", VK_RIGHT},   {"f1", VK_F1},
 };
 
 // A whole decimal number in [low, high]; 0 when the text is anything else.
-static int ReadNumber(const char *text, int low, int high, int *value) {
+static int ReadNumber(const char *text, int low, int high, int *value)
+{
     if (!*text || strlen(text) > 9) return 0;
     int v = 0;
     for (const char *p = text; *p; p++) {
@@ -50,7 +51,8 @@ static int ReadNumber(const char *text, int low, int high, int *value) {
     return 1;
 }
 
-static int ReadKeyName(const char *name, int *code) {
+static int ReadKeyName(const char *name, int *code)
+{
     for (const KeyName &key : key_names)
         if (NamesEqualIgnoringCase(name, key.name)) {
             *code = key.code;
@@ -67,7 +69,8 @@ static int ReadKeyName(const char *name, int *code) {
 enum { MAX_WORDS = 4 };
 
 // Splits a step into words at blanks; returns the count (MAX_WORDS + 1 = too many).
-static int SplitWords(char *step, char *words[MAX_WORDS]) {
+static int SplitWords(char *step, char *words[MAX_WORDS])
+{
     int count = 0;
     char *p = step;
     for (;;) {
@@ -80,7 +83,8 @@ static int SplitWords(char *step, char *words[MAX_WORDS]) {
     }
 }
 
-static int StepError(char *error, int size, int number, const char *format, const char *word) {
+static int StepError(char *error, int size, int number, const char *format, const char *word)
+{
     char detail[256];
     snprintf(detail, sizeof detail, format, word);
     snprintf(error, (size_t)size, "play script, step %d: %s", number, detail);
@@ -88,7 +92,8 @@ static int StepError(char *error, int size, int number, const char *format, cons
 }
 
 // Parses one step (already split into words).
-static int ParseStep(char **words, int count, PlayStep *step, int number, char *error, int size) {
+static int ParseStep(char **words, int count, PlayStep *step, int number, char *error, int size)
+{
     const char *verb = words[0];
     struct Verb {
         const char *name;
@@ -109,35 +114,36 @@ static int ParseStep(char **words, int count, PlayStep *step, int number, char *
     memset(step, 0, sizeof *step);
     step->kind = found->kind;
     switch (found->kind) {
-        case PLAY_KEY:
-            if (!ReadKeyName(words[1], &step->a)) return StepError(error, size, number, "unknown key '%s'", words[1]);
-            break;
-        case PLAY_MOVE:
-        case PLAY_CLICK:
-            if (!ReadNumber(words[1], 0, 639, &step->a))
-                return StepError(error, size, number, "X must be a pixel column 0..639, not '%s'", words[1]);
-            if (!ReadNumber(words[2], 0, 479, &step->b))
-                return StepError(error, size, number, "Y must be a pixel row 0..479, not '%s'", words[2]);
-            break;
-        case PLAY_WAIT:
-            if (!ReadNumber(words[1], 0, 1000000, &step->a))
-                return StepError(error, size, number, "wait takes ticks 0..1000000, not '%s'", words[1]);
-            break;
-        case PLAY_SLEEP:
-            if (!ReadNumber(words[1], 0, 60000, &step->a))
-                return StepError(error, size, number, "sleep takes milliseconds 0..60000, not '%s'", words[1]);
-            break;
-        case PLAY_SHOT:
-            if (strlen(words[1]) >= sizeof step->path)
-                return StepError(error, size, number, "the file name '%.40s...' is too long", words[1]);
-            strcpy(step->path, words[1]);
-            break;
-        default: break;
+    case PLAY_KEY:
+        if (!ReadKeyName(words[1], &step->a)) return StepError(error, size, number, "unknown key '%s'", words[1]);
+        break;
+    case PLAY_MOVE:
+    case PLAY_CLICK:
+        if (!ReadNumber(words[1], 0, 639, &step->a))
+            return StepError(error, size, number, "X must be a pixel column 0..639, not '%s'", words[1]);
+        if (!ReadNumber(words[2], 0, 479, &step->b))
+            return StepError(error, size, number, "Y must be a pixel row 0..479, not '%s'", words[2]);
+        break;
+    case PLAY_WAIT:
+        if (!ReadNumber(words[1], 0, 1000000, &step->a))
+            return StepError(error, size, number, "wait takes ticks 0..1000000, not '%s'", words[1]);
+        break;
+    case PLAY_SLEEP:
+        if (!ReadNumber(words[1], 0, 60000, &step->a))
+            return StepError(error, size, number, "sleep takes milliseconds 0..60000, not '%s'", words[1]);
+        break;
+    case PLAY_SHOT:
+        if (strlen(words[1]) >= sizeof step->path)
+            return StepError(error, size, number, "the file name '%.40s...' is too long", words[1]);
+        strcpy(step->path, words[1]);
+        break;
+    default: break;
     }
     return 1;
 }
 
-int ParsePlayScript(const char *text, PlayScript *out, char *error, int error_size) {
+int ParsePlayScript(const char *text, PlayScript *out, char *error, int error_size)
+{
     out->count = 0;
     int number = 0;
     const char *p = text;
@@ -155,15 +161,15 @@ int ParsePlayScript(const char *text, PlayScript *out, char *error, int error_si
         int count = SplitWords(step, words);
         if (count == 0 || words[0][0] == '#') continue;  // blank or comment
         if (count > MAX_WORDS) return StepError(error, error_size, number, "%s", "too many words");
-        if (out->count == MAX_PLAY_STEPS)
-            return StepError(error, error_size, number, "more than %s steps", "1024");
+        if (out->count == MAX_PLAY_STEPS) return StepError(error, error_size, number, "more than %s steps", "1024");
         if (!ParseStep(words, count, &out->steps[out->count], number, error, error_size)) return 0;
         out->count++;
     }
     return 1;
 }
 
-int LoadPlayScript(const char *source, PlayScript *out, char *error, int error_size) {
+int LoadPlayScript(const char *source, PlayScript *out, char *error, int error_size)
+{
     if (!getcwd(start_directory, sizeof start_directory)) start_directory[0] = '\0';
     FILE *file = fopen(source, "rb");
     if (!file) return ParsePlayScript(source, out, error, error_size);  // inline steps
@@ -194,7 +200,8 @@ int LoadPlayScript(const char *source, PlayScript *out, char *error, int error_s
 
 // ---- playing ------------------------------------------------------------------
 
-void StartPlayRun(const PlayScript *steps) {
+void StartPlayRun(const PlayScript *steps)
+{
     script = *steps;
     next_step = 0;
     wait_until = 0;
@@ -204,14 +211,16 @@ void StartPlayRun(const PlayScript *steps) {
     play_run = 1;
 }
 
-void StopPlayRun() {
+void StopPlayRun()
+{
     play_run = 0;
     MemFree(shot_frame);
     shot_frame = nullptr;
     shot_width = shot_height = 0;
 }
 
-void RecordPresentedFrame(const uint32_t *page, int width, int height) {
+void RecordPresentedFrame(const uint32_t *page, int width, int height)
+{
     if (!shot_frame || width != shot_width || height != shot_height) {
         MemFree(shot_frame);
         shot_frame = (uint32_t *)MemAlloc((size_t)width * (size_t)height * 4);
@@ -222,7 +231,8 @@ void RecordPresentedFrame(const uint32_t *page, int width, int height) {
     play_ticks++;
 }
 
-static void WriteShot(const char *path) {
+static void WriteShot(const char *path)
+{
     char full[sizeof start_directory + PLAY_PATH_LENGTH + 2];
     if (path[0] != '/' && start_directory[0])
         snprintf(full, sizeof full, "%s/%s", start_directory, path);
@@ -238,7 +248,8 @@ static void WriteShot(const char *path) {
 
 // Mouse position in client pixels that the window procedure scales back to
 // frame pixel (x, y): the smallest client pixel that maps onto it.
-static intptr_t ClientPosition(int x, int y) {
+static intptr_t ClientPosition(int x, int y)
+{
     int cw = client_rect.right - client_rect.left, ch = client_rect.bottom - client_rect.top;
     if (cw <= 0 || ch <= 0) cw = screen_width, ch = screen_height;
     unsigned cx = (unsigned)((x * cw + screen_width - 1) / screen_width);
@@ -246,7 +257,8 @@ static intptr_t ClientPosition(int x, int y) {
     return (intptr_t)(((cy & 0xFFFF) << 16) | (cx & 0xFFFF));
 }
 
-int NextPlayMessage(WindowMessage *message) {
+int NextPlayMessage(WindowMessage *message)
+{
     for (;;) {
         if (play_ticks < wait_until || close_sent) {
             play_ticks++;  // an idle pass
@@ -259,16 +271,16 @@ int NextPlayMessage(WindowMessage *message) {
         }
         const PlayStep &step = script.steps[next_step++];
         switch (step.kind) {
-            case PLAY_KEY: *message = {WM_KEYDOWN, (uintptr_t)step.a, 0}; return 1;
-            case PLAY_MOVE: *message = {WM_MOUSEMOVE, 0, ClientPosition(step.a, step.b)}; return 1;
-            case PLAY_CLICK: *message = {WM_LBUTTONDOWN, MK_LBUTTON, ClientPosition(step.a, step.b)}; return 1;
-            case PLAY_WAIT: wait_until = play_ticks + (unsigned)step.a; break;
-            case PLAY_SLEEP: PlatformSleep(step.a); break;
-            case PLAY_SHOT: WriteShot(step.path); break;
-            case PLAY_QUIT:
-                close_sent = 1;
-                *message = {WM_CLOSE, 0, 0};
-                return 1;
+        case PLAY_KEY: *message = {WM_KEYDOWN, (uintptr_t)step.a, 0}; return 1;
+        case PLAY_MOVE: *message = {WM_MOUSEMOVE, 0, ClientPosition(step.a, step.b)}; return 1;
+        case PLAY_CLICK: *message = {WM_LBUTTONDOWN, MK_LBUTTON, ClientPosition(step.a, step.b)}; return 1;
+        case PLAY_WAIT: wait_until = play_ticks + (unsigned)step.a; break;
+        case PLAY_SLEEP: PlatformSleep(step.a); break;
+        case PLAY_SHOT: WriteShot(step.path); break;
+        case PLAY_QUIT:
+            close_sent = 1;
+            *message = {WM_CLOSE, 0, 0};
+            return 1;
         }
     }
 }

@@ -39,8 +39,8 @@ enum PlayStepKind {
 enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 512 };
 
 struct PlayStep {
-    int kind;  // PlayStepKind
-    int a, b;  // key: code; move/click: x, y; wait: ticks; sleep: milliseconds
+    int kind;                     // PlayStepKind
+    int a, b;                     // key: code; move/click: x, y; wait: ticks; sleep: milliseconds
     char path[PLAY_PATH_LENGTH];  // shot: the PNG file
 };
 

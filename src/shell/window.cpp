@@ -27,7 +27,8 @@ static uint64_t (*millisecond_clock)() = nullptr;
 // VELQ_TRACE=1 logs what the window procedure stored (keys, the client size,
 // mouse positions in frame pixels) on standard error, for checks of a real
 // window from outside.
-static int Tracing() {
+static int Tracing()
+{
     static int tracing = -1;
     if (tracing < 0) {
         const char *value = getenv("VELQ_TRACE");
@@ -36,7 +37,8 @@ static int Tracing() {
     return tracing;
 }
 
-void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
+void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam)
+{
     if (queue_count == MESSAGE_QUEUE_SIZE) {
         // Full: drop the oldest message but never lose a quit.
         if (message_queue[queue_first].message == WM_QUIT) return;
@@ -47,7 +49,8 @@ void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam) {
     queue_count++;
 }
 
-void ResetWindowState() {
+void ResetWindowState()
+{
     client_rect = {0, 0, 0, 0};
     mouse_button = 0;
     app_active = 0;
@@ -56,7 +59,8 @@ void ResetWindowState() {
     queue_first = queue_count = 0;
 }
 
-void DestroyMainWindow() {
+void DestroyMainWindow()
+{
     if (!main_window_open) return;
     main_window_open = 0;
     MainWndProc(WM_DESTROY, 0, 0);
@@ -64,7 +68,8 @@ void DestroyMainWindow() {
 }
 
 // What the system does with a message the window procedure has seen.
-static intptr_t DefaultWindowProc(unsigned message) {
+static intptr_t DefaultWindowProc(unsigned message)
+{
     if (message == WM_CLOSE) DestroyMainWindow();
     if (message == WM_SETCURSOR) PlatformShowCursor(1);  // the class's arrow cursor
     return 0;
@@ -72,7 +77,8 @@ static intptr_t DefaultWindowProc(unsigned message) {
 
 // Mouse coordinates arrive in client pixels and are scaled to frame-buffer
 // pixels by the client size, so a stretched window still reports page pixels.
-static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
+static void HandleMouse(uintptr_t wparam, intptr_t lparam)
+{
     int client_width = client_rect.right - client_rect.left;
     int client_height = client_rect.bottom - client_rect.top;
     if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
@@ -88,46 +94,46 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam) {
     }
 }
 
-static void PresentAgain() {
+static void PresentAgain()
+{
     if (last_presented) Present(last_presented, screen_width * screen_height);
 }
 
-intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {
+intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
+{
     switch (message) {
-        case WM_DESTROY:
-            ReleaseDisplay();
-            PostWindowMessage(WM_QUIT, 0, 0);
-            break;
-        case WM_MOVE:
-        case WM_SIZE:
-            client_rect = PlatformClientRect();
-            if (Tracing())
-                fprintf(stderr, "velq: client %dx%d\n", client_rect.right - client_rect.left,
-                        client_rect.bottom - client_rect.top);
-            PresentAgain();
-            break;
-        case WM_PAINT:
-            redraw_flag = 1;
-            PresentAgain();
-            break;
-        case WM_ACTIVATEAPP:
-            app_active = 1;  // whatever the message says: deactivation does not stop presenting
-            break;
-        case WM_SETCURSOR:
-            if (!windowed) {
-                PlatformShowCursor(0);
-                return 1;  // handled: no default cursor in full screen
-            }
-            break;
-        case WM_KEYDOWN:
-            last_key = (int)wparam;  // a newer key replaces one not yet consumed
-            if (Tracing()) fprintf(stderr, "velq: key %d\n", last_key);
-            break;
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-            HandleMouse(wparam, lparam);
-            break;
-        default: break;
+    case WM_DESTROY:
+        ReleaseDisplay();
+        PostWindowMessage(WM_QUIT, 0, 0);
+        break;
+    case WM_MOVE:
+    case WM_SIZE:
+        client_rect = PlatformClientRect();
+        if (Tracing())
+            fprintf(stderr, "velq: client %dx%d\n", client_rect.right - client_rect.left,
+                    client_rect.bottom - client_rect.top);
+        PresentAgain();
+        break;
+    case WM_PAINT:
+        redraw_flag = 1;
+        PresentAgain();
+        break;
+    case WM_ACTIVATEAPP:
+        app_active = 1;  // whatever the message says: deactivation does not stop presenting
+        break;
+    case WM_SETCURSOR:
+        if (!windowed) {
+            PlatformShowCursor(0);
+            return 1;  // handled: no default cursor in full screen
+        }
+        break;
+    case WM_KEYDOWN:
+        last_key = (int)wparam;  // a newer key replaces one not yet consumed
+        if (Tracing()) fprintf(stderr, "velq: key %d\n", last_key);
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: HandleMouse(wparam, lparam); break;
+    default: break;
     }
     return DefaultWindowProc(message);
 }
@@ -135,7 +141,8 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam) {
 // Takes the next message: posted ones first, then system events (waiting up to
 // wait_ms). In a play run the only system event let through is a close (a
 // signal): real input must not mix with the script.
-static int TakeMessage(WindowMessage *message, int wait_ms) {
+static int TakeMessage(WindowMessage *message, int wait_ms)
+{
     if (queue_count > 0) {
         *message = message_queue[queue_first];
         queue_first = (queue_first + 1) % MESSAGE_QUEUE_SIZE;
@@ -150,7 +157,8 @@ static int TakeMessage(WindowMessage *message, int wait_ms) {
 }
 
 // Handles a taken message; 0 when it was the quit message.
-static int DispatchMessage(const WindowMessage &message) {
+static int DispatchMessage(const WindowMessage &message)
+{
     if (message.message == WM_QUIT) {
         quit_flag = 1;
         return 0;
@@ -159,14 +167,16 @@ static int DispatchMessage(const WindowMessage &message) {
     return 1;
 }
 
-static int DrainMessages() {
+static int DrainMessages()
+{
     WindowMessage message;
     while (TakeMessage(&message, 0))
         if (!DispatchMessage(message)) return 0;
     return 1;
 }
 
-void PumpMessages() {
+void PumpMessages()
+{
     if (!DrainMessages()) return;
     // The script starts once the main window is shown and active.
     if (!play_run || !app_active || !main_window_open) return;
@@ -177,7 +187,8 @@ void PumpMessages() {
     }
 }
 
-static void PumpWaiting(int wait_ms) {
+static void PumpWaiting(int wait_ms)
+{
     if (play_run) {
         PumpMessages();  // a script never waits for a person
         return;
@@ -194,7 +205,8 @@ void PumpMessagesWait() { PumpWaiting(-1); }
 
 void PumpMessagesWaitTimeout(int milliseconds) { PumpWaiting(milliseconds < 0 ? 0 : milliseconds); }
 
-unsigned GetTicks() {
+unsigned GetTicks()
+{
     if (play_run) return play_ticks;
     uint64_t ms = millisecond_clock ? millisecond_clock() : PlatformMilliseconds();
     // In 64 bits: ms x 50 in 32 bits would wrap after a day of uptime and make

@@ -8,11 +8,11 @@
 
 #include "platform/platform.h"
 
-extern WindowRect client_rect;           // where the frame is shown, screen coordinates
-extern int mouse_button;                 // 1 while the last mouse message had the left button down
-extern int app_active;                   // set by the first activation message; Present waits for it
-extern const uint32_t *last_presented;   // the page most recently presented, null before the first
-extern int main_window_open;             // the main window exists (InitDisplay created it)
+extern WindowRect client_rect;          // where the frame is shown, screen coordinates
+extern int mouse_button;                // 1 while the last mouse message had the left button down
+extern int app_active;                  // set by the first activation message; Present waits for it
+extern const uint32_t *last_presented;  // the page most recently presented, null before the first
+extern int main_window_open;            // the main window exists (InitDisplay created it)
 
 // Handles one message of the main window (the table of the window procedure),
 // then default handling (except set cursor in full screen). Returns 0.

@@ -39,7 +39,7 @@ struct Voice {
     int volume;         // 0 ... 100
     int pan;            // -100 ... 100
     int loop;
-    uint32_t started;   // order of starting: the smallest is the oldest
+    uint32_t started;  // order of starting: the smallest is the oldest
 };
 
 static int audio_ready = 0;
@@ -59,7 +59,8 @@ static int call_recording = 0;
 static int call_count = 0;
 static char call_log[CALL_LOG_LINES][CALL_LOG_TEXT];
 
-static void RecordCall(const char *format, ...) {
+static void RecordCall(const char *format, ...)
+{
     if (!call_recording || call_count >= CALL_LOG_LINES) return;
     va_list args;
     va_start(args, format);
@@ -68,18 +69,18 @@ static void RecordCall(const char *format, ...) {
     call_count++;
 }
 
-void AudioRecordCalls(int on) {
+void AudioRecordCalls(int on)
+{
     call_recording = on;
     if (on) call_count = 0;
 }
 
 int AudioCallCount() { return call_count; }
 
-const char *AudioCallText(int index) {
-    return index >= 0 && index < call_count ? call_log[index] : "";
-}
+const char *AudioCallText(int index) { return index >= 0 && index < call_count ? call_log[index] : ""; }
 
-static int Fail(const char *format, ...) {
+static int Fail(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     vsnprintf(error_text, sizeof error_text, format, args);
@@ -90,17 +91,20 @@ static int Fail(const char *format, ...) {
 const char *AudioErrorText() { return error_text; }
 
 // The name a file argument is logged under: the content name, or "<memory>".
-static const char *FileLabel(int mem, const void *file) {
+static const char *FileLabel(int mem, const void *file)
+{
     if (mem) return "<memory>";
     return file ? static_cast<const char *>(file) : "(null)";
 }
 
-uint32_t AudioGetVersion() {
+uint32_t AudioGetVersion()
+{
     RecordCall("AudioGetVersion()");
     return AUDIO_VERSION;
 }
 
-int AudioInit(int device, int rate, int flags, void *window) {
+int AudioInit(int device, int rate, int flags, void *window)
+{
     RecordCall("AudioInit(%d, %d, %d, %s)", device, rate, flags, window ? "window" : "0");
     (void)window;  // an SDL audio device is not tied to a window
     if (audio_ready) return Fail("already started");
@@ -118,7 +122,8 @@ int AudioInit(int device, int rate, int flags, void *window) {
     return 1;
 }
 
-int AudioStart() {
+int AudioStart()
+{
     RecordCall("AudioStart()");
     if (!audio_ready) return Fail("not started");
     StartAudioOutput();
@@ -127,7 +132,8 @@ int AudioStart() {
 
 // Reads a whole file of the magazine directory (never the archive) into a
 // MemAlloc block. 0 on failure with the reason recorded.
-static int ReadContentFile(const char *name, unsigned char **data, long *size) {
+static int ReadContentFile(const char *name, unsigned char **data, long *size)
+{
     char path[1024];
     if (name == nullptr || name[0] == 0) return Fail("no file name");
     if (!FindContentFile(name, path, sizeof path)) {
@@ -168,7 +174,8 @@ struct SourceBytes {
 };
 
 // offset and length select a part; length 0 with a file means "to the end".
-static int SelectBytes(int mem, const void *file, int offset, int length, SourceBytes *source) {
+static int SelectBytes(int mem, const void *file, int offset, int length, SourceBytes *source)
+{
     source->owned = nullptr;
     if (offset < 0 || length < 0) return Fail("negative offset or length");
     if (mem) {
@@ -191,22 +198,23 @@ static int SelectBytes(int mem, const void *file, int offset, int length, Source
 }
 
 // Index of a free slot (handle 0) of a table, or -1.
-template <typename Slot, int N>
-static int FindFreeSlot(const Slot (&table)[N]) {
+template <typename Slot, int N> static int FindFreeSlot(const Slot (&table)[N])
+{
     for (int i = 0; i < N; i++)
         if (table[i].handle == 0) return i;
     return -1;
 }
 
 // The slot that holds handle, or null (0 is never a handle).
-template <typename Slot, int N>
-static Slot *FindHandle(Slot (&table)[N], uint32_t handle) {
+template <typename Slot, int N> static Slot *FindHandle(Slot (&table)[N], uint32_t handle)
+{
     for (Slot &slot : table)
         if (handle != 0 && slot.handle == handle) return &slot;
     return nullptr;
 }
 
-uint32_t AudioMusicLoad(int mem, const void *file, int offset, int length, int flags) {
+uint32_t AudioMusicLoad(int mem, const void *file, int offset, int length, int flags)
+{
     RecordCall("AudioMusicLoad(%d, %s, %d, %d, %d)", mem, FileLabel(mem, file), offset, length, flags);
     if (!audio_ready) return Fail("not started");
     int slot = FindFreeSlot(musics);
@@ -215,9 +223,9 @@ uint32_t AudioMusicLoad(int mem, const void *file, int offset, int length, int f
     if (!SelectBytes(mem, file, offset, length, &source)) return 0;
     int error = 0;
     const char *message = nullptr;
-    openmpt_module *module = openmpt_module_create_from_memory2(source.bytes, source.size, openmpt_log_func_silent, nullptr,
-                                                                openmpt_error_func_ignore, nullptr, &error,
-                                                                &message, nullptr);
+    openmpt_module *module =
+        openmpt_module_create_from_memory2(source.bytes, source.size, openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, &error, &message, nullptr);
     MemFree(source.owned);  // libopenmpt keeps its own copy
     if (module == nullptr) {
         Fail("%s: not a module (%s)", FileLabel(mem, file), message ? message : "unknown format");
@@ -239,7 +247,8 @@ uint32_t AudioMusicLoad(int mem, const void *file, int offset, int length, int f
     return handle;
 }
 
-int AudioMusicPlay(uint32_t handle) {
+int AudioMusicPlay(uint32_t handle)
+{
     RecordCall("AudioMusicPlay(%u)", handle);
     Music *music = FindHandle(musics, handle);
     if (music == nullptr) return Fail("no module %u", handle);
@@ -249,7 +258,8 @@ int AudioMusicPlay(uint32_t handle) {
     return 1;
 }
 
-int AudioSlideVolume(int level, int milliseconds, int target) {
+int AudioSlideVolume(int level, int milliseconds, int target)
+{
     RecordCall("AudioSlideVolume(%d, %d, %d)", level, milliseconds, target);
     if (!audio_ready) return Fail("not started");
     if (level < 0 || level > 100 || milliseconds < 0 || target != AUDIO_SLIDE_MUSIC)
@@ -264,9 +274,9 @@ int AudioSlideVolume(int level, int milliseconds, int target) {
     return 1;
 }
 
-uint32_t AudioSampleLoad(int mem, const void *file, int offset, int length, int max, int flags) {
-    RecordCall("AudioSampleLoad(%d, %s, %d, %d, %d, 0x%x)", mem, FileLabel(mem, file), offset, length, max,
-               flags);
+uint32_t AudioSampleLoad(int mem, const void *file, int offset, int length, int max, int flags)
+{
+    RecordCall("AudioSampleLoad(%d, %s, %d, %d, %d, 0x%x)", mem, FileLabel(mem, file), offset, length, max, flags);
     if (!audio_ready) return Fail("not started");
     if (max < 1 || max > MAX_PLAYBACKS) return Fail("%d simultaneous playbacks (1 to %d)", max, MAX_PLAYBACKS);
     if ((flags & ~AUDIO_SAMPLE_OVERRIDE_OLDEST) != 0) return Fail("unknown sample flags 0x%x", flags);
@@ -276,8 +286,7 @@ uint32_t AudioSampleLoad(int mem, const void *file, int offset, int length, int 
     if (!SelectBytes(mem, file, offset, length, &source)) return 0;
     int frame_count = 0, source_rate = 0;
     // Files are at most 64 MiB, so the size fits an int.
-    int16_t *frames = DecodeWav(source.bytes, static_cast<int>(source.size), audio_rate, &frame_count,
-                                &source_rate);
+    int16_t *frames = DecodeWav(source.bytes, static_cast<int>(source.size), audio_rate, &frame_count, &source_rate);
     MemFree(source.owned);
     if (frames == nullptr) return Fail("%s: not a WAV sample (%s)", FileLabel(mem, file), PlatformError());
     uint32_t handle = ++handle_serial;
@@ -293,7 +302,8 @@ uint32_t AudioSampleLoad(int mem, const void *file, int offset, int length, int 
     return handle;
 }
 
-int AudioSamplePlayEx(uint32_t handle, int start, int frequency, int volume, int pan, int loop) {
+int AudioSamplePlayEx(uint32_t handle, int start, int frequency, int volume, int pan, int loop)
+{
     RecordCall("AudioSamplePlayEx(%u, %d, %d, %d, %d, %d)", handle, start, frequency, volume, pan, loop);
     Sample *sample = FindHandle(samples, handle);
     if (sample == nullptr) return Fail("no sample %u", handle);
@@ -302,9 +312,9 @@ int AudioSamplePlayEx(uint32_t handle, int start, int frequency, int volume, int
         return Fail("bad play arguments");
     // At the sample's own rate the converted frames play one per output frame;
     // another rate scales the step by frequency / own rate.
-    uint64_t step = frequency == -1 ? 65536u
-                                    : static_cast<uint64_t>(frequency) * 65536u / static_cast<uint64_t>(
-                                                                                      sample->source_rate);
+    uint64_t step = frequency == -1
+                        ? 65536u
+                        : static_cast<uint64_t>(frequency) * 65536u / static_cast<uint64_t>(sample->source_rate);
     if (step == 0) step = 1;
 
     LockAudioOutput();
@@ -318,8 +328,7 @@ int AudioSamplePlayEx(uint32_t handle, int start, int frequency, int volume, int
         }
     }
     int chosen = free_voice;
-    if (busy >= sample->max_playbacks)
-        chosen = (sample->flags & AUDIO_SAMPLE_OVERRIDE_OLDEST) ? oldest : -1;
+    if (busy >= sample->max_playbacks) chosen = (sample->flags & AUDIO_SAMPLE_OVERRIDE_OLDEST) ? oldest : -1;
     if (chosen >= 0) {
         Voice &voice = voices[chosen];
         voice.sample = handle;
@@ -335,7 +344,8 @@ int AudioSamplePlayEx(uint32_t handle, int start, int frequency, int volume, int
     return 1;
 }
 
-int AudioSampleFree(uint32_t handle) {
+int AudioSampleFree(uint32_t handle)
+{
     RecordCall("AudioSampleFree(%u)", handle);
     Sample *sample = FindHandle(samples, handle);
     if (sample == nullptr) return Fail("no sample %u", handle);
@@ -349,7 +359,8 @@ int AudioSampleFree(uint32_t handle) {
     return 1;
 }
 
-void AudioFree() {
+void AudioFree()
+{
     RecordCall("AudioFree()");
     if (!audio_ready) return;
     // Closing the device first: afterwards no callback can read the tables.
@@ -378,7 +389,8 @@ static int32_t mix_sum[RENDER_CHUNK * 2];
 // Adds the playing modules into mix (frames <= RENDER_CHUNK). The volume ramp
 // is applied to their sum, so all music follows one gain curve; it advances even
 // while nothing plays, so a slide always ends on time.
-static void MixMusic(int32_t *mix, int frames) {
+static void MixMusic(int32_t *mix, int frames)
+{
     int any_playing = 0;
     std::memset(music_sum, 0, sizeof(int32_t) * 2 * frames);
     for (Music &music : musics) {
@@ -402,7 +414,8 @@ static void MixMusic(int32_t *mix, int frames) {
     }
 }
 
-static void MixVoice(Voice &voice, int32_t *mix, int frames) {
+static void MixVoice(Voice &voice, int32_t *mix, int frames)
+{
     Sample *sample = FindHandle(samples, voice.sample);
     if (sample == nullptr) {
         voice.sample = 0;
@@ -428,7 +441,8 @@ static void MixVoice(Voice &voice, int32_t *mix, int frames) {
     }
 }
 
-void MixAudio(int16_t *out, int frames) {
+void MixAudio(int16_t *out, int frames)
+{
     for (int done = 0; done < frames;) {
         int chunk = frames - done < RENDER_CHUNK ? frames - done : RENDER_CHUNK;
         std::memset(mix_sum, 0, sizeof(int32_t) * 2 * chunk);

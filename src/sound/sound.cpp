@@ -30,7 +30,8 @@ uint32_t music_handle = 0;
 int music_volume = FULL_VOLUME_STEP;
 SoundSample sample_article = {0}, sample_page = {0}, sample_back = {0};
 
-int InitSound() {
+int InitSound()
+{
     if (!music_on) return 0;
     if (AudioGetVersion() != AUDIO_VERSION) return 0;
     if (!AudioInit(AUDIO_DEVICE_DEFAULT, SOUND_RATE, 0, nullptr)) {
@@ -40,13 +41,15 @@ int InitSound() {
     return 1;
 }
 
-void FreeSound() {
+void FreeSound()
+{
     if (!music_on) return;
     AudioFree();
     music_handle = 0;
 }
 
-int StartMusic() {
+int StartMusic()
+{
     if (music_started) return 1;
     music_started = 1;
     if (!music_on) return 0;
@@ -61,23 +64,27 @@ int StartMusic() {
     return 1;
 }
 
-void StopMusic() {
+void StopMusic()
+{
     // The module keeps sounding until FreeSound releases the library.
     if (music_started) music_started = 0;
 }
 
-void SetMusicVolume(int volume) {
+void SetMusicVolume(int volume)
+{
     if (!music_on) return;
     AudioSlideVolume(volume * 100 / 64, 0, AUDIO_SLIDE_MUSIC);
 }
 
-void StepVolume() {
+void StepVolume()
+{
     music_volume /= 2;
     if (music_volume < 1) music_volume = FULL_VOLUME_STEP;
     SetMusicVolume(music_volume);
 }
 
-int LoadSample(SoundSample *sample, const char *file) {
+int LoadSample(SoundSample *sample, const char *file)
+{
     sample->handle = 0;
     if (!music_on) return 0;
     sample->handle = AudioSampleLoad(0, file, 0, 0, SAMPLE_PLAYBACKS, SAMPLE_FLAGS);
@@ -85,13 +92,15 @@ int LoadSample(SoundSample *sample, const char *file) {
     return sample->handle != 0;
 }
 
-void PlaySample(SoundSample *sample) {
+void PlaySample(SoundSample *sample)
+{
     if (!music_on || !sfx_on || sample->handle == 0) return;
     // Start 0, the sample's own frequency, volume 50, centre, its own loop setting.
     AudioSamplePlayEx(sample->handle, 0, -1, SAMPLE_VOLUME, 0, -1);
 }
 
-void FreeSample(SoundSample *sample) {
+void FreeSample(SoundSample *sample)
+{
     if (sample->handle != 0) AudioSampleFree(sample->handle);
     sample->handle = 0;
 }

@@ -24,18 +24,18 @@ extern char sfx_article_file[64];
 extern char sfx_page_file[64];
 extern char sfx_back_file[64];
 
-extern int music_started;       // the music was started and not stopped
-extern uint32_t music_handle;   // the library's handle of the loaded module, 0 = none
-extern int music_volume;        // music volume step 1 ... 64
+extern int music_started;      // the music was started and not stopped
+extern uint32_t music_handle;  // the library's handle of the loaded module, 0 = none
+extern int music_volume;       // music volume step 1 ... 64
 extern SoundSample sample_article, sample_page, sample_back;
 
-int InitSound();                 // 1 if the audio library (version 0.7) starts, else 0
-void FreeSound();                // releases the library: all sound stops
-int StartMusic();                // loads music_file and plays it, looping; 1 on success
-void StopMusic();                // ends the music state (the module sounds until FreeSound)
-void SetMusicVolume(int volume); // volume step 0 ... 64, ramped in the mixer
-void StepVolume();               // F1: 64 -> 32 -> ... -> 1 -> 64
+int InitSound();                                        // 1 if the audio library (version 0.7) starts, else 0
+void FreeSound();                                       // releases the library: all sound stops
+int StartMusic();                                       // loads music_file and plays it, looping; 1 on success
+void StopMusic();                                       // ends the music state (the module sounds until FreeSound)
+void SetMusicVolume(int volume);                        // volume step 0 ... 64, ramped in the mixer
+void StepVolume();                                      // F1: 64 -> 32 -> ... -> 1 -> 64
 int LoadSample(SoundSample *sample, const char *file);  // a WAV by name; 1 on success
 void PlaySample(SoundSample *sample);                   // plays it once (sfx_on and music_on)
 void FreeSample(SoundSample *sample);                   // releases it; the handle becomes 0
-const char *SoundErrorText();  // why the last failing call into the audio library failed
+const char *SoundErrorText();                           // why the last failing call into the audio library failed

@@ -6,27 +6,30 @@
 #include <cstring>
 
 #include "files/memory.h"
+#include "files/names.h"
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/textstate.h"
-#include "files/names.h"
 
 ImageBox image_boxes[MAX_BOXES];
 LinkArea link_areas[MAX_LINKS];
 int current_link = -1;
 int link_open = 0;
 
-void ClearBoxes() {
+void ClearBoxes()
+{
     for (ImageBox &box : image_boxes) box.in_use = 0;
 }
 
-void ClearLinks() {
+void ClearLinks()
+{
     for (LinkArea &link : link_areas) link.in_use = 0;
 }
 
-void AddBox(int x1, int y1, int x2, int y2) {
+void AddBox(int x1, int y1, int x2, int y2)
+{
     for (ImageBox &box : image_boxes) {
         if (!box.in_use) {
             box = {1, x1, y1, x2, y2};
@@ -40,14 +43,16 @@ static int StrictlyInside(int v, int a, int b) { return v > a && v < b; }
 
 // Intervals (a, b) and (c, d) overlap when an end of one lies strictly inside
 // the other: identical intervals, or intervals that only touch, do not.
-static int Overlap(int a, int b, int c, int d) {
+static int Overlap(int a, int b, int c, int d)
+{
     return StrictlyInside(c, a, b) || StrictlyInside(d, a, b) || StrictlyInside(a, c, d) || StrictlyInside(b, c, d);
 }
 
 // The boxes that reach into the current line band, cursor_y - text_size - 5 to
 // cursor_y; `pick_right` selects their x2 edge instead of x1. Returns the
 // smallest such edge beyond x, or the frame width.
-static int NearestEdge(int x, int pick_right) {
+static int NearestEdge(int x, int pick_right)
+{
     int edge = right_limit - origin_x;
     int found = 0;
     for (const ImageBox &box : image_boxes) {
@@ -65,13 +70,15 @@ int RightEdgeAt(int x) { return NearestEdge(x, 0); }
 
 int NextFreeX(int x) { return NearestEdge(x, 1); }
 
-static int HasBmpExtension(const char *file) {
+static int HasBmpExtension(const char *file)
+{
     const char *dot = strrchr(file, '.');
     return dot && NamesEqualIgnoringCase(dot + 1, "bmp");
 }
 
 // Copies every pixel that is not pure magenta (0x00FF00FF), inside the page only.
-static void PutImageTransparent(const uint32_t *image, int width, int height, int x, int y) {
+static void PutImageTransparent(const uint32_t *image, int width, int height, int x, int y)
+{
     for (int row = 0; row < height; row++) {
         int py = y + row;
         if (py < 0 || py >= text_page_height) continue;
@@ -84,11 +91,10 @@ static void PutImageTransparent(const uint32_t *image, int width, int height, in
     }
 }
 
-static int ClampToInt(long long v) {
-    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v;
-}
+static int ClampToInt(long long v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v; }
 
-void PlaceImage(const char *file, int x, int y, int transparent) {
+void PlaceImage(const char *file, int x, int y, int transparent)
+{
     int width = 0, height = 0;
     uint32_t *pixels = HasBmpExtension(file) ? LoadBMP(file, &width, &height) : LoadJPEG(file, &width, &height);
     if (!pixels) {
@@ -123,7 +129,8 @@ void PlaceImage(const char *file, int x, int y, int transparent) {
     MemFree(pixels);
 }
 
-int AddLinkArea(int x1, int y1, int x2, int y2, const char *target) {
+int AddLinkArea(int x1, int y1, int x2, int y2, const char *target)
+{
     for (int i = 0; i < MAX_LINKS; i++) {
         LinkArea &link = link_areas[i];
         if (link.in_use) continue;
@@ -144,7 +151,8 @@ int AddLinkArea(int x1, int y1, int x2, int y2, const char *target) {
     return -1;
 }
 
-int BeginLink(const char *target) {
+int BeginLink(const char *target)
+{
     if (link_open) {
         KluError("Unfinished link!");
         return -1;
@@ -153,7 +161,8 @@ int BeginLink(const char *target) {
     return AddLinkArea(-1, -1, -1, -1, target);
 }
 
-void EndLink() {
+void EndLink()
+{
     if (!link_open)
         KluError("</link> without <link>!");
     else
@@ -162,7 +171,8 @@ void EndLink() {
 
 // The first span printed inside a link fills the link's own record; every later
 // span adds a record with the same target.
-void RecordLinkSpan(int start_x, int end_x) {
+void RecordLinkSpan(int start_x, int end_x)
+{
     if (current_link < 0 || current_link >= MAX_LINKS || !link_areas[current_link].in_use) return;
     LinkArea &link = link_areas[current_link];
     int y1 = cursor_y - text_size, y2 = cursor_y + 5;

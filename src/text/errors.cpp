@@ -8,7 +8,8 @@ int text_error_position = -1;
 static TextErrorHandler error_handler = nullptr;
 static int (*stop_check)() = nullptr;
 
-TextErrorHandler SetTextErrorHandler(TextErrorHandler handler) {
+TextErrorHandler SetTextErrorHandler(TextErrorHandler handler)
+{
     TextErrorHandler previous = error_handler;
     error_handler = handler;
     return previous;
@@ -20,7 +21,8 @@ int TextMustStop() { return stop_check && stop_check(); }
 
 // Without an installed handler the report only goes to standard error; the app
 // installs one that ends the run through FatalError.
-static void ReportTextError(int kind, const char *text, const char *message) {
+static void ReportTextError(int kind, const char *text, const char *message)
+{
     TextError error = {kind, text, message, text_error_position};
     if (error_handler) {
         error_handler(error);
@@ -31,13 +33,15 @@ static void ReportTextError(int kind, const char *text, const char *message) {
     if (length == 0 || message[length - 1] != '\n') fputc('\n', stderr);
 }
 
-void FontError(const char *text) {
+void FontError(const char *text)
+{
     char message[600];
     snprintf(message, sizeof message, "TTF ERROR: %s", text);
     ReportTextError(TEXT_ERROR_FONT, text, message);
 }
 
-void KluError(const char *text) {
+void KluError(const char *text)
+{
     char message[600];
     snprintf(message, sizeof message, "*** KLU Exception: '%s'\n", text);
     ReportTextError(TEXT_ERROR_KLU, text, message);

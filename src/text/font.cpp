@@ -9,9 +9,9 @@
 #include FT_SIZES_H
 
 #include "files/memory.h"
+#include "files/names.h"
 #include "files/stream.h"
 #include "image/pixels.h"
-#include "files/names.h"
 
 FontEntry font_table[MAX_FONTS];
 int font_count = 0;
@@ -37,7 +37,8 @@ static const int kDpi = 96;
 static const long kMaxPixmapBytes = 64L << 20;
 
 // Copies a name into a fixed field, cut to size - 1 characters.
-static void CopyName(char *to, const char *from, size_t size) {
+static void CopyName(char *to, const char *from, size_t size)
+{
     size_t n = strnlen(from, size - 1);
     memcpy(to, from, n);
     to[n] = 0;
@@ -46,13 +47,15 @@ static void CopyName(char *to, const char *from, size_t size) {
 // FreeType renders 256 coverage levels; VELQ's glyphs use five. Each coverage is
 // taken to the nearest of 0, 1/4, 1/2, 3/4 and 1: level = round(c * 4 / 255),
 // so 0-31 -> 0, 32-95 -> 64, 96-159 -> 128, 160-223 -> 192, 224-255 -> 255.
-uint8_t QuantizeCoverage(int coverage) {
+uint8_t QuantizeCoverage(int coverage)
+{
     if (coverage < 0) coverage = 0;
     if (coverage > 255) coverage = 255;
     return gray_levels[(coverage * 4 + 127) / 255];
 }
 
-void InitFontEngine() {
+void InitFontEngine()
+{
     if (!library && FT_Init_FreeType(&library) != 0) {
         library = nullptr;
         FontError("Error while initializing truetype engine");
@@ -65,7 +68,8 @@ void InitFontEngine() {
         for (int i = 0; i < GLYPH_BUCKET; i++) glyph_buckets[code][i] = -1;
 }
 
-void DoneFontEngine() {
+void DoneFontEngine()
+{
     for (int slot = 0; slot < GLYPH_SLOTS; slot++)
         if (glyph_slots[slot].in_use) EvictGlyph(slot);
     if (library) FT_Done_FreeType(library);  // closes every face and instance
@@ -79,12 +83,14 @@ void DoneFontEngine() {
 
 int FontEngineStarted() { return library != nullptr; }
 
-void CloseFontFace(FontRecord *record) {
+void CloseFontFace(FontRecord *record)
+{
     if (library && record->face) FT_Done_Face(record->face);  // its instances go with it
     memset(record, 0, sizeof *record);
 }
 
-void SelectFont(const char *name, int bold, int italic) {
+void SelectFont(const char *name, int bold, int italic)
+{
     char file_name[FONT_NAME_LENGTH + 8];
     const char *style = bold && italic ? "Z" : bold ? "B" : italic ? "I" : "";
     CopyName(current_font_name, name, sizeof current_font_name);
@@ -98,7 +104,8 @@ void SelectFont(const char *name, int bold, int italic) {
     }
 }
 
-int LoadFontFile(const char *file_name) {
+int LoadFontFile(const char *file_name)
+{
     for (int i = 0; i < font_count; i++) {
         if (NamesEqualIgnoringCase(font_table[i].file_name, file_name)) {
             current_font = font_table[i].record;
@@ -119,7 +126,8 @@ int LoadFontFile(const char *file_name) {
     return 1;
 }
 
-static void ReadInstanceMetrics(FontRecord *record) {
+static void ReadInstanceMetrics(FontRecord *record)
+{
     const FT_Size_Metrics &m = record->face->size->metrics;
     record->instance_metrics.x_ppem = m.x_ppem;
     record->instance_metrics.y_ppem = m.y_ppem;
@@ -131,11 +139,14 @@ static void ReadInstanceMetrics(FontRecord *record) {
 // the content lookup) or, for VELQ's own files such as the dialog font, a
 // file-system path taken as given. Article fonts always come as "DATA\" + name,
 // so a name from an article never leaves the magazine through the second form.
-int OpenFontFace(const char *path, FontRecord *record) {
+int OpenFontFace(const char *path, FontRecord *record)
+{
     char resolved[1024];
     const char *file = nullptr;
-    if (FindContentFile(path, resolved, (int)sizeof resolved)) file = resolved;
-    else if (!strchr(path, '\\')) file = path;
+    if (FindContentFile(path, resolved, (int)sizeof resolved))
+        file = resolved;
+    else if (!strchr(path, '\\'))
+        file = path;
     memset(record, 0, sizeof *record);
     FT_Face face = nullptr;
     if (!library || !file || FT_New_Face(library, file, 0, &face) != 0) {
@@ -161,7 +172,8 @@ int OpenFontFace(const char *path, FontRecord *record) {
     return 1;
 }
 
-int FontKeyIndex(const char *file_name) {
+int FontKeyIndex(const char *file_name)
+{
     for (int i = 0; i < font_key_count; i++)
         if (NamesEqualIgnoringCase(font_keys[i], file_name)) return i;
     if (font_key_count >= MAX_FONT_KEYS) {
@@ -172,7 +184,8 @@ int FontKeyIndex(const char *file_name) {
     return font_key_count++;
 }
 
-int FindGlyph(int code, int size, int key) {
+int FindGlyph(int code, int size, int key)
+{
     code &= 255;
     for (int i = 0; i < GLYPH_BUCKET; i++) {
         int slot = glyph_buckets[code][i];
@@ -183,7 +196,8 @@ int FindGlyph(int code, int size, int key) {
     return -1;
 }
 
-void EvictGlyph(int slot) {
+void EvictGlyph(int slot)
+{
     if (slot < 0 || slot >= GLYPH_SLOTS) return;
     GlyphSlot &g = glyph_slots[slot];
     int *bucket = glyph_buckets[g.code & 255];
@@ -197,7 +211,8 @@ void EvictGlyph(int slot) {
     memset(&g, 0, sizeof g);
 }
 
-static int TakeFreeSlot() {
+static int TakeFreeSlot()
+{
     for (int slot = 0; slot < GLYPH_SLOTS; slot++)
         if (!glyph_slots[slot].in_use) return slot;
     int victim = rand() % GLYPH_SLOTS;
@@ -205,7 +220,8 @@ static int TakeFreeSlot() {
     return victim;
 }
 
-static void EnterInBucket(int code, int slot) {
+static void EnterInBucket(int code, int slot)
+{
     int *bucket = glyph_buckets[code];
     for (int i = 0; i < GLYPH_BUCKET; i++) {
         if (bucket[i] < 0) {
@@ -220,7 +236,8 @@ static void EnterInBucket(int code, int slot) {
 
 // The first Unicode map in the face's own order: platform 3 / encoding 1
 // (Windows Unicode) or 0 / 0 (Apple Unicode).
-static FT_CharMap FindUnicodeMap(FT_Face face) {
+static FT_CharMap FindUnicodeMap(FT_Face face)
+{
     for (int i = 0; i < face->num_charmaps; i++) {
         FT_CharMap map = face->charmaps[i];
         if ((map->platform_id == 3 && map->encoding_id == 1) || (map->platform_id == 0 && map->encoding_id == 0))
@@ -229,7 +246,8 @@ static FT_CharMap FindUnicodeMap(FT_Face face) {
     return nullptr;
 }
 
-int RenderGlyph(int code, int size, FontRecord *font, int key) {
+int RenderGlyph(int code, int size, FontRecord *font, int key)
+{
     code &= 255;
     int slot = TakeFreeSlot();
     GlyphSlot &g = glyph_slots[slot];
@@ -270,7 +288,8 @@ int RenderGlyph(int code, int size, FontRecord *font, int key) {
     return slot;
 }
 
-int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int *x_offset, int *y_offset) {
+int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int *x_offset, int *y_offset)
+{
     FT_GlyphSlot glyph = font->glyph;
     FT_Outline *outline = &glyph->outline;
     FT_BBox box;
@@ -343,7 +362,8 @@ int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int 
     return 1;
 }
 
-void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b) {
+void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b)
+{
     const GlyphSlot &glyph = glyph_slots[slot];
     if (!glyph.image) {
         FontError("data NULL in Renderkvchar!");
@@ -378,13 +398,15 @@ void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, in
     }
 }
 
-static int CachedGlyph(unsigned char code, int size, FontRecord *font, int key) {
+static int CachedGlyph(unsigned char code, int size, FontRecord *font, int key)
+{
     int slot = FindGlyph(code, size, key);
     return slot >= 0 ? slot : RenderGlyph(code, size, font, key);
 }
 
 int DrawChars(uint32_t *page, const char *text, int count, int x, int y, int size, int underline, int page_width,
-              int page_height, int r, int g, int b, FontRecord *font, const char *file_name) {
+              int page_height, int r, int g, int b, FontRecord *font, const char *file_name)
+{
     int key = FontKeyIndex(file_name);
     uint32_t colour = (uint32_t)r * 65536u + (uint32_t)g * 256u + (uint32_t)b;
     for (int i = 0; i < count; i++) {
@@ -403,19 +425,22 @@ int DrawChars(uint32_t *page, const char *text, int count, int x, int y, int siz
     return x;
 }
 
-int DrawString(uint32_t *page, const char *text, int x, int y, int size, int underline, int page_width,
-               int page_height, int r, int g, int b, FontRecord *font, const char *file_name) {
+int DrawString(uint32_t *page, const char *text, int x, int y, int size, int underline, int page_width, int page_height,
+               int r, int g, int b, FontRecord *font, const char *file_name)
+{
     return DrawChars(page, text, (int)strlen(text), x, y, size, underline, page_width, page_height, r, g, b, font,
                      file_name);
 }
 
-int MeasureChars(const char *text, int count, int size, FontRecord *font, const char *file_name) {
+int MeasureChars(const char *text, int count, int size, FontRecord *font, const char *file_name)
+{
     int key = FontKeyIndex(file_name);
     int width = 0;
     for (int i = 0; i < count; i++) width += glyph_slots[CachedGlyph((unsigned char)text[i], size, font, key)].advance;
     return width;
 }
 
-int StringWidth(const char *text, int size, FontRecord *font, const char *file_name) {
+int StringWidth(const char *text, int size, FontRecord *font, const char *file_name)
+{
     return MeasureChars(text, (int)strlen(text), size, font, file_name);
 }

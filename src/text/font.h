@@ -33,9 +33,9 @@ struct GlyphMetrics {
 
 // The instance (scaled size) metrics.
 struct InstanceMetrics {
-    int point_size;          // 26.6 points
-    int x_ppem, y_ppem;      // pixels per em
-    long x_scale, y_scale;   // 16.16
+    int point_size;                  // 26.6 points
+    int x_ppem, y_ppem;              // pixels per em
+    long x_scale, y_scale;           // 16.16
     int x_resolution, y_resolution;  // dpi
 };
 
@@ -43,9 +43,9 @@ struct FontRecord {
     FT_Face face;
     FT_Size instance;
     FT_GlyphSlot glyph;
-    FT_CharMap charmap;        // the Unicode map, found again at every glyph render
+    FT_CharMap charmap;  // the Unicode map, found again at every glyph render
     GlyphMetrics metrics;
-    int num_charmaps;          // face property used by the renderer
+    int num_charmaps;  // face property used by the renderer
     InstanceMetrics instance_metrics;
 };
 
@@ -58,12 +58,12 @@ struct GlyphSlot {
     int in_use;
     int key;
     int size;
-    int code;        // 0-255
-    int advance;     // whole pixels
-    uint32_t *image; // width x height pixels, all four bytes = coverage; owned
+    int code;         // 0-255
+    int advance;      // whole pixels
+    uint32_t *image;  // width x height pixels, all four bytes = coverage; owned
     int width;
     int height;
-    int x_offset;    // top-left corner relative to the pen on the baseline
+    int x_offset;  // top-left corner relative to the pen on the baseline
     int y_offset;
 };
 
@@ -82,7 +82,7 @@ extern GlyphSlot glyph_slots[GLYPH_SLOTS];
 extern int glyph_buckets[256][GLYPH_BUCKET];  // slot indices, -1 = empty
 
 // Coverage levels of the anti-aliased glyphs.
-extern const uint8_t gray_levels[5];  // 0, 64, 128, 192, 255
+extern const uint8_t gray_levels[5];     // 0, 64, 128, 192, 255
 uint8_t QuantizeCoverage(int coverage);  // FreeType's 0-255 -> one of gray_levels
 
 void InitFontEngine();
@@ -101,8 +101,8 @@ int RenderGlyph(int code, int size, FontRecord *font, int key);
 void EvictGlyph(int slot);
 // Renders the glyph last loaded into `font` into a new image; 1 on success.
 int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int *x_offset, int *y_offset);
-int DrawString(uint32_t *page, const char *text, int x, int y, int size, int underline, int page_width,
-               int page_height, int r, int g, int b, FontRecord *font, const char *file_name);
+int DrawString(uint32_t *page, const char *text, int x, int y, int size, int underline, int page_width, int page_height,
+               int r, int g, int b, FontRecord *font, const char *file_name);
 void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b);
 int StringWidth(const char *text, int size, FontRecord *font, const char *file_name);
 // DrawString and StringWidth over the first `count` bytes of text (no NUL needed).

@@ -6,11 +6,11 @@
 
 #include "files/diskfile.h"
 #include "files/memory.h"
+#include "files/names.h"
 #include "files/stream.h"
 #include "text/boxes.h"
 #include "text/errors.h"
 #include "text/textstate.h"
-#include "files/names.h"
 
 WordRecord line_words[LINE_WORDS];
 int line_word_count = 0;
@@ -26,12 +26,15 @@ static char article_failure[FILE_REFUSAL_LENGTH];
 
 const char *ArticleLoadFailure() { return article_failure; }
 
-int LoadArticle(const char *name, ArticleDocument *doc) {
+int LoadArticle(const char *name, ArticleDocument *doc)
+{
     article_failure[0] = 0;
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) {
-        if (ContentRefusal()[0]) snprintf(article_failure, sizeof article_failure, "%s", ContentRefusal());
-        else snprintf(article_failure, sizeof article_failure, "'%.100s' was not found", name);
+        if (ContentRefusal()[0])
+            snprintf(article_failure, sizeof article_failure, "%s", ContentRefusal());
+        else
+            snprintf(article_failure, sizeof article_failure, "'%.100s' was not found", name);
         return 0;
     }
     snprintf(doc->name, sizeof doc->name, "%s", name);
@@ -67,12 +70,14 @@ int LoadArticle(const char *name, ArticleDocument *doc) {
     return 1;
 }
 
-void FreeArticle(ArticleDocument *doc) {
+void FreeArticle(ArticleDocument *doc)
+{
     MemFree(doc->text);
     doc->text = nullptr;
 }
 
-void SaveStyle(StyleState *state) {
+void SaveStyle(StyleState *state)
+{
     state->align = align;
     memcpy(state->font_name, current_font_name, sizeof state->font_name);
     memcpy(state->font_file, current_font_file, sizeof state->font_file);
@@ -91,7 +96,8 @@ void SaveStyle(StyleState *state) {
         memcpy(state->link_target, link_areas[current_link].target, sizeof state->link_target);
 }
 
-void RestoreStyle(const StyleState *state) {
+void RestoreStyle(const StyleState *state)
+{
     if (state->font_file[0] && !NamesEqualIgnoringCase(state->font_file, current_font_file))
         SelectFont(state->font_name, state->bold, state->italic);
     align = state->align;
@@ -107,7 +113,8 @@ void RestoreStyle(const StyleState *state) {
     current_link = state->current_link;
 }
 
-int AddWord(const char *text, int glued) {
+int AddWord(const char *text, int glued)
+{
     if (line_word_count >= LINE_WORDS) {
         KluError("too many words in line!");
         return 0;
@@ -131,7 +138,8 @@ int AddWord(const char *text, int glued) {
 // Trailing spaces of the line's last words do not count for its placement. Each
 // word is measured in its own style, so a right-aligned line whose last word is
 // in another size still ends at line_end. Words left with no width are dropped.
-static void TrimTrailingSpaces() {
+static void TrimTrailingSpaces()
+{
     while (line_word_count > 0) {
         WordRecord &word = line_words[line_word_count - 1];
         size_t length = strlen(word.text);
@@ -146,7 +154,8 @@ static void TrimTrailingSpaces() {
     }
 }
 
-static void PrintWordAt(const WordRecord &word, float x) {
+static void PrintWordAt(const WordRecord &word, float x)
+{
     RestoreStyle(&word.style);
     cursor_x = (int)x;  // layout positions truncate toward zero
     PrintText(word.text);
@@ -154,7 +163,8 @@ static void PrintWordAt(const WordRecord &word, float x) {
 
 // `end` is where the last word must end: justify_end, or for a line that ends
 // where its words end, the end of its trimmed words.
-static void PlaceJustified(int sum, int end) {
+static void PlaceJustified(int sum, int end)
+{
     int n = line_word_count;
     int last = line_words[n - 1].width;
     float x = (float)line_start;
@@ -184,7 +194,8 @@ static void PlaceJustified(int sum, int end) {
     }
 }
 
-void FlushLine() {
+void FlushLine()
+{
     if (line_word_count == 0) return;
     StyleState snapshot;
     SaveStyle(&snapshot);
@@ -213,7 +224,8 @@ void FlushLine() {
 }
 
 // A step of 0 or less flushes the line but does not move the cursor.
-void TabTo(int step) {
+void TabTo(int step)
+{
     line_end = justify_end = cursor_x;
     FlushLine();
     if (step > 0) {
@@ -227,7 +239,8 @@ void TabTo(int step) {
 
 // Fits one word into the pending line, breaking lines and jumping past pictures
 // as needed. Returns 0 when the page must end at once ("Word too long!").
-static int FitWord(const char *word, int glued) {
+static int FitWord(const char *word, int glued)
+{
     for (;;) {
         int width = FontWidth(word);
         if (cursor_x + width < line_end) {
@@ -259,7 +272,8 @@ static int FitWord(const char *word, int glued) {
 
 // A link still open at the end of the previous page goes on here: its record of
 // the emptied table is opened again with the same target.
-static void ReopenCarriedLink(const StyleState *style) {
+static void ReopenCarriedLink(const StyleState *style)
+{
     link_open = 0;
     current_link = -1;
     if (style && style->current_link != -1) {
@@ -270,14 +284,16 @@ static void ReopenCarriedLink(const StyleState *style) {
 
 // The end of a page the layout gives up on: the pending words are dropped and
 // the page's pictures no longer reserve room.
-static void AbandonPage() {
+static void AbandonPage()
+{
     line_word_count = 0;
     ClearBoxes();
     current_link = -1;
     text_error_position = -1;
 }
 
-void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc) {
+void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
+{
     line_word_count = 0;
     bold = italic = underline = 0;
     current_link = -1;

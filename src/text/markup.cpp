@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/names.h"
 #include "text/boxes.h"
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
 #include "text/textstate.h"
-#include "files/names.h"
 
 // Sizes an article may ask for. Zero or negative sizes make the line height
 // non-positive (the layout would never move down); 256 points (a 341-pixel em,
@@ -22,7 +22,8 @@ static const int kMinTextSize = 1, kMaxTextSize = 256;
 // origin, so later sums with word widths cannot overflow.
 static const long long kMaxTabX = 1 << 20;
 
-int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued) {
+int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued)
+{
     int n = 0;
     *glued = 1;
     while (pos < length) {
@@ -43,14 +44,13 @@ int ReadWord(const char *text, int pos, int length, char *word, int word_size, i
 
 // Where a tag's text ends: the first '>' among the 128 characters from text, or
 // null. The article buffer has 128 zero bytes after its end, so this stays inside.
-static const char *FindTagEnd(const char *text) {
-    return (const char *)memchr(text, '>', TAG_TEXT_MAX + 1);
-}
+static const char *FindTagEnd(const char *text) { return (const char *)memchr(text, '>', TAG_TEXT_MAX + 1); }
 
 // An argument read as C's "%i" would read it (decimal, 0x hexadecimal, leading
 // 0 octal); a missing or non-numeric argument gives 0, and values beyond int
 // are clamped.
-static int ReadIntArgument(const char *argument) {
+static int ReadIntArgument(const char *argument)
+{
     char *end = nullptr;
     long long v = strtoll(argument, &end, 0);
     if (end == argument) return 0;
@@ -63,25 +63,29 @@ static int ClampInt(int v, int low, int high) { return v < low ? low : v > high 
 
 // Ends the pending line where the cursor stands (natural spacing for justified
 // text) and starts the next piece of line there: the br, alignment and image tags.
-static void RestartLineAtCursor() {
+static void RestartLineAtCursor()
+{
     line_end = justify_end = RightEdgeAt(cursor_x);
     line_start = cursor_x;
 }
 
-static void AlignFromHere(int new_align) {
+static void AlignFromHere(int new_align)
+{
     justify_end = cursor_x;
     FlushLine();
     align = new_align;
     RestartLineAtCursor();
 }
 
-static void PlaceTagImage(const TagRecord *record, int transparent) {
+static void PlaceTagImage(const TagRecord *record, int transparent)
+{
     PlaceImage(record->argument[0], cursor_x + 6, cursor_y - text_size, transparent);
     line_end = justify_end = RightEdgeAt(cursor_x);
     FlushLine();
 }
 
-static void SetColorFromTag(const TagRecord *record) {
+static void SetColorFromTag(const TagRecord *record)
+{
     int r, g, b;
     if (record->argument[1][0]) {
         r = record->value[0];
@@ -101,7 +105,8 @@ static void SetColorFromTag(const TagRecord *record) {
 
 static int IsOn(const char *argument) { return NamesEqualIgnoringCase(argument, "on"); }
 
-int HandleTag(const TagRecord *record, const char *text) {
+int HandleTag(const TagRecord *record, const char *text)
+{
     const char *name = record->name;
     if (NamesEqualIgnoringCase(name, "char")) {
         // The sixth character of the tag text, right after "char" and a separator.
@@ -113,10 +118,12 @@ int HandleTag(const TagRecord *record, const char *text) {
         SelectFont(record->argument[0], bold, italic);
     } else if (NamesEqualIgnoringCase(name, "color")) {
         SetColorFromTag(record);
-    } else if (NamesEqualIgnoringCase(name, "bold") || NamesEqualIgnoringCase(name, "b") || NamesEqualIgnoringCase(name, "/b")) {
+    } else if (NamesEqualIgnoringCase(name, "bold") || NamesEqualIgnoringCase(name, "b") ||
+               NamesEqualIgnoringCase(name, "/b")) {
         bold = NamesEqualIgnoringCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
-    } else if (NamesEqualIgnoringCase(name, "italic") || NamesEqualIgnoringCase(name, "i") || NamesEqualIgnoringCase(name, "/i")) {
+    } else if (NamesEqualIgnoringCase(name, "italic") || NamesEqualIgnoringCase(name, "i") ||
+               NamesEqualIgnoringCase(name, "/i")) {
         italic = NamesEqualIgnoringCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
     } else if (NamesEqualIgnoringCase(name, "size")) {
@@ -131,7 +138,8 @@ int HandleTag(const TagRecord *record, const char *text) {
     } else if (NamesEqualIgnoringCase(name, "image") || NamesEqualIgnoringCase(name, "imagetrans")) {
         PlaceTagImage(record, NamesEqualIgnoringCase(name, "imagetrans"));
     } else if (NamesEqualIgnoringCase(name, "imagexy") || NamesEqualIgnoringCase(name, "imagexytrans")) {
-        PlaceImage(record->argument[0], record->value[1], record->value[2], NamesEqualIgnoringCase(name, "imagexytrans"));
+        PlaceImage(record->argument[0], record->value[1], record->value[2],
+                   NamesEqualIgnoringCase(name, "imagexytrans"));
     } else if (NamesEqualIgnoringCase(name, "ul") || NamesEqualIgnoringCase(name, "/ul")) {
         underline = name[0] != '/';
     } else if (NamesEqualIgnoringCase(name, "tab")) {
@@ -162,7 +170,8 @@ int HandleTag(const TagRecord *record, const char *text) {
     return 0;
 }
 
-int ParseTag(const char *text) {
+int ParseTag(const char *text)
+{
     const char *end = FindTagEnd(text);
     if (!end) {
         KluError("tag not closed!");
@@ -180,7 +189,8 @@ int ParseTag(const char *text) {
     return length + HandleTag(&record, text);
 }
 
-int SplitPages(const char *text, int length, int *page_starts) {
+int SplitPages(const char *text, int length, int *page_starts)
+{
     int count = 1;
     page_starts[0] = 0;
     for (int pos = 0; pos < length; pos++) {

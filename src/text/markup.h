@@ -3,16 +3,16 @@
 #pragma once
 
 enum {
-    TAG_TEXT_MAX = 127,   // longest tag text between '<' and '>'
+    TAG_TEXT_MAX = 127,  // longest tag text between '<' and '>'
     TAG_WORD_LENGTH = 128,
-    WORD_LENGTH = 128,    // a word holds at most 127 characters
+    WORD_LENGTH = 128,  // a word holds at most 127 characters
     MAX_PAGES = 50,
 };
 
 struct TagRecord {
     char name[TAG_WORD_LENGTH];
     char argument[4][TAG_WORD_LENGTH];  // empty when absent
-    int value[4];                        // arguments read as "%i"; 0 when absent or not a number
+    int value[4];                       // arguments read as "%i"; 0 when absent or not a number
 };
 
 // Reads the next word of text from `pos` into word (word_size bytes; longer words are consumed whole and cut): taken

@@ -14,14 +14,16 @@ int text_size = 10;
 int text_r = 255, text_g = 255, text_b = 255;
 int bold = 0, italic = 0, underline = 0;
 
-void SetTextTarget(uint32_t *page, int width, int height) {
+void SetTextTarget(uint32_t *page, int width, int height)
+{
     text_page = page;
     text_page_width = width;
     text_page_height = height;
 }
 
 // Bold, italic, underline and the current font keep their values.
-void InitText(uint32_t *page, int width, int height) {
+void InitText(uint32_t *page, int width, int height)
+{
     SetTextTarget(page, width, height);
     origin_x = origin_y = 0;
     right_limit = width;
@@ -31,20 +33,23 @@ void InitText(uint32_t *page, int width, int height) {
     SetTextColor(255, 255, 255);
 }
 
-void SetTextColor(int r, int g, int b) {
+void SetTextColor(int r, int g, int b)
+{
     text_r = r;
     text_g = g;
     text_b = b;
 }
 
-void SetTextCursor(int x, int y) {
+void SetTextCursor(int x, int y)
+{
     cursor_x = x;
     cursor_y = y;
 }
 
 void SetTextSize(int size) { text_size = size; }
 
-int NewLine() {
+int NewLine()
+{
     cursor_x = 0;
     cursor_y += text_size + 5;
     return text_size + 5;
@@ -52,7 +57,8 @@ int NewLine() {
 
 int FontWidth(const char *text) { return StringWidth(text, text_size, &current_font, current_font_file); }
 
-static int DrawAtCursor(const char *text, int count, int with_underline) {
+static int DrawAtCursor(const char *text, int count, int with_underline)
+{
     return DrawChars(text_page, text, count, origin_x + cursor_x, origin_y + cursor_y, text_size, with_underline,
                      text_page_width, text_page_height, text_r, text_g, text_b, &current_font, current_font_file) -
            origin_x;
@@ -61,7 +67,8 @@ static int DrawAtCursor(const char *text, int count, int with_underline) {
 // Words (runs up to a space, CR or LF) are moved whole to a new line when they
 // would pass right_limit; CR and LF each start a new line; spaces are drawn
 // without underline.
-void PrintText(const char *text) {
+void PrintText(const char *text)
+{
     int start_x = cursor_x;
     int i = 0;
     while (text[i]) {

@@ -19,6 +19,6 @@ void SetTextTarget(uint32_t *page, int width, int height);
 void SetTextColor(int r, int g, int b);
 void SetTextCursor(int x, int y);
 void SetTextSize(int size);
-int NewLine();                      // returns the line height text_size + 5
-int FontWidth(const char *text);   // width in the current font at text_size
+int NewLine();                    // returns the line height text_size + 5
+int FontWidth(const char *text);  // width in the current font at text_size
 void PrintText(const char *text);

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/archive.h"
+#include "files/names.h"
+#include "image/pixels.h"
+#include "platform/platform.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/window.h"
-#include "files/archive.h"
-#include "image/pixels.h"
-#include "platform/platform.h"
 #include "sound/sound.h"
 #include "text/boxes.h"
 #include "text/font.h"
@@ -19,18 +20,19 @@
 #include "viewer/clock.h"
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
-#include "files/names.h"
 
 enum { CLOCK_X = 611, CLOCK_Y = 427, IDLE_WAIT_MS = 16 };
 
-void DrawArticleBack(uint32_t *page) {
+void DrawArticleBack(uint32_t *page)
+{
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
     DrawBMP(page, screen_width, screen_height, 0, 400, pic_help2);
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_topbar);
     DarkArea(page, screen_width, screen_height, 0, 20, 640, 420, 30, 30, 30);
 }
 
-static void SelectBarFont(uint32_t *page, int bold_on) {
+static void SelectBarFont(uint32_t *page, int bold_on)
+{
     InitText(page, screen_width, screen_height);
     underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
     SelectFont("verdana", bold_on, 0);
@@ -38,7 +40,8 @@ static void SelectBarFont(uint32_t *page, int bold_on) {
     SetTextColor(255, 255, 255);
 }
 
-void PrintPageNumber(uint32_t *page, int number, int count) {
+void PrintPageNumber(uint32_t *page, int number, int count)
+{
     char text[32];
     snprintf(text, sizeof text, "%i/%i", number, count);
     SelectBarFont(page, 0);
@@ -48,14 +51,16 @@ void PrintPageNumber(uint32_t *page, int number, int count) {
 
 // Prints left at (left_x, y) and right so that it ends at right_end, measured in
 // the font selected now.
-static void PrintTitle(const char *left, const char *right, int left_x, int right_end, int y) {
+static void PrintTitle(const char *left, const char *right, int left_x, int right_end, int y)
+{
     SetTextCursor(left_x, y);
     PrintText(left);
     SetTextCursor(right_end - FontWidth(right), y);
     PrintText(right);
 }
 
-void DrawTitleLines(uint32_t *page, int current, const char *topic_key) {
+void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
+{
     SelectBarFont(page, 0);
     int i = 0;
     for (int r = 0; r < catalogue_count; r++) {
@@ -74,14 +79,16 @@ void DrawTitleLines(uint32_t *page, int current, const char *topic_key) {
     }
 }
 
-void PlaySfx(int kind) {
+void PlaySfx(int kind)
+{
     if (!sfx_on || !music_on) return;
     if (kind == SFX_PAGE) PlaySample(&sample_page);
     if (kind == SFX_ARTICLE) PlaySample(&sample_article);
     if (kind == SFX_BACK) PlaySample(&sample_back);
 }
 
-void RunPageFlip() {
+void RunPageFlip()
+{
     size_t band_start = (size_t)screen_width * PAGE_FLIP_TOP;
     int band = screen_width * (screen_height - PAGE_FLIP_ROWS_LESS);
     unsigned start = GetTicks();
@@ -99,7 +106,8 @@ void RunPageFlip() {
     }
 }
 
-void RefreshStandingClock(int hour, int minute, int *shown_time) {
+void RefreshStandingClock(int hour, int minute, int *shown_time)
+{
     int now = hour * 60 + minute;
     if (now == *shown_time) return;
     *shown_time = now;
@@ -118,7 +126,8 @@ struct ViewerState {
     int clock_time;  // hour * 60 + minute of the clock on screen
 };
 
-static void ComposePage(ViewerState *v) {
+static void ComposePage(ViewerState *v)
+{
     ArticleDocument *doc = &v->document;
     v->shown_page = doc->current_page;
     int hour = 0, minute = 0;
@@ -139,7 +148,8 @@ static void ComposePage(ViewerState *v) {
 }
 
 // Loads the article at position v->article. 0 after a fatal report.
-static int LoadCurrentArticle(ViewerState *v) {
+static int LoadCurrentArticle(ViewerState *v)
+{
     ArticleDocument *doc = &v->document;
     FreeArticle(doc);
     int record = GroupIndex(v->article, v->key);
@@ -156,7 +166,8 @@ static int LoadCurrentArticle(ViewerState *v) {
     return 1;
 }
 
-static void ActOnKey(ViewerState *v) {
+static void ActOnKey(ViewerState *v)
+{
     ArticleDocument *doc = &v->document;
     switch (last_key) {
     case VK_LEFT:
@@ -193,7 +204,8 @@ static void ActOnKey(ViewerState *v) {
     }
 }
 
-void ViewTopic(int topic_index) {
+void ViewTopic(int topic_index)
+{
     static ViewerState v;  // one topic is open at a time; the document is large
     memset(&v, 0, sizeof v);
     snprintf(v.key, sizeof v.key, "%s", catalogue[topic_index].name);

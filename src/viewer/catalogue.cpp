@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/fatal.h"
 #include "files/archive.h"
 #include "files/diskfile.h"
-#include "files/stream.h"
-#include "sound/sound.h"
 #include "files/names.h"
+#include "files/stream.h"
+#include "shell/fatal.h"
+#include "sound/sound.h"
 
 CatalogueEntry catalogue[CATALOGUE_MAX];
 int catalogue_count = 0;
@@ -25,7 +25,8 @@ static int IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // Skips white space. Returns 1 with the stream on the first character of a word,
 // 0 at the end of the stream. (Memory streams return 0 from StreamGetc at their
 // end, disk streams EOF; StreamEof is asked first for that reason.)
-static int SkipToWord(Stream *stream) {
+static int SkipToWord(Stream *stream)
+{
     while (!StreamEof(stream)) {
         int c = StreamGetc(stream);
         if (c == EOF) return 0;
@@ -43,7 +44,8 @@ enum { FIELD_CUT = 1, FIELD_NUL = 2 };
 // Reads the word the stream is on into field, keeping at most 63 characters.
 // Returns FIELD_CUT when the word was longer and has been cut, FIELD_NUL when it
 // held a NUL byte (the field ends there), else 0.
-static int ScanWord(Stream *stream, char *field) {
+static int ScanWord(Stream *stream, char *field)
+{
     field[0] = 0;
     int before = StreamTell(stream);
     StreamScan(stream, "%63s", field);
@@ -77,7 +79,8 @@ static int ScanWord(Stream *stream, char *field) {
 // name, up to a carriage return, a line feed or the end; the line end is not kept.
 // Returns FIELD_CUT when the text was longer than 63 characters and has been cut,
 // FIELD_NUL when it held a NUL byte (the text ends there).
-static int ReadText(Stream *stream, char *text) {
+static int ReadText(Stream *stream, char *text)
+{
     int length = 0, flags = 0, started = 0;
     while (!StreamEof(stream)) {
         int c = StreamGetc(stream);
@@ -99,7 +102,8 @@ static char catalogue_failure[FILE_REFUSAL_LENGTH];
 const char *CatalogueLoadFailure() { return catalogue_failure; }
 
 // The catalogue holds at most 64 short records: anything much larger is not one.
-static int RefuseLargeCatalogue(Stream *stream) {
+static int RefuseLargeCatalogue(Stream *stream)
+{
     StreamSeek(stream, 0, SEEK_END);
     int size = StreamTell(stream);
     StreamSeek(stream, 0, SEEK_SET);
@@ -111,7 +115,8 @@ static int RefuseLargeCatalogue(Stream *stream) {
 }
 
 // One warning line on standard output for what did not fit the table.
-static void ReportCatalogueShape(int too_many, int flags) {
+static void ReportCatalogueShape(int too_many, int flags)
+{
     const char *parts[3] = {too_many ? "more than 64 records, the rest is ignored" : nullptr,
                             flags & FIELD_CUT ? "fields longer than 63 characters cut" : nullptr,
                             flags & FIELD_NUL ? "fields holding a NUL byte end at it" : nullptr};
@@ -124,7 +129,8 @@ static void ReportCatalogueShape(int too_many, int flags) {
     if (line[0]) printf("- catalogue: %s\n", line);
 }
 
-int LoadCatalogue() {
+int LoadCatalogue()
+{
     catalogue_failure[0] = 0;
     Stream *stream = StreamOpen("velq.cfg", "rb");
     if (stream == nullptr) {
@@ -157,7 +163,8 @@ int LoadCatalogue() {
 }
 
 // Index of the first record matching group (and name, when given), or -1.
-static int FindRecord(const char *group, const char *name) {
+static int FindRecord(const char *group, const char *name)
+{
     for (int i = 0; i < catalogue_count; i++)
         if (NamesEqualIgnoringCase(catalogue[i].group, group) &&
             (name == nullptr || NamesEqualIgnoringCase(catalogue[i].name, name)))
@@ -165,20 +172,23 @@ static int FindRecord(const char *group, const char *name) {
     return -1;
 }
 
-void FindCatalogueText(char *buffer, const char *group, const char *name) {
+void FindCatalogueText(char *buffer, const char *group, const char *name)
+{
     buffer[0] = 0;
     int index = FindRecord(group, name);
     if (index >= 0) snprintf(buffer, CATALOGUE_FIELD, "%s", catalogue[index].text);
 }
 
 // Like FindCatalogueText into a buffer of `size` bytes (the music name has 80).
-static void CopySoundName(char *buffer, int size, const char *group, const char *name) {
+static void CopySoundName(char *buffer, int size, const char *group, const char *name)
+{
     char text[CATALOGUE_FIELD];
     FindCatalogueText(text, group, name);
     snprintf(buffer, size, "%s", text);
 }
 
-void ReadSoundNames() {
+void ReadSoundNames()
+{
     CopySoundName(music_file, sizeof music_file, "!music", "main");
     CopySoundName(sfx_article_file, sizeof sfx_article_file, "!sound", "article");
     CopySoundName(sfx_page_file, sizeof sfx_page_file, "!sound", "page");
@@ -186,34 +196,39 @@ void ReadSoundNames() {
 }
 
 // Table index of the position-th record of group key, or -1.
-static int FindNthOfGroup(int position, const char *key) {
+static int FindNthOfGroup(int position, const char *key)
+{
     for (int i = 0; i < catalogue_count; i++)
         if (NamesEqualIgnoringCase(catalogue[i].group, key) && position-- == 0) return i;
     return -1;
 }
 
-int Menu2Index(int position) {
+int Menu2Index(int position)
+{
     int index = position >= 0 ? FindNthOfGroup(position, "topic") : -1;
     if (index >= 0) return index;
     VelqException("menu-index not found!");
     return 0;
 }
 
-int CountGroup(const char *key) {
+int CountGroup(const char *key)
+{
     int count = 0;
     for (int i = 0; i < catalogue_count; i++)
         if (NamesEqualIgnoringCase(catalogue[i].group, key)) count++;
     return count;
 }
 
-int GroupIndex(int position, const char *key) {
+int GroupIndex(int position, const char *key)
+{
     int index = position >= 0 ? FindNthOfGroup(position, key) : -1;
     if (index >= 0) return index;
     VelqException("Topic index not found!");
     return 0;
 }
 
-void SplitTitle(const char *text, char *left, char *right) {
+void SplitTitle(const char *text, char *left, char *right)
+{
     const char *tilde = strchr(text, '~');
     int left_length = tilde ? static_cast<int>(tilde - text) : static_cast<int>(strlen(text));
     if (left_length > TITLE_PART - 1) left_length = TITLE_PART - 1;
@@ -221,4 +236,3 @@ void SplitTitle(const char *text, char *left, char *right) {
     left[left_length] = 0;
     snprintf(right, TITLE_PART, "%s", tilde ? tilde + 1 : "");
 }
-

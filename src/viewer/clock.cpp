@@ -11,7 +11,8 @@ int digit_width = 0;
 int digit_height = 0;
 static uint32_t *digits[10];
 
-int LoadClockFont() {
+int LoadClockFont()
+{
     int picture_width = 0, picture_height = 0;
     uint32_t *picture = LoadBMP("_clkfont.bmp", &picture_width, &picture_height);
     if (!picture) return 0;
@@ -37,7 +38,8 @@ int LoadClockFont() {
     return 1;
 }
 
-void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour, int minute) {
+void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour, int minute)
+{
     if (!digits[0]) return;
     int w = digit_width;
     const int value[4] = {hour / 10 % 10, hour % 10, minute / 10 % 10, minute % 10};
@@ -46,7 +48,8 @@ void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour
     for (int i = 0; i < 4; i++) PutImage(page, width, height, left[i], y, digits[value[i]], w, digit_height);
 }
 
-void DrawClock(uint32_t *page, int width, int height, int x, int y) {
+void DrawClock(uint32_t *page, int width, int height, int x, int y)
+{
     int hour = 0, minute = 0;
     GetLocalClock(&hour, &minute);
     DrawClockTime(page, width, height, x, y, hour, minute);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "shell/display.h"
-#include "shell/globals.h"
 #include "files/archive.h"
+#include "files/names.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
+#include "shell/display.h"
+#include "shell/globals.h"
 #include "text/textstate.h"
-#include "files/names.h"
 
 int hovered_link = -1;
 int (*link_opener)(const char *target) = OpenTarget;
@@ -19,7 +19,8 @@ static LinkArea page_links[MAX_LINKS];
 static char pressed_targets[MAX_LINKS][LINK_TARGET_LENGTH];
 static int pressed_count = 0;
 
-LinkArea *GetLinks(int *count_out) {
+LinkArea *GetLinks(int *count_out)
+{
     int count = 0;
     for (int i = 0; i < MAX_LINKS; i++) {
         if (!link_areas[i].in_use) continue;
@@ -34,13 +35,15 @@ LinkArea *GetLinks(int *count_out) {
     return page_links;
 }
 
-static int OpenedThisPress(const char *target) {
+static int OpenedThisPress(const char *target)
+{
     for (int i = 0; i < pressed_count; i++)
         if (NamesEqualIgnoringCase(pressed_targets[i], target)) return 1;
     return 0;
 }
 
-void OpenLink(const LinkArea *list, int count, int x, int y) {
+void OpenLink(const LinkArea *list, int count, int x, int y)
+{
     for (int i = 0; i < count; i++) {
         const LinkArea *area = &list[i];
         if (!area->in_use || !(area->x1 < x && x < area->x2 && area->y1 < y && y < area->y2)) continue;
@@ -56,11 +59,13 @@ void OpenLink(const LinkArea *list, int count, int x, int y) {
 
 void EndLinkPress() { pressed_count = 0; }
 
-static void RestoreUnlitPage(uint32_t *page) {
+static void RestoreUnlitPage(uint32_t *page)
+{
     memcpy(page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
 }
 
-void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y) {
+void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
+{
     int found = -1;
     for (int i = 0; i < count && found < 0; i++) {
         const LinkArea *area = &list[i];
@@ -76,7 +81,8 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y) {
     }
     // After a page change hovered_link may point past the new list: nothing there
     // can be the same link.
-    if (hovered_link >= 0 && hovered_link < count && NamesEqualIgnoringCase(list[hovered_link].target, list[found].target))
+    if (hovered_link >= 0 && hovered_link < count &&
+        NamesEqualIgnoringCase(list[hovered_link].target, list[found].target))
         return;
     RestoreUnlitPage(page);
     for (int i = 0; i < count; i++) {

@@ -1,18 +1,18 @@
 #include "viewer/menu.h"
 
+#include "files/archive.h"
+#include "files/names.h"
+#include "image/pixels.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/window.h"
-#include "files/archive.h"
-#include "image/pixels.h"
 #include "sound/sound.h"
 #include "text/font.h"
 #include "text/textstate.h"
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
-#include "files/names.h"
 
 int n_topics = 0;
 int menuw = 0;
@@ -22,7 +22,8 @@ enum { MENU_ROW = 14, MENU_MARGIN = 20 };
 
 static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(entry->group, "topic"); }
 
-static void SelectMenuFont(uint32_t *page) {
+static void SelectMenuFont(uint32_t *page)
+{
     InitText(page, screen_width, screen_height);
     underline = 0;  // InitText keeps it: an article page left inside <ul> must not mark the titles
     SelectFont("verdana", 0, 0);
@@ -30,7 +31,8 @@ static void SelectMenuFont(uint32_t *page) {
     SetTextColor(255, 255, 255);
 }
 
-void InitMenu(uint32_t *page) {
+void InitMenu(uint32_t *page)
+{
     SelectMenuFont(page);
     n_topics = 0;
     menuw = 0;
@@ -43,12 +45,14 @@ void InitMenu(uint32_t *page) {
     menuh = n_topics * MENU_ROW;
 }
 
-void DrawMenuBack(uint32_t *page) {
+void DrawMenuBack(uint32_t *page)
+{
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
     DrawBMP(page, screen_width, screen_height, 0, 400, pic_help1);
 }
 
-void DrawMenu(uint32_t *page, int selection) {
+void DrawMenu(uint32_t *page, int selection)
+{
     // Every halving truncates toward zero, as the geometry is defined.
     int cx = screen_width / 2, cy = screen_height / 2;
     int left = cx - menuw / 2 - MENU_MARGIN, right = cx + menuw / 2 + MENU_MARGIN;
@@ -67,12 +71,14 @@ void DrawMenu(uint32_t *page, int selection) {
         SetTextCursor(cx - FontWidth(catalogue[i].text) / 2, row_top + 10);
         PrintText(catalogue[i].text);
         // The highlight comes after the title, so it brightens the letters too.
-        if (row == selection) BrightArea(page, screen_width, screen_height, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
+        if (row == selection)
+            BrightArea(page, screen_width, screen_height, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
         row++;
     }
 }
 
-void MainMenu() {
+void MainMenu()
+{
     int selection = 0, leave = 0;
     while (!quit_flag && !exit_flag && !leave) {
         if (redraw_flag) {

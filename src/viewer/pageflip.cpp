@@ -6,14 +6,16 @@
 #include <emmintrin.h>
 #endif
 
-static int ClampProgress(int progress) {
+static int ClampProgress(int progress)
+{
     if (progress < 0) return 0;
     if (progress > 255) return 255;
     return progress;
 }
 
 // One pixel of the packed formula, byte by byte with unsigned saturation.
-static uint32_t BlendPackedPixel(uint32_t now, uint32_t old, int p) {
+static uint32_t BlendPackedPixel(uint32_t now, uint32_t old, int p)
+{
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         int o = (int)((old >> shift) & 0xFF) - p;
@@ -24,7 +26,8 @@ static uint32_t BlendPackedPixel(uint32_t now, uint32_t old, int p) {
     return out;
 }
 
-void PageFlipBlendPacked(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+void PageFlipBlendPacked(uint32_t *destination, const uint32_t *old, int progress, int pixel_count)
+{
     int p = ClampProgress(progress);
     int i = 0;
 #if defined(__SSE2__)
@@ -44,7 +47,8 @@ void PageFlipBlendPacked(uint32_t *destination, const uint32_t *old, int progres
 // max(0, v) without a branch, so the loop stays straight for the compiler.
 static inline int Positive(int v) { return v & ~(v >> 31); }
 
-void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress, int pixel_count)
+{
     int p = ClampProgress(progress);
     int q = 256 - p;
     for (int i = 0; i < pixel_count; i++) {
@@ -57,7 +61,8 @@ void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress
     }
 }
 
-void PageFlipBlend(uint32_t *destination, const uint32_t *old, int progress, int pixel_count) {
+void PageFlipBlend(uint32_t *destination, const uint32_t *old, int progress, int pixel_count)
+{
     if (mmx_present)
         PageFlipBlendPacked(destination, old, progress, pixel_count);
     else

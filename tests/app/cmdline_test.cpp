@@ -10,7 +10,8 @@
 
 #include "app/cmdline.h"
 
-static int Parse(std::vector<std::string> words) {
+static int Parse(std::vector<std::string> words)
+{
     std::vector<char *> argv;
     static std::string program = "velq";
     argv.push_back(program.data());
@@ -19,7 +20,8 @@ static int Parse(std::vector<std::string> words) {
     return ReadCommandLine((int)words.size() + 1, argv.data());
 }
 
-TEST(CommandLine, OptionsAndTheirValues) {
+TEST(CommandLine, OptionsAndTheirValues)
+{
     ASSERT_EQ(Parse({}), 1);
     EXPECT_EQ(command_line.window_override, -1);
     EXPECT_EQ(command_line.bpp_override, 0);
@@ -28,8 +30,8 @@ TEST(CommandLine, OptionsAndTheirValues) {
     EXPECT_EQ(command_line.clock_minute, 34);
     EXPECT_EQ(HasDisplayOverrides(), 0);
 
-    ASSERT_EQ(Parse({"--data", "/srv/mag", "--window", "--bpp", "16", "--nosound", "--config=/tmp/s.ini",
-                     "--play", "key Down; quit", "--clock", "9:05"}),
+    ASSERT_EQ(Parse({"--data", "/srv/mag", "--window", "--bpp", "16", "--nosound", "--config=/tmp/s.ini", "--play",
+                     "key Down; quit", "--clock", "9:05"}),
               1);
     EXPECT_STREQ(command_line.data_dir, "/srv/mag");
     EXPECT_EQ(command_line.window_override, 1);
@@ -49,7 +51,8 @@ TEST(CommandLine, OptionsAndTheirValues) {
 
 // The run changes into the magazine directory before the settings are read: a
 // relative settings file still means the one beside where VELQ was started.
-TEST(CommandLine, ARelativeSettingsFileIsTakenFromTheStartingDirectory) {
+TEST(CommandLine, ARelativeSettingsFileIsTakenFromTheStartingDirectory)
+{
     char start[1024];
     ASSERT_NE(getcwd(start, sizeof start), nullptr);
     for (const char *form : {"--config=conf/s.ini", "--config"}) {
@@ -61,9 +64,10 @@ TEST(CommandLine, ARelativeSettingsFileIsTakenFromTheStartingDirectory) {
     }
 }
 
-TEST(CommandLine, AnyOtherArgumentForcesTheSetupDialog) {
-    for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
-             {"setup"}, {"--window", "x"}, {"--database"}, {"-"}, {""}}) {
+TEST(CommandLine, AnyOtherArgumentForcesTheSetupDialog)
+{
+    for (std::vector<std::string> words :
+         std::vector<std::vector<std::string>>{{"setup"}, {"--window", "x"}, {"--database"}, {"-"}, {""}}) {
         ASSERT_EQ(Parse(words), 1) << words[0];
         EXPECT_EQ(command_line.force_setup, 1) << words[0];
     }
@@ -74,7 +78,8 @@ TEST(CommandLine, AnyOtherArgumentForcesTheSetupDialog) {
     EXPECT_EQ(command_line.show_version, 1);
 }
 
-TEST(CommandLine, BadCommandLinesAreRefusedWithAReason) {
+TEST(CommandLine, BadCommandLinesAreRefusedWithAReason)
+{
     struct Case {
         std::vector<std::string> words;
         const char *reason;

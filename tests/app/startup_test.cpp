@@ -9,19 +9,21 @@
 
 #include <cstdio>
 
+#include "../shell/shell_fixture.h"
+#include "../viewer/fixtures.h"
+#include "app/startup.h"
 #include "shell/globals.h"
 #include "sound/sound.h"
-#include "app/startup.h"
-#include "../viewer/fixtures.h"
-#include "../shell/shell_fixture.h"
 
-static bool Solid(const char *file, int width, int height, uint32_t color) {
+static bool Solid(const char *file, int width, int height, uint32_t color)
+{
     return WriteBMP24(file, width, height, [color](int, int) { return color; });
 }
 
 class Resources : public ShellTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellTest::SetUp();
         ASSERT_FALSE(scratch.path.empty());
         // The smallest magazine the sequence accepts: clock digits, one topic and
@@ -36,7 +38,8 @@ protected:
         std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.ttf";
         ASSERT_EQ(system(copy.c_str()), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FreeResources();
         music_on = sfx_on = 1;
         ShellTest::TearDown();
@@ -44,7 +47,8 @@ protected:
     ScratchDir scratch;  // the test runs inside it
 };
 
-TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported) {
+TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported)
+{
     // BMPs under the JPEG names: either format may stand behind either name.
     ASSERT_TRUE(Solid("_full.jpg", 640, 400, 0x204060));
     ASSERT_TRUE(Solid("_help1.jpg", 640, 80, 0x802020));
@@ -63,7 +67,8 @@ TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported) {
     EXPECT_EQ(fatal_flag, 1);
 }
 
-TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely) {
+TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
+{
     ASSERT_TRUE(Solid("_full.jpg", 640, 400, 0x204060));
     ASSERT_TRUE(Solid("_help1.jpg", 640, 80, 0x802020));
     ASSERT_TRUE(Solid("_help2.jpg", 640, 80, 0x208020));

@@ -3,22 +3,23 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
-#include <vector>
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/cmdline.h"
 #include "shell/globals.h"
 #include "shell/playrun.h"
 #include "sound/sound.h"
 
-inline std::string ReadWholeFile(const std::string &path) {
+inline std::string ReadWholeFile(const std::string &path)
+{
     std::string text;
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) return "<missing>";
@@ -29,7 +30,8 @@ inline std::string ReadWholeFile(const std::string &path) {
     return text;
 }
 
-inline void WriteWholeFile(const std::string &path, const std::string &text) {
+inline void WriteWholeFile(const std::string &path, const std::string &text)
+{
     FILE *file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
     fwrite(text.data(), 1, text.size(), file);
@@ -37,7 +39,8 @@ inline void WriteWholeFile(const std::string &path, const std::string &text) {
 }
 
 // The names in a directory, "." and ".." left out, sorted.
-inline std::string ListDirectory(const std::string &path) {
+inline std::string ListDirectory(const std::string &path)
+{
     std::string names;
     DIR *dir = opendir(path.c_str());
     if (!dir) return "<none>";
@@ -50,17 +53,19 @@ inline std::string ListDirectory(const std::string &path) {
     return names;
 }
 
-inline void RemoveTree(const std::string &path) {
+inline void RemoveTree(const std::string &path)
+{
     std::string command = "rm -rf '" + path + "'";
     if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path;
 }
 
 class DialogTest : public ::testing::Test {
-  protected:
+protected:
     std::string dir;
     std::string settings;  // dir/settings.ini, named with --config
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/velq-dialog-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -77,7 +82,8 @@ class DialogTest : public ::testing::Test {
         // The dialog font ships in the build's res folder.
         setenv("VELQ_RES_DIR", VELQ_BUILD_DIR "/res", 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         chmod(dir.c_str(), 0700);
         RemoveTree(dir);
     }

@@ -7,30 +7,34 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialog.h"
 #include "dialog_fixture.h"
+#include "shell/dialog.h"
 
 namespace {
 
 class MessageBoxTest : public DialogTest {
-  protected:
+protected:
     Dialog dialog;
     char wrapped[MESSAGE_TEXT_LENGTH];
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogTest::SetUp();
         ASSERT_EQ(OpenDialogFont(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseDialogFont();
         DialogTest::TearDown();
     }
-    std::vector<std::string> Lines() {
+    std::vector<std::string> Lines()
+    {
         std::vector<std::string> lines;
         std::stringstream in(wrapped);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    const DialogControl &Control(int kind) {
+    const DialogControl &Control(int kind)
+    {
         for (int i = 0; i < dialog.control_count; i++)
             if (dialog.controls[i].kind == kind) return dialog.controls[i];
         static DialogControl none = {};
@@ -39,7 +43,8 @@ class MessageBoxTest : public DialogTest {
     }
 };
 
-TEST_F(MessageBoxTest, AShortReportIsOneLineOverACentredOkButton) {
+TEST_F(MessageBoxTest, AShortReportIsOneLineOverACentredOkButton)
+{
     CreateMessageDialog(&dialog, "Error", "VELQ EXCEPTION: '- config not loaded!'\n", wrapped);
     EXPECT_STREQ(dialog.caption, "Error");
     EXPECT_EQ(Lines(), std::vector<std::string>{"VELQ EXCEPTION: '- config not loaded!'"});
@@ -48,13 +53,13 @@ TEST_F(MessageBoxTest, AShortReportIsOneLineOverACentredOkButton) {
     EXPECT_EQ(ok.id, ID_OK);
     EXPECT_EQ(ok.x * 2 + ok.width, dialog.width);  // centred
     const DialogControl &text = Control(CONTROL_TEXT);
-    EXPECT_GE(DialogUnitsToPixelsX(text.width),
-              DialogTextWidth("VELQ EXCEPTION: '- config not loaded!'", 8));
+    EXPECT_GE(DialogUnitsToPixelsX(text.width), DialogTextWidth("VELQ EXCEPTION: '- config not loaded!'", 8));
     EXPECT_GT(ok.y, text.y + text.height - 1);  // the button below the text
     EXPECT_GE(dialog.height, ok.y + ok.height);
 }
 
-TEST_F(MessageBoxTest, LongTextsBreakAtSpacesAndAtTheirLineEnds) {
+TEST_F(MessageBoxTest, LongTextsBreakAtSpacesAndAtTheirLineEnds)
+{
     std::string word_run;
     for (int i = 0; i < 40; i++) word_run += "settings ";
     std::string text = "Videomode not supported!\nPlease switch to a 16 or 32 BPP mode.\n" + word_run;
@@ -85,13 +90,13 @@ TEST_F(MessageBoxTest, LongTextsBreakAtSpacesAndAtTheirLineEnds) {
     EXPECT_LE(DialogUnitsToPixelsY(dialog.height), 480);
 }
 
-TEST_F(MessageBoxTest, EveryWayOutClosesTheBox) {
+TEST_F(MessageBoxTest, EveryWayOutClosesTheBox)
+{
     const DialogInput inputs[] = {
         {DIALOG_INPUT_KEY, 13, 0, 0, 0},  // Enter
         {DIALOG_INPUT_KEY, 32, 0, 0, 0},  // Space on the focused OK
         {DIALOG_INPUT_KEY, 27, 0, 0, 0},  // Escape
-        {DIALOG_INPUT_CLOSE, 0, 0, 0, 0},
-        {DIALOG_INPUT_QUIT, 0, 0, 0, 0},
+        {DIALOG_INPUT_CLOSE, 0, 0, 0, 0}, {DIALOG_INPUT_QUIT, 0, 0, 0, 0},
     };
     for (const DialogInput &input : inputs) {
         CreateMessageDialog(&dialog, "Error", "text", wrapped);
@@ -113,7 +118,8 @@ TEST_F(MessageBoxTest, EveryWayOutClosesTheBox) {
     EXPECT_EQ(dialog.pressed, -1);  // the text is no control to press
 }
 
-TEST_F(MessageBoxTest, TheTextIsDrawnLineByLine) {
+TEST_F(MessageBoxTest, TheTextIsDrawnLineByLine)
+{
     CreateMessageDialog(&dialog, "Error", "first line\nsecond line", wrapped);
     int width = DialogUnitsToPixelsX(dialog.width), height = DialogUnitsToPixelsY(dialog.height);
     std::vector<uint32_t> pixels(width * height, 0x123456);

@@ -8,7 +8,8 @@
 
 using SettingsTest = DialogTest;
 
-TEST_F(SettingsTest, MissingFileLeavesTheDefaults) {
+TEST_F(SettingsTest, MissingFileLeavesTheDefaults)
+{
     show_setup = 0, color_depth = 16, windowed = 1, sound_setting = 0;
     LoadSettings();
     EXPECT_EQ(show_setup, 1);
@@ -17,7 +18,8 @@ TEST_F(SettingsTest, MissingFileLeavesTheDefaults) {
     EXPECT_EQ(sound_setting, 0);  // not a default: it keeps its value
 }
 
-TEST_F(SettingsTest, StoredValuesComeBackAndNoTemporaryFileStays) {
+TEST_F(SettingsTest, StoredValuesComeBackAndNoTemporaryFileStays)
+{
     show_setup = 0, color_depth = 16, windowed = 1, sound_setting = 0;
     ASSERT_EQ(SaveSettings(), 1);
     EXPECT_EQ(ReadWholeFile(settings), "Show setup=0\nbpp=16\nwindowed=1\nsound=0\n");
@@ -31,7 +33,8 @@ TEST_F(SettingsTest, StoredValuesComeBackAndNoTemporaryFileStays) {
     EXPECT_EQ(sound_setting, 0);
 }
 
-TEST_F(SettingsTest, ReplacingAFileKeepsNothingOfTheOldOne) {
+TEST_F(SettingsTest, ReplacingAFileKeepsNothingOfTheOldOne)
+{
     WriteWholeFile(settings, "bpp=16\n# a long comment line that is longer than what is written next\n");
     color_depth = 24;
     ASSERT_EQ(SaveSettings(), 1);
@@ -39,7 +42,8 @@ TEST_F(SettingsTest, ReplacingAFileKeepsNothingOfTheOldOne) {
     EXPECT_EQ(ListDirectory(dir), "settings.ini ");
 }
 
-TEST_F(SettingsTest, ALinkedSettingsFileIsReplacedWhereTheLinkPoints) {
+TEST_F(SettingsTest, ALinkedSettingsFileIsReplacedWhereTheLinkPoints)
+{
     std::string target = dir + "/real.ini";
     WriteWholeFile(target, "bpp=32\n");
     ASSERT_EQ(symlink(target.c_str(), settings.c_str()), 0);
@@ -51,7 +55,8 @@ TEST_F(SettingsTest, ALinkedSettingsFileIsReplacedWhereTheLinkPoints) {
     EXPECT_EQ(ReadWholeFile(target), "Show setup=1\nbpp=16\nwindowed=0\nsound=1\n");
 }
 
-TEST_F(SettingsTest, XdgConfigHomeGetsTheVelqFolderCreated) {
+TEST_F(SettingsTest, XdgConfigHomeGetsTheVelqFolderCreated)
+{
     command_line.config_path[0] = 0;
     std::string home = dir + "/config/home";  // neither folder exists yet
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
@@ -83,7 +88,8 @@ struct FileCase {
     int show_setup, color_depth, windowed, sound_setting;
 };
 
-TEST_F(SettingsTest, OnlyWellFormedValuesAreTaken) {
+TEST_F(SettingsTest, OnlyWellFormedValuesAreTaken)
+{
     const FileCase cases[] = {
         {"all four", "Show setup=0\nbpp=16\nwindowed=1\nsound=0\n", 0, 16, 1, 0},
         {"any depth is stored as given", "bpp=24\n", 1, 24, 0, 1},
@@ -96,7 +102,11 @@ TEST_F(SettingsTest, OnlyWellFormedValuesAreTaken) {
         {"switches other than 0 and 1", "Show setup=2\nwindowed=-1\nsound=7\n", 1, 32, 0, 1},
         {"unknown and differently cased names", "BPP=16\nshow setup=0\ncolour=16\n", 1, 32, 0, 1},
         {"lines without =", "bpp 16\n[velq]\n\n", 1, 32, 0, 1},
-        {"binary junk", std::string("\x01\xff=\x00\x80\nbpp=\x00" "16\n", 14), 1, 32, 0, 1},
+        {"binary junk",
+         std::string("\x01\xff=\x00\x80\nbpp=\x00"
+                     "16\n",
+                     14),
+         1, 32, 0, 1},
         {"an overlong line hides no value in its tail",
          std::string("x=") + std::string(400, 'a') + "bpp=16\nwindowed=1\n", 1, 32, 1, 1},
     };
@@ -112,7 +122,8 @@ TEST_F(SettingsTest, OnlyWellFormedValuesAreTaken) {
     }
 }
 
-TEST_F(SettingsTest, UnreadableFileLeavesTheDefaults) {
+TEST_F(SettingsTest, UnreadableFileLeavesTheDefaults)
+{
     // A folder where the file should be cannot be read as one, even by root.
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
     windowed = 1;
@@ -129,7 +140,8 @@ TEST_F(SettingsTest, UnreadableFileLeavesTheDefaults) {
 
 // What stands under the settings path but is no settings file is not read, and
 // the reader is told why: a device would never end (/dev/zero), a FIFO would block.
-TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
+TEST_F(SettingsTest, OnlyASmallRegularFileIsRead)
+{
     std::string fifo = dir + "/fifo.ini", large = dir + "/large.ini";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     WriteWholeFile(large, "windowed=1\n" + std::string(SETTINGS_MAX_BYTES, '#'));
@@ -152,7 +164,8 @@ TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(windowed, 0);
         if (c.note) {
             EXPECT_NE(err.find(std::string("velq: the settings file ") + (c.path == "/dev/zero" ? "" : c.path)),
-                      std::string::npos) << err;
+                      std::string::npos)
+                << err;
             EXPECT_NE(err.find(c.note), std::string::npos) << err;
         } else {
             EXPECT_EQ(err, "");
@@ -160,7 +173,8 @@ TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
     }
 }
 
-TEST_F(SettingsTest, UnwritablePlaceStoresNothingAndLeavesTheRunsValues) {
+TEST_F(SettingsTest, UnwritablePlaceStoresNothingAndLeavesTheRunsValues)
+{
     // Under a plain file no folder can be made, whoever runs the test.
     WriteWholeFile(dir + "/plain", "");
     snprintf(command_line.config_path, sizeof(command_line.config_path), "%s/plain/velq/settings.ini", dir.c_str());

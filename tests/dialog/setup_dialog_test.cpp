@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/fatal.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "dialog_fixture.h"
+#include "shell/fatal.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ DialogInput Key(int key, int shift = 0) { return DialogInput{DIALOG_INPUT_KEY, k
 DialogInput Mouse(int kind, int x, int y) { return DialogInput{kind, 0, 0, x, y}; }
 
 // The pixel at the middle of a control's rectangle.
-void ControlCenter(Dialog *dialog, int id, int *x, int *y) {
+void ControlCenter(Dialog *dialog, int id, int *x, int *y)
+{
     const DialogControl *c = FindDialogControl(dialog, id);
     *x = (DialogUnitsToPixelsX(c->x) + DialogUnitsToPixelsX(c->x + c->width)) / 2;
     *y = (DialogUnitsToPixelsY(c->y) + DialogUnitsToPixelsY(c->y + c->height)) / 2;
@@ -32,18 +33,21 @@ int FocusId(Dialog *dialog) { return dialog->controls[dialog->focus].id; }
 }  // namespace
 
 class SetupDialogTest : public DialogTest {
-  protected:
+protected:
     Dialog dialog;
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogTest::SetUp();
         CreateSetupDialog(&dialog);
     }
-    void Open() {
+    void Open()
+    {
         ASSERT_EQ(SetupDialogProc(&dialog, DIALOG_INIT, 0, 0), 1);
         InitSetupControls(&dialog);
     }
     void Send(const DialogInput &input) { HandleDialogInput(&dialog, &input); }
-    void Click(int id) {
+    void Click(int id)
+    {
         int x, y;
         ControlCenter(&dialog, id, &x, &y);
         Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, x, y));
@@ -51,7 +55,8 @@ class SetupDialogTest : public DialogTest {
     }
 };
 
-TEST_F(SetupDialogTest, GeometryIsDialog101InPixels) {
+TEST_F(SetupDialogTest, GeometryIsDialog101InPixels)
+{
     EXPECT_EQ(DialogUnitsToPixelsX(dialog.width), 417);
     EXPECT_EQ(DialogUnitsToPixelsY(dialog.height), 153);
     EXPECT_STREQ(dialog.caption, "VELQ Config");
@@ -71,7 +76,8 @@ struct CommandCase {
     int colors_enabled;
 };
 
-TEST_F(SetupDialogTest, CommandTable) {
+TEST_F(SetupDialogTest, CommandTable)
+{
     const CommandCase cases[] = {
         {ID_START, 1, DIALOG_STARTED, 1, 32, 0, 1, 1},
         {ID_CANCEL, 1, DIALOG_CANCELLED, 1, 32, 0, 1, 1},
@@ -82,7 +88,7 @@ TEST_F(SetupDialogTest, CommandTable) {
         {ID_SHOW_CONFIG, 0, DIALOG_OPEN, 0, 32, 0, 1, 1},
         {ID_SOUND, 0, DIALOG_OPEN, 1, 32, 0, 0, 1},
         {(1u << 16) | ID_SOUND, 0, DIALOG_OPEN, 1, 32, 0, 0, 1},  // notification code in the high word
-        {1002, 0, DIALOG_OPEN, 1, 32, 0, 1, 1},                    // no such control
+        {1002, 0, DIALOG_OPEN, 1, 32, 0, 1, 1},                   // no such control
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.wparam);
@@ -106,7 +112,8 @@ TEST_F(SetupDialogTest, CommandTable) {
     }
 }
 
-TEST_F(SetupDialogTest, TogglesFlipBackAndOtherMessagesReturnFalse) {
+TEST_F(SetupDialogTest, TogglesFlipBackAndOtherMessagesReturnFalse)
+{
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SHOW_CONFIG, 0);
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SHOW_CONFIG, 0);
     EXPECT_EQ(show_setup, 1);
@@ -124,7 +131,8 @@ struct InitialCase {
     int full, in_window, bit32, bit16, show_config, sound, colors_enabled;
 };
 
-TEST_F(SetupDialogTest, ControlsStartFromTheSettings) {
+TEST_F(SetupDialogTest, ControlsStartFromTheSettings)
+{
     const InitialCase cases[] = {
         {"first run", 32, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1},
         {"16 bit in a window, silent", 16, 1, 1, 0, 0, 1, 0, 1, 1, 0, 0},
@@ -149,7 +157,8 @@ TEST_F(SetupDialogTest, ControlsStartFromTheSettings) {
     }
 }
 
-TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls) {
+TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls)
+{
     Open();
     EXPECT_EQ(FocusId(&dialog), ID_START);
     for (int id : {(int)ID_CANCEL, (int)ID_FULL_SCREEN, (int)ID_IN_A_WINDOW}) {
@@ -189,7 +198,8 @@ TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls) {
     EXPECT_EQ(dialog.result, DIALOG_OPEN);
 }
 
-TEST_F(SetupDialogTest, FocusLeavesAButtonThatIsGreyedOut) {
+TEST_F(SetupDialogTest, FocusLeavesAButtonThatIsGreyedOut)
+{
     Open();
     while (FocusId(&dialog) != ID_32_BIT) Send(Key(KEY_TAB));
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_IN_A_WINDOW, 0);
@@ -199,7 +209,8 @@ TEST_F(SetupDialogTest, FocusLeavesAButtonThatIsGreyedOut) {
     EXPECT_EQ(sound_setting, 0);
 }
 
-TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel) {
+TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel)
+{
     struct {
         DialogInput input;
         int tabs;  // focus moved first
@@ -229,7 +240,8 @@ TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel) {
     EXPECT_EQ(sound_setting, 1);
 }
 
-TEST_F(SetupDialogTest, MouseClicksActOnReleaseOverTheSameControl) {
+TEST_F(SetupDialogTest, MouseClicksActOnReleaseOverTheSameControl)
+{
     Open();
     Click(ID_IN_A_WINDOW);
     EXPECT_EQ(windowed, 1);
@@ -273,7 +285,8 @@ struct SkipCase {
     int windowed, color_depth, sound;  // for this run
 };
 
-TEST_F(DialogTest, WhenTheDialogIsShown) {
+TEST_F(DialogTest, WhenTheDialogIsShown)
+{
     const SkipCase cases[] = {
         {"first run", nullptr, 0, -1, 0, 0, 0, 1, 0, 32, 1},
         {"stored: do not show", "Show setup=0\nsound=0\n", 0, -1, 0, 0, 0, 0, 0, 32, 0},
@@ -303,7 +316,8 @@ TEST_F(DialogTest, WhenTheDialogIsShown) {
     }
 }
 
-TEST_F(DialogTest, APlayRunReadsNoHomeSettings) {
+TEST_F(DialogTest, APlayRunReadsNoHomeSettings)
+{
     std::string home = dir + "/xdg";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((home + "/velq").c_str(), 0700), 0);
@@ -320,7 +334,8 @@ TEST_F(DialogTest, APlayRunReadsNoHomeSettings) {
 
 // A skipped dialog: the stored sound governs, --nosound silences, and nothing of
 // the command line is written back.
-TEST_F(DialogTest, SkippedDialogStartsWithTheStoredSoundAndStoresNothing) {
+TEST_F(DialogTest, SkippedDialogStartsWithTheStoredSoundAndStoresNothing)
+{
     struct {
         const char *stored;
         int nosound, window_override;
@@ -351,7 +366,8 @@ static void RecordBox(const char *caption, const char *text) { boxes.push_back(s
 
 // After the dialog: Cancel starts nothing and stores nothing; START stores (or,
 // where nothing can be written, still starts); sound follows the Sound box.
-TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
+TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted)
+{
     struct {
         int result;
         int writable;
@@ -398,23 +414,26 @@ TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted) {
 // ---- drawing ----------------------------------------------------------------------
 
 class DialogDrawingTest : public SetupDialogTest {
-  protected:
+protected:
     int width = DialogUnitsToPixelsX(278), height = DialogUnitsToPixelsY(94);
     std::vector<uint32_t> pixels = std::vector<uint32_t>(width * height, 0x123456);
 
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseDialogFont();
         SetupDialogTest::TearDown();
     }
     uint32_t At(int x, int y) { return pixels[y * width + x]; }
     // The mark of a radio button or check box sits at the left of its control.
-    uint32_t MarkCenter(int id) {
+    uint32_t MarkCenter(int id)
+    {
         const DialogControl *c = FindDialogControl(&dialog, id);
         int y = (DialogUnitsToPixelsY(c->y) + DialogUnitsToPixelsY(c->y + c->height)) / 2;
         return At(DialogUnitsToPixelsX(c->x) + 6, y);
     }
     // Dark pixels (text) in the label area right of a mark.
-    int DarkPixelsInLabel(int id) {
+    int DarkPixelsInLabel(int id)
+    {
         const DialogControl *c = FindDialogControl(&dialog, id);
         int count = 0;
         for (int y = DialogUnitsToPixelsY(c->y); y < DialogUnitsToPixelsY(c->y + c->height); y++)
@@ -424,17 +443,18 @@ class DialogDrawingTest : public SetupDialogTest {
     }
 };
 
-TEST_F(DialogDrawingTest, MarksShowTheStateAndGreyedButtonsLookGreyed) {
+TEST_F(DialogDrawingTest, MarksShowTheStateAndGreyedButtonsLookGreyed)
+{
     windowed = 1;  // colour buttons greyed, "32 bit" still ticked
     Open();
     ASSERT_EQ(DrawDialog(&dialog, pixels.data(), width, height), 1);
-    EXPECT_EQ(At(1, 1), 0xC0C0C0u);  // the face: every pixel is drawn over
-    EXPECT_EQ(MarkCenter(ID_IN_A_WINDOW), 0x000000u);   // checked: the dot
-    EXPECT_EQ(MarkCenter(ID_FULL_SCREEN), 0xFFFFFFu);   // unchecked: white field
-    EXPECT_EQ(MarkCenter(ID_32_BIT), 0x808080u);        // checked but greyed: grey dot
-    EXPECT_EQ(MarkCenter(ID_16_BIT), 0xC0C0C0u);        // greyed: field in the face colour
-    EXPECT_GT(DarkPixelsInLabel(ID_FULL_SCREEN), 20);   // its text is drawn in black
-    EXPECT_EQ(DarkPixelsInLabel(ID_16_BIT), 0);         // greyed text has no black
+    EXPECT_EQ(At(1, 1), 0xC0C0C0u);                    // the face: every pixel is drawn over
+    EXPECT_EQ(MarkCenter(ID_IN_A_WINDOW), 0x000000u);  // checked: the dot
+    EXPECT_EQ(MarkCenter(ID_FULL_SCREEN), 0xFFFFFFu);  // unchecked: white field
+    EXPECT_EQ(MarkCenter(ID_32_BIT), 0x808080u);       // checked but greyed: grey dot
+    EXPECT_EQ(MarkCenter(ID_16_BIT), 0xC0C0C0u);       // greyed: field in the face colour
+    EXPECT_GT(DarkPixelsInLabel(ID_FULL_SCREEN), 20);  // its text is drawn in black
+    EXPECT_EQ(DarkPixelsInLabel(ID_16_BIT), 0);        // greyed text has no black
 
     Click(ID_FULL_SCREEN);
     DrawDialog(&dialog, pixels.data(), width, height);
@@ -443,7 +463,8 @@ TEST_F(DialogDrawingTest, MarksShowTheStateAndGreyedButtonsLookGreyed) {
     EXPECT_GT(DarkPixelsInLabel(ID_16_BIT), 20);
 }
 
-TEST_F(DialogDrawingTest, FocusIsADottedFrameAroundTheFocusedLabel) {
+TEST_F(DialogDrawingTest, FocusIsADottedFrameAroundTheFocusedLabel)
+{
     Open();
     DrawDialog(&dialog, pixels.data(), width, height);
     int before = DarkPixelsInLabel(ID_SOUND);
@@ -452,7 +473,8 @@ TEST_F(DialogDrawingTest, FocusIsADottedFrameAroundTheFocusedLabel) {
     EXPECT_GT(DarkPixelsInLabel(ID_SOUND), before + 10);
 }
 
-TEST_F(DialogDrawingTest, ALabelWiderThanItsControlAnswersClicksWhereItIsDrawn) {
+TEST_F(DialogDrawingTest, ALabelWiderThanItsControlAnswersClicksWhereItIsDrawn)
+{
     Open();
     DrawDialog(&dialog, pixels.data(), width, height);
     const DialogControl *box = FindDialogControl(&dialog, ID_SHOW_CONFIG);
@@ -469,7 +491,8 @@ TEST_F(DialogDrawingTest, ALabelWiderThanItsControlAnswersClicksWhereItIsDrawn) 
     EXPECT_EQ(show_setup, 0);
 }
 
-TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn) {
+TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn)
+{
     setenv("VELQ_RES_DIR", dir.c_str(), 1);  // no DejaVuSans.ttf there
     Open();
     EXPECT_EQ(DrawDialog(&dialog, pixels.data(), width, height), 0);
@@ -481,12 +504,15 @@ TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn) {
 
 // A BMP file of one colour (rows bottom-up, padded to 4 bytes): 24 bits per pixel,
 // or 8 with a 256-colour palette whose entry 7 holds the colour.
-static void WriteSolidBMP(const std::string &path, int width, int height, uint32_t rgb, int bits = 24) {
+static void WriteSolidBMP(const std::string &path, int width, int height, uint32_t rgb, int bits = 24)
+{
     int palette = bits == 8 ? 256 * 4 : 0;
     int row = (width * bits / 8 + 3) & ~3;
     int offset = 54 + palette;
     std::vector<uint8_t> file(offset + row * height, 0);
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; i++) file[at + i] = (v >> (8 * i)) & 255; };
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) file[at + i] = (v >> (8 * i)) & 255;
+    };
     auto put_bgr = [&](uint8_t *p) { p[0] = rgb & 255, p[1] = (rgb >> 8) & 255, p[2] = (rgb >> 16) & 255; };
     file[0] = 'B', file[1] = 'M';
     put32(2, file.size());
@@ -498,13 +524,16 @@ static void WriteSolidBMP(const std::string &path, int width, int height, uint32
     if (bits == 8) put_bgr(&file[54 + 7 * 4]);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            if (bits == 8) file[offset + y * row + x] = 7;
-            else put_bgr(&file[offset + y * row + x * 3]);
+            if (bits == 8)
+                file[offset + y * row + x] = 7;
+            else
+                put_bgr(&file[offset + y * row + x * 3]);
         }
     WriteWholeFile(path, std::string(file.begin(), file.end()));
 }
 
-TEST_F(DialogTest, SplashShowsThePictureOrAPanelWithTheName) {
+TEST_F(DialogTest, SplashShowsThePictureOrAPanelWithTheName)
+{
     std::vector<uint32_t> pixels(300 * 140, 0);
     setenv("VELQ_RES_DIR", dir.c_str(), 1);
     WriteSolidBMP(dir + "/splash.bmp", 300, 140, 0x3366CC);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "files/memory.h"
-#include "fixtures.h"
 #include "files/names.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(ArchiveWrite, MethodsLayoutAndRoundTrip)
         {"empty.txt", Bytes(), 0},
         {"tiny", ToBytes("ab"), 0},
     };
-    const uint32_t methods[] = {ARCHIVE_LZRW3, ARCHIVE_STORED, ARCHIVE_STORED, ARCHIVE_STORED, ARCHIVE_STORED,
-                                ARCHIVE_STORED};
+    const uint32_t methods[] = {ARCHIVE_LZRW3,  ARCHIVE_STORED, ARCHIVE_STORED,
+                                ARCHIVE_STORED, ARCHIVE_STORED, ARCHIVE_STORED};
     Bytes image = BuildArchiveBytes(entries);
     EXPECT_EQ(BuildArchiveBytes(entries), image);  // reproducible
     ASSERT_GE(image.size(), 16u);

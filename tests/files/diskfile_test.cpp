@@ -53,8 +53,10 @@ TEST_F(DiskFiles, SizeLimitsAreDescribedInTheLargestWholeUnit)
     const struct {
         long long bytes;
         const char *text;
-    } cases[] = {{1000, "is larger than 1000 bytes"}, {64 << 10, "is larger than 64 KiB"},
-                 {16 << 20, "is larger than 16 MiB"},  {1LL << 30, "is larger than 1 GiB"},
+    } cases[] = {{1000, "is larger than 1000 bytes"},
+                 {64 << 10, "is larger than 64 KiB"},
+                 {16 << 20, "is larger than 16 MiB"},
+                 {1LL << 30, "is larger than 1 GiB"},
                  {1536, "is larger than 1536 bytes"}};
     for (const auto &c : cases) {
         char text[FILE_REFUSAL_LENGTH];

@@ -64,10 +64,8 @@ TEST(Lzrw3Expand, HandMadeBlocks)
         {"flag 1 copies the rest unchanged", {1, 0, 0, 0, 'x', 'y', 0x00, 'z'}, "xy\0z"},
         {"flag 1 with nothing after the flag bytes", {1, 0, 0, 0}, ""},
         {"4-byte flag-0 block is empty", {0, 0, 0, 0}, ""},
-        {"copy from a slot never entered reads the start string",
-         Concat(kHeader0, {0x01, 0x00, 0x02, 0x00}), "12345"},
-        {"longest copy from the start string", Concat(kHeader0, {0x01, 0x00, 0x7F, 0x12}),
-         "123456789012345678"},
+        {"copy from a slot never entered reads the start string", Concat(kHeader0, {0x01, 0x00, 0x02, 0x00}), "12345"},
+        {"longest copy from the start string", Concat(kHeader0, {0x01, 0x00, 0x7F, 0x12}), "123456789012345678"},
         // Three literals enter position 0 under hash("abc") = 0xABD; a copy of 7
         // from 3 bytes back repeats them.
         {"overlapping copy repeats the last bytes", Concat(kHeader0, {0x08, 0x00, 'a', 'b', 'c', 0xA4, 0xBD}),
@@ -176,7 +174,7 @@ TEST(Lzrw3Pack, HandComputedBlocks)
 Bytes TextData(size_t size)
 {
     static const char *words[] = {"magazine ", "article ", "the ", "page ", "of ", "music ", "topic\n",
-                                  "picture ", "and ", "a ", "link ", "<b>", "</b> ", "3D "};
+                                  "picture ",  "and ",     "a ",   "link ", "<b>", "</b> ",  "3D "};
     std::mt19937 random(1);
     Bytes data;
     while (data.size() < size) {

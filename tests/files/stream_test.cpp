@@ -59,9 +59,8 @@ TEST_F(Streams, SeekClampsOnMemoryStreams)
     struct {
         int start, offset, whence, expected;
     } cases[] = {
-        {0, 25, 0, 9},   {0, 10, 0, 9},  {0, 9, 0, 9},    {0, -3, 0, 0},   {3, 4, 0, 4},
-        {0, 5, 2, 10},   {0, 0, 2, 10},  {0, -3, 2, 7},   {0, -11, 2, 0},  {5, -20, 1, 0},
-        {5, 3, 1, 8},    {5, 5, 1, 9},   {5, 2, 7, 5},    {5, 2, -1, 5},
+        {0, 25, 0, 9}, {0, 10, 0, 9},  {0, 9, 0, 9},   {0, -3, 0, 0}, {3, 4, 0, 4}, {0, 5, 2, 10}, {0, 0, 2, 10},
+        {0, -3, 2, 7}, {0, -11, 2, 0}, {5, -20, 1, 0}, {5, 3, 1, 8},  {5, 5, 1, 9}, {5, 2, 7, 5},  {5, 2, -1, 5},
     };
     std::vector<Stream *> streams = OpenMemoryStreams("0123456789");
     for (Stream *s : streams) {
@@ -203,18 +202,18 @@ TEST_F(Streams, SearchOrderBuiltinLoosePrefixesArchive)
         const char *content;  // null: not opened
         int kind;
     } cases[] = {
-        {"a.txt", "rb", "loose a", STREAM_DISK},        // "" before every other prefix
-        {"b.txt", "rb", "builtin b", STREAM_BUILTIN},   // the table comes first
-        {"b.txt", "r", nullptr, 0},                     // ... and ends the search for other modes
-        {"c.txt", "rb", "data c", STREAM_DISK},         // loose under data\ beats the archive
+        {"a.txt", "rb", "loose a", STREAM_DISK},       // "" before every other prefix
+        {"b.txt", "rb", "builtin b", STREAM_BUILTIN},  // the table comes first
+        {"b.txt", "r", nullptr, 0},                    // ... and ends the search for other modes
+        {"c.txt", "rb", "data c", STREAM_DISK},        // loose under data\ beats the archive
         {"velq.cfg", "rb", "archive cfg", STREAM_ARCHIVE},
         {"VELQ.CFG", "rb", "archive cfg", STREAM_ARCHIVE},
         {"velq.cfg", "RB", "archive cfg", STREAM_ARCHIVE},
-        {"velq.cfg", "r", nullptr, 0},                  // the archive takes "rb" only
+        {"velq.cfg", "r", nullptr, 0},  // the archive takes "rb" only
         {"velq.cfg", "rt", nullptr, 0},
         {"data\\c.txt", "rb", "data c", STREAM_DISK},
         {"missing.txt", "rb", nullptr, 0},
-        {"a.txt", "w", nullptr, 0},                     // never opened for writing
+        {"a.txt", "w", nullptr, 0},  // never opened for writing
         {"a.txt", "r+", nullptr, 0},
     };
     for (const auto &c : cases) {
@@ -259,8 +258,8 @@ TEST_F(Streams, LooseFilesWithoutArchive)
 TEST_F(Streams, ArchiveStreamKeepsFileAndOffsetForInPlaceReaders)
 {
     Bytes picture = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5};
-    WriteFile("data/velq.dat", BuildArchiveBytes({{"first.txt", ToBytes("xxxxxxxxxxx"), 0},
-                                                  {"_full.jpg", picture, 1}}));
+    WriteFile("data/velq.dat",
+              BuildArchiveBytes({{"first.txt", ToBytes("xxxxxxxxxxx"), 0}, {"_full.jpg", picture, 1}}));
     SetArchive("data\\velq.dat");
     Stream *s = StreamOpen("_FULL.JPG", "rb");
     ASSERT_NE(s, nullptr);
@@ -436,9 +435,9 @@ TEST_F(Streams, FindContentFileStaysInsideTheMagazine)
         {"data\\..\\plain.txt", nullptr},
         {"/etc/passwd", nullptr},
         {"\\etc\\passwd", nullptr},
-        {"data", nullptr},          // a folder is not a file
+        {"data", nullptr},  // a folder is not a file
         {"folder.bmp", nullptr},
-        {"plain.txt/x", nullptr},   // a file is not a folder
+        {"plain.txt/x", nullptr},  // a file is not a folder
         {"missing.txt", nullptr},
         {"", nullptr},
         {"data\\", nullptr},
@@ -466,7 +465,6 @@ TEST_F(Streams, CaseFallbackPicksOneNameDeterministically)
     ASSERT_EQ(FindContentFile("pic.BMP", path, sizeof path), 1);
     EXPECT_STREQ(path, "pic.BMP");  // the exact name wins
 }
-
 
 // What stands in the magazine under a content name but is no content: a FIFO
 // would block the reader for ever, a link may lead anywhere on the machine.

@@ -144,7 +144,8 @@ struct PictureTest : testing::Test {
 void ExpectNear(uint32_t got, const uint8_t rgb[3], int tolerance, const char *what)
 {
     EXPECT_EQ(got >> 24, 0u) << what;
-    for (int c = 0; c < 3; c++) EXPECT_NEAR((int)((got >> (16 - 8 * c)) & 255), rgb[c], tolerance) << what << " channel " << c;
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR((int)((got >> (16 - 8 * c)) & 255), rgb[c], tolerance) << what << " channel " << c;
 }
 
 TEST_F(PictureTest, Bmp24RowsPaddingAndOrder)
@@ -175,7 +176,10 @@ TEST_F(PictureTest, Bmp24RowsPaddingAndOrder)
 
 TEST_F(PictureTest, BadFilesAreRefusedByEveryBmpLoader)
 {
-    auto with = [](Bytes b, size_t at, uint32_t v) { PutWord(b, at, v); return b; };
+    auto with = [](Bytes b, size_t at, uint32_t v) {
+        PutWord(b, at, v);
+        return b;
+    };
     Bytes good = MakeBmp(4, 4, 24, Pattern);
     Bytes lower = good;
     lower[0] = 'b';
@@ -408,9 +412,12 @@ TEST_F(PictureTest, PicturesFromTheArchive)
     Bytes bmp = MakeBmp(3, 2, 24, Pattern);
     Bytes cut_bmp(bmp.begin(), bmp.end() - 4);
     ASSERT_EQ(mkdir("data", 0755), 0);
-    Write("data/velq.dat", MakeArchive({{"stored.jpg", {0, jpeg}}, {"packed.jpg", {3, Packed(jpeg)}},
-                                        {"both.jpg", {0, jpeg}}, {"stored.bmp", {0, bmp}},
-                                        {"packed.bmp", {3, Packed(bmp)}}, {"cut.bmp", {0, cut_bmp}}}));
+    Write("data/velq.dat", MakeArchive({{"stored.jpg", {0, jpeg}},
+                                        {"packed.jpg", {3, Packed(jpeg)}},
+                                        {"both.jpg", {0, jpeg}},
+                                        {"stored.bmp", {0, bmp}},
+                                        {"packed.bmp", {3, Packed(bmp)}},
+                                        {"cut.bmp", {0, cut_bmp}}}));
     Write("both.jpg", GrayJpeg());  // a loose file wins over the archive entry
     SetArchive("data\\velq.dat");
 

@@ -67,12 +67,12 @@ TEST(AreaShading, ChannelResultsAndTopByte)
         uint32_t expected;
     } cases[] = {
         {MixArea, 0xFFFFFFFF, 20, 40, 60, Rgb(137, 147, 157)},
-        {MixArea, Rgb(10, 11, 0), 1, 0, 0, Rgb(5, 5, 0)},         // halves round down
-        {MixArea, Rgb(255, 0, 0), 300, 0, 0, Rgb(255, 0, 0)},     // (255 + 300) >> 1 limited
+        {MixArea, Rgb(10, 11, 0), 1, 0, 0, Rgb(5, 5, 0)},      // halves round down
+        {MixArea, Rgb(255, 0, 0), 300, 0, 0, Rgb(255, 0, 0)},  // (255 + 300) >> 1 limited
         {BrightArea, 0xAB102030, 20, 30, 40, Rgb(0x24, 0x3E, 0x58)},
         {BrightArea, 0xFFF0F0F0, 20, 30, 40, Rgb(255, 255, 255)},
         {DarkArea, 0xCD102030, 30, 30, 30, Rgb(0, 2, 0x12)},
-        {DarkArea, 0x01FFFFFF, 0, 0, 0, Rgb(255, 255, 255)},      // top byte cleared even with nothing to do
+        {DarkArea, 0x01FFFFFF, 0, 0, 0, Rgb(255, 255, 255)},  // top byte cleared even with nothing to do
     };
     for (const Case &c : cases) {
         ForBothPaths([&] {
@@ -91,8 +91,8 @@ TEST(AreaShading, RectangleReachingPastThePageIsCut)
 {
     ForBothPaths([] {
         Page page(8, 6, 0);
-        BrightArea(page.data(), 8, 6, -2, -2, 3, 2, 10, 10, 10);   // top-left corner
-        BrightArea(page.data(), 8, 6, 6, 4, 12, 9, 10, 10, 10);    // bottom-right corner
+        BrightArea(page.data(), 8, 6, -2, -2, 3, 2, 10, 10, 10);  // top-left corner
+        BrightArea(page.data(), 8, 6, 6, 4, 12, 9, 10, 10, 10);   // bottom-right corner
         EXPECT_TRUE(page.GuardsIntact());
         int touched = 0;
         for (int y = 0; y < 6; y++)
@@ -136,11 +136,11 @@ TEST(ClippedImages, EverySideCornerAndTooWide)
     struct Place {
         int x, y, iw, ih;
     } places[] = {
-        {-5, 2, 5, 3}, {2, -3, 4, 3}, {10, 2, 3, 3}, {2, 8, 3, 3},   // just outside each side: nothing
-        {-2, -1, 4, 3}, {8, -2, 4, 3}, {-3, 6, 5, 4}, {7, 6, 5, 5},  // over each corner
-        {-3, 2, 16, 3},                                              // wider than the page, out on both sides
-        {-1, -1, 12, 10},                                            // larger than the page everywhere
-        {3, 2, 4, 3},                                                // inside
+        {-5, 2, 5, 3},    {2, -3, 4, 3}, {10, 2, 3, 3}, {2, 8, 3, 3},  // just outside each side: nothing
+        {-2, -1, 4, 3},   {8, -2, 4, 3}, {-3, 6, 5, 4}, {7, 6, 5, 5},  // over each corner
+        {-3, 2, 16, 3},                                                // wider than the page, out on both sides
+        {-1, -1, 12, 10},                                              // larger than the page everywhere
+        {3, 2, 4, 3},                                                  // inside
     };
     for (const Place &p : places) {
         SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y << " size " << p.iw << "x" << p.ih);
@@ -156,7 +156,10 @@ TEST(ClippedImages, EverySideCornerAndTooWide)
         } routines[] = {
             {"PutImage", [&](Page &pg) { PutImage(pg.data(), W, H, p.x, p.y, image.data(), p.iw, p.ih); },
              [&](uint32_t, int i) { return image[i]; }},
-            {"DrawBMP", [&](Page &pg) { DrawBMP(pg.data(), W, H, p.x, p.y, bitmap_t{image.data(), p.iw, p.ih}); },
+            {"DrawBMP",
+             [&](Page &pg) {
+                 DrawBMP(pg.data(), W, H, p.x, p.y, bitmap_t{image.data(), p.iw, p.ih});
+             },
              [&](uint32_t, int i) { return image[i]; }},
             {"AddImage", [&](Page &pg) { AddImage(pg.data(), W, H, p.x, p.y, image.data(), p.iw, p.ih); },
              [&](uint32_t d, int i) { return AddChannels(d, image[i]); }},
@@ -199,8 +202,16 @@ TEST(ScaledImage, StepsRowsAndClipping)
         // Scale 1 at an integer position: the last image row is not drawn.
         {2, 1, 1, 1, {{0, 0, 0, 0, 0}, {0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}, {0, 0, 0, 0, 0}}},
         // Scale 2: every pixel twice across, rows twice down, one row fewer.
-        {0, 0, 2, 2, {{1, 1, 2, 2, 3, 3, 0}, {1, 1, 2, 2, 3, 3}, {4, 4, 5, 5, 6, 6}, {4, 4, 5, 5, 6, 6},
-                      {7, 7, 8, 8, 9, 9}, {0, 0, 0, 0, 0, 0}}},
+        {0,
+         0,
+         2,
+         2,
+         {{1, 1, 2, 2, 3, 3, 0},
+          {1, 1, 2, 2, 3, 3},
+          {4, 4, 5, 5, 6, 6},
+          {4, 4, 5, 5, 6, 6},
+          {7, 7, 8, 8, 9, 9},
+          {0, 0, 0, 0, 0, 0}}},
         // Clipped on the left and top: the source starts 1 column and 1 row in.
         {-1, -1, 1, 1, {{5, 6, 0}, {0, 0, 0}}},
         // A fractional position below zero starts the fraction at one half: the
@@ -233,8 +244,8 @@ TEST(ScaledImage, AddsWithSaturationAndIgnoresBadArguments)
     EXPECT_EQ(page.at(1, 0), Rgb(255, 20, 5));
     EXPECT_EQ(page.at(0, 1), Rgb(100, 10, 5));  // one row fewer
 
-    const float bad[][4] = {{0, 0, 0, 1}, {0, 0, -1, 1}, {0, 0, 1, NAN}, {NAN, 0, 1, 1}, {1e20f, 0, 1, 1},
-                            {0, 0, 1e-9f, 1}, {0, 0, INFINITY, 1}};
+    const float bad[][4] = {{0, 0, 0, 1},     {0, 0, -1, 1},    {0, 0, 1, NAN},     {NAN, 0, 1, 1},
+                            {1e20f, 0, 1, 1}, {0, 0, 1e-9f, 1}, {0, 0, INFINITY, 1}};
     for (const auto &b : bad) {
         Page blank(4, 4, 0);
         AddImageScaled(blank.data(), 4, 4, b[0], b[1], image, 2, 2, b[2], b[3]);
@@ -250,7 +261,7 @@ TEST(Fades, AmountsAndLimits)
         int amount;
         uint32_t expected;
     } cases[] = {
-        {DarkAll, 300, 0x7F000000}, {DarkAll, 0, 0x7F1080F0},  {DarkAll, -5, 0x7F1080F0},
+        {DarkAll, 300, 0x7F000000},  {DarkAll, 0, 0x7F1080F0},     {DarkAll, -5, 0x7F1080F0},
         {DarkAll, 0x20, 0x7F0060D0}, {BrightAll, 300, 0x7FFFFFFF}, {BrightAll, 0x20, 0x7F30A0FF},
         {BrightAll, 0, 0x7F1080F0},
     };
@@ -269,7 +280,7 @@ TEST(DarkMask, MapValues)
         uint16_t q;
         uint32_t expected;
     } cases[] = {
-        {0, 0xEE8040FF}, {1, 0xEE000000}, {255, 0xEE7F3FFE}, {300, 0xEE7F3FFE},
+        {0, 0xEE8040FF},     {1, 0xEE000000},          {255, 0xEE7F3FFE}, {300, 0xEE7F3FFE},
         {65535, 0xEE7F3FFE}, {128, 0xEE0000FF - 0x80}, {192, 0xEE4000BF},
     };
     const int n = sizeof cases / sizeof cases[0];
@@ -290,9 +301,16 @@ TEST(Convert, DisplayFormats)
         uint32_t pixel;
         uint16_t expected;
     } cases[] = {
-        {16, 0xFFFFFF, 0xFFDF}, {15, 0xFFFFFF, 0x7FFF}, {16, 0xFF000000, 0}, {15, 0xFF000000, 0},
-        {16, 0x0000F8, 0x001F}, {16, 0x00FC00, 0x07C0}, {16, 0xF80000, 0xF800},
-        {15, 0x0000F8, 0x001F}, {15, 0x00F800, 0x03E0}, {15, 0xF80000, 0x7C00},
+        {16, 0xFFFFFF, 0xFFDF},
+        {15, 0xFFFFFF, 0x7FFF},
+        {16, 0xFF000000, 0},
+        {15, 0xFF000000, 0},
+        {16, 0x0000F8, 0x001F},
+        {16, 0x00FC00, 0x07C0},
+        {16, 0xF80000, 0xF800},
+        {15, 0x0000F8, 0x001F},
+        {15, 0x00F800, 0x03E0},
+        {15, 0xF80000, 0x7C00},
         {16, 0x123456, (0x56 >> 3) | ((0x34 >> 3) << 6) | ((0x12 >> 3) << 11)},
     };
     for (const Case &c : cases) {

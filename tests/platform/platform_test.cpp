@@ -12,7 +12,8 @@
 #include "platform/platform.h"
 #include "platform/sdl_state.h"
 
-TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses) {
+TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses)
+{
     struct Case {
         int32_t sdl_key;
         int code;
@@ -24,7 +25,8 @@ TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses) {
     for (const Case &c : cases) EXPECT_EQ(TranslateKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
 }
 
-TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased) {
+TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased)
+{
     SetFixedClock(9, 5);
     int hour = -1, minute = -1;
     GetLocalClock(&hour, &minute);
@@ -40,21 +42,23 @@ TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased) {
 
 class MainWindowEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
         WindowMessage ignored;
-        while (PlatformNextMessage(&ignored, 0)) {
-        }
+        while (PlatformNextMessage(&ignored, 0)) {}
     }
     void TearDown() override { PlatformShutdown(); }
 
-    static std::vector<WindowMessage> Take() {
+    static std::vector<WindowMessage> Take()
+    {
         std::vector<WindowMessage> messages;
         WindowMessage message;
         while (PlatformNextMessage(&message, 0)) messages.push_back(message);
         return messages;
     }
-    static void PushMotion(int x, int y, uint32_t buttons) {
+    static void PushMotion(int x, int y, uint32_t buttons)
+    {
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
         event.motion.windowID = SDL_GetWindowID(main_sdl_window);
@@ -65,7 +69,8 @@ protected:
     }
 };
 
-TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
+TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages)
+{
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
     Take();  // creation events
     uint32_t id = SDL_GetWindowID(main_sdl_window);
@@ -117,7 +122,8 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages) {
 }
 
 // A signal while loading (before the main window exists) must still end the run.
-TEST_F(MainWindowEvents, AQuitRequestBeforeTheMainWindowClosesItOnceItIsOpen) {
+TEST_F(MainWindowEvents, AQuitRequestBeforeTheMainWindowClosesItOnceItIsOpen)
+{
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -130,7 +136,8 @@ TEST_F(MainWindowEvents, AQuitRequestBeforeTheMainWindowClosesItOnceItIsOpen) {
     PlatformCloseWindow();
 }
 
-TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect) {
+TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect)
+{
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 0), 1) << PlatformError();
     SDL_SetWindowSize(main_sdl_window, 1000, 600);  // a wide screen: bars left and right
     Take();
@@ -154,7 +161,8 @@ TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect) 
 // SIGINT, SIGTERM and SIGHUP only note a request to end; every wait of the
 // platform layer sees it: the main window's pump as one close, even in the
 // middle of a wait without limit, and it is forgotten when the platform stops.
-TEST_F(MainWindowEvents, ASignalIsOneCloseOfTheMainWindow) {
+TEST_F(MainWindowEvents, ASignalIsOneCloseOfTheMainWindow)
+{
     PlatformShutdown();  // taken over from the defaults, whatever this test inherited
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
     ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
@@ -175,7 +183,8 @@ TEST_F(MainWindowEvents, ASignalIsOneCloseOfTheMainWindow) {
 }
 
 // A signal the process was started ignoring (nohup's SIGHUP) stays ignored.
-TEST_F(MainWindowEvents, AnIgnoredSignalStaysIgnored) {
+TEST_F(MainWindowEvents, AnIgnoredSignalStaysIgnored)
+{
     PlatformShutdown();
     signal(SIGHUP, SIG_IGN);
     ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
@@ -189,7 +198,8 @@ TEST_F(MainWindowEvents, AnIgnoredSignalStaysIgnored) {
     ASSERT_EQ(PlatformInit(1), 1) << PlatformError();
 }
 
-TEST_F(MainWindowEvents, ASignalEndsAWaitWithoutLimit) {
+TEST_F(MainWindowEvents, ASignalEndsAWaitWithoutLimit)
+{
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
     Take();
     std::thread sender([] {
@@ -207,7 +217,8 @@ TEST_F(MainWindowEvents, ASignalEndsAWaitWithoutLimit) {
 
 // Outside play runs a display that shows nothing is no display: a run that
 // would go on invisibly until killed ends at once instead.
-TEST(PlatformStart, ADriverThatShowsNoWindowsIsNoDisplay) {
+TEST(PlatformStart, ADriverThatShowsNoWindowsIsNoDisplay)
+{
     const char *saved = getenv("SDL_VIDEODRIVER");
     std::string previous = saved ? saved : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -215,8 +226,10 @@ TEST(PlatformStart, ADriverThatShowsNoWindowsIsNoDisplay) {
     EXPECT_NE(std::string(PlatformError()).find("\"offscreen\", which shows no windows"), std::string::npos)
         << PlatformError();
     EXPECT_EQ(PlatformHasDisplay(), 0);
-    if (saved) setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (saved)
+        setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
     ASSERT_EQ(PlatformInit(1), 1) << PlatformError();  // a play run needs none
     PlatformShutdown();
 }

@@ -6,25 +6,26 @@
 #include <cstring>
 #include <vector>
 
+#include "image/pixels.h"
+#include "platform/sdl_state.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/window.h"
-#include "image/pixels.h"
-#include "platform/sdl_state.h"
 #include "shell_fixture.h"
 
 using Display = ShellTest;
 
-TEST_F(Display, PixelFormatDecidesTheDepth) {
+TEST_F(Display, PixelFormatDecidesTheDepth)
+{
     struct Case {
         PixelFormat format;
         int ok, depth;
     } cases[] = {
         {{4, 0xFF0000, 0xFF00, 0xFF}, 1, 32},
-        {{2, 0x7C00, 0x3E0, 0x1F}, 1, 15},   // 5-5-5
-        {{2, 0xF800, 0x7E0, 0x1F}, 1, 16},   // 5-6-5
-        {{2, 0x1F, 0x7E0, 0xF800}, 1, 16},   // other 16-bit masks count as 5-6-5
+        {{2, 0x7C00, 0x3E0, 0x1F}, 1, 15},    // 5-5-5
+        {{2, 0xF800, 0x7E0, 0x1F}, 1, 16},    // 5-6-5
+        {{2, 0x1F, 0x7E0, 0xF800}, 1, 16},    // other 16-bit masks count as 5-6-5
         {{3, 0xFF0000, 0xFF00, 0xFF}, 0, 0},  // 24 bits: refused
         {{1, 0, 0, 0}, 0, 0},
     };
@@ -44,7 +45,8 @@ TEST_F(Display, PixelFormatDecidesTheDepth) {
 }
 
 // A 5 x 3 frame converted into surfaces of exact and of wider pitch.
-TEST_F(Display, ConversionFollowsTheSurfacePitch) {
+TEST_F(Display, ConversionFollowsTheSurfacePitch)
+{
     screen_width = 5;
     screen_height = 3;
     uint32_t page[15];
@@ -83,7 +85,8 @@ TEST_F(Display, ConversionFollowsTheSurfacePitch) {
 
 // Set-up steps over the real (offscreen) window with one step made to fail.
 static int failing_step = -1;
-static long FailOneStep(int step, int depth, int width, int height) {
+static long FailOneStep(int step, int depth, int width, int height)
+{
     if (step == failing_step) return 0x887601C2;
     return PlatformDisplayStep(step, depth, width, height);
 }
@@ -94,7 +97,8 @@ protected:
     static void TearDownTestSuite() { PlatformShutdown(); }
 };
 
-static std::vector<std::string> BoxTexts() {
+static std::vector<std::string> BoxTexts()
+{
     std::vector<std::string> texts;
     for (const RecordedBox &box : recorded_boxes) {
         EXPECT_EQ(box.caption, "ERROR");
@@ -103,13 +107,20 @@ static std::vector<std::string> BoxTexts() {
     return texts;
 }
 
-TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne) {
+TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne)
+{
     SetDisplayStepRunner(FailOneStep);
     failing_step = DISPLAY_BACK_BUFFER;
     EXPECT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 0);
     std::vector<std::string> expected = {
-        "-> Generating BackBuffer", "-> SetClipper",         "-> SetHwnd",           "-> CreateClipper",
-        "-> CreateSurface",         "-> SetCooperativeLevel", "-> DirectDrawCreate", "Direct Draw Init Failed (887601c2)\n",
+        "-> Generating BackBuffer",
+        "-> SetClipper",
+        "-> SetHwnd",
+        "-> CreateClipper",
+        "-> CreateSurface",
+        "-> SetCooperativeLevel",
+        "-> DirectDrawCreate",
+        "Direct Draw Init Failed (887601c2)\n",
     };
     EXPECT_EQ(BoxTexts(), expected);
     EXPECT_EQ(main_window_open, 0);
@@ -125,12 +136,14 @@ TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne) {
 // Records each box with whether the main window was on screen when it opened:
 // the full-screen window stays on top, so a box under it could not be reached.
 static std::vector<bool> shown_under_box;
-static void RecordBoxAndWindow(const char *caption, const char *text) {
+static void RecordBoxAndWindow(const char *caption, const char *text)
+{
     recorded_boxes.push_back({caption, text});
     shown_under_box.push_back(main_sdl_window && (SDL_GetWindowFlags(main_sdl_window) & SDL_WINDOW_SHOWN));
 }
 
-TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths) {
+TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths)
+{
     SetDisplayStepRunner(FailOneStep);
     SetMessageBoxHook(RecordBoxAndWindow);
     windowed = 0;
@@ -160,7 +173,8 @@ TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths) {
     DestroyMainWindow();
 }
 
-TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError) {
+TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError)
+{
     ASSERT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 1);
     std::vector<uint32_t> first(640 * 480, 0x123456), second(640 * 480, 0x654321);
     Present(first.data(), 640 * 480);
@@ -179,7 +193,8 @@ TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError) {
     DestroyMainWindow();
 }
 
-TEST_F(DisplaySetUp, TheCursorIsHiddenInFullScreenAndTheArrowShownInAWindow) {
+TEST_F(DisplaySetUp, TheCursorIsHiddenInFullScreenAndTheArrowShownInAWindow)
+{
     windowed = 0;
     EXPECT_EQ(MainWndProc(WM_SETCURSOR, 0, 0), 1);  // handled: no default cursor
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);

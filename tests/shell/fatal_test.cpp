@@ -11,7 +11,8 @@
 
 using Fatal = ShellTest;
 
-TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops) {
+TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops)
+{
     main_window_open = 1;
     testing::internal::CaptureStderr();
     VelqException("- config not loaded!");
@@ -21,22 +22,23 @@ TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops) {
     ASSERT_EQ(recorded_boxes.size(), 1u);
     EXPECT_EQ(recorded_boxes[0].caption, "Error");
     EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- config not loaded!'\n");
-    EXPECT_EQ(err,
-              "Error: VELQ EXCEPTION: '- config not loaded!'\n"
-              "Error: VELQ EXCEPTION: 'second report'\n");
+    EXPECT_EQ(err, "Error: VELQ EXCEPTION: '- config not loaded!'\n"
+                   "Error: VELQ EXCEPTION: 'second report'\n");
     EXPECT_EQ(fatal_flag, 1);
     EXPECT_EQ(main_window_open, 0);
     PumpMessages();
     EXPECT_EQ(quit_flag, 1);
 }
 
-TEST_F(Fatal, ANullTextShowsNothingButStillEnds) {
+TEST_F(Fatal, ANullTextShowsNothingButStillEnds)
+{
     FatalError(nullptr);
     EXPECT_TRUE(recorded_boxes.empty());
     EXPECT_EQ(fatal_flag, 1);
 }
 
-TEST_F(Fatal, AnOverlongTextIsCutToTheMessageBuffer) {
+TEST_F(Fatal, AnOverlongTextIsCutToTheMessageBuffer)
+{
     std::string text(3000, 'x');
     testing::internal::CaptureStderr();
     VelqException(text.c_str());

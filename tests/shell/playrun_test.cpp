@@ -10,7 +10,8 @@
 
 static PlayScript script;
 
-TEST(PlayScriptParsing, EveryStepAndItsArguments) {
+TEST(PlayScriptParsing, EveryStepAndItsArguments)
+{
     char error[256] = "";
     ASSERT_EQ(ParsePlayScript("key Enter; key escape;key UP ; key Down;key left;key RIGHT;key f1;key x;key 65\n"
                               "# a comment line\n"
@@ -37,7 +38,8 @@ TEST(PlayScriptParsing, EveryStepAndItsArguments) {
     EXPECT_EQ(s[5].kind, PLAY_QUIT);
 }
 
-TEST(PlayScriptParsing, ErrorsNameTheStepAndTheProblem) {
+TEST(PlayScriptParsing, ErrorsNameTheStepAndTheProblem)
+{
     struct Case {
         const char *text, *message;
     } cases[] = {
@@ -66,7 +68,8 @@ using PlayRun = ShellTest;
 
 // The player behind the pump: one input per pump, idle passes count ticks, the
 // end of the script closes the window.
-TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses) {
+TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
+{
     char error[256];
     ASSERT_EQ(ParsePlayScript("key Down; key Up; wait 3; click 320 240", &script, error, sizeof error), 1);
     StartPlayRun(&script);
@@ -85,7 +88,7 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses) {
         EXPECT_EQ(play_ticks, i);
         EXPECT_EQ(click_x, -1);
     }
-    PumpMessagesWait();  // never blocks in a play run
+    PumpMessagesWait();       // never blocks in a play run
     EXPECT_EQ(click_x, 320);  // through the window procedure's scaling of a 1280 x 960 client
     EXPECT_EQ(click_y, 240);
     EXPECT_EQ(quit_flag, 0);
@@ -94,7 +97,8 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses) {
     EXPECT_EQ(main_window_open, 0);
 }
 
-TEST_F(PlayRun, TheScriptWaitsForTheShownWindowAndPresentsCountTicks) {
+TEST_F(PlayRun, TheScriptWaitsForTheShownWindowAndPresentsCountTicks)
+{
     char error[256];
     ASSERT_EQ(ParsePlayScript("key Escape", &script, error, sizeof error), 1);
     StartPlayRun(&script);

@@ -22,7 +22,8 @@ inline std::vector<RecordedBox> recorded_boxes;
 
 inline void RecordBox(const char *caption, const char *text) { recorded_boxes.push_back({caption, text}); }
 
-inline void ResetShellGlobals() {
+inline void ResetShellGlobals()
+{
     ResetWindowState();
     quit_flag = exit_flag = last_key = redraw_flag = fatal_flag = 0;
     mouse_x = mouse_y = 0;
@@ -37,12 +38,14 @@ inline void ResetShellGlobals() {
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         recorded_boxes.clear();
         SetMessageBoxHook(RecordBox);
         ResetShellGlobals();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMessageBoxHook(nullptr);
         SetMillisecondClock(nullptr);
         SetDisplayStepRunner(nullptr);

@@ -9,10 +9,11 @@ using WindowProcedure = ShellTest;
 
 static intptr_t MousePosition(int x, int y) { return (intptr_t)(((uint32_t)y << 16) | (uint32_t)x); }
 
-TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize) {
+TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize)
+{
     struct Case {
         WindowRect client;
-        int x, y;           // client pixels
+        int x, y;  // client pixels
         int frame_x, frame_y;
     } cases[] = {
         {{0, 0, 1280, 960}, 640, 480, 320, 240},    // a doubled window halves
@@ -28,7 +29,8 @@ TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize) {
     }
 }
 
-TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored) {
+TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored)
+{
     mouse_x = 7;
     mouse_y = 9;
     for (WindowRect client : {WindowRect{0, 0, 0, 480}, WindowRect{10, 10, 650, 10}}) {
@@ -40,7 +42,8 @@ TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored) {
     }
 }
 
-TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove) {
+TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove)
+{
     client_rect = {0, 0, 640, 480};
     MainWndProc(WM_MOUSEMOVE, 0, MousePosition(10, 20));
     EXPECT_EQ(click_x, -1);  // a plain move is no click
@@ -61,21 +64,24 @@ TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove) {
     EXPECT_EQ(mouse_x, 50);
 }
 
-TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins) {
+TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins)
+{
     PostWindowMessage(WM_KEYDOWN, VK_DOWN, 0);
     PostWindowMessage(WM_KEYDOWN, VK_RETURN, 0);
     PumpMessages();
     EXPECT_EQ(last_key, VK_RETURN);
 }
 
-TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags) {
+TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags)
+{
     MainWndProc(WM_PAINT, 0, 0);
     EXPECT_EQ(redraw_flag, 1);
     MainWndProc(WM_ACTIVATEAPP, 0, 0);  // even a deactivation activates presenting
     EXPECT_EQ(app_active, 1);
 }
 
-TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump) {
+TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump)
+{
     main_window_open = 1;
     PostWindowMessage(WM_CLOSE, 0, 0);
     EXPECT_EQ(quit_flag, 0);
@@ -84,7 +90,8 @@ TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump) {
     EXPECT_EQ(main_window_open, 0);
 }
 
-TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages) {
+TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages)
+{
     PostWindowMessage(WM_QUIT, 0, 0);
     PostWindowMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     PumpMessages();
@@ -94,7 +101,8 @@ TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages) {
     EXPECT_EQ(last_key, VK_ESCAPE);
 }
 
-TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit) {
+TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit)
+{
     main_window_open = 1;
     DestroyMainWindow();
     DestroyMainWindow();
@@ -108,15 +116,22 @@ TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit) {
 static uint64_t fake_milliseconds = 0;
 static uint64_t FakeClock() { return fake_milliseconds; }
 
-TEST_F(WindowProcedure, TicksStepEveryTwentyMilliseconds) {
+TEST_F(WindowProcedure, TicksStepEveryTwentyMilliseconds)
+{
     SetMillisecondClock(FakeClock);
     struct Case {
         uint64_t ms;
         unsigned ticks;
     } cases[] = {
-        {0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {1000, 50},
+        {0, 0},
+        {19, 0},
+        {20, 1},
+        {39, 1},
+        {40, 2},
+        {1000, 50},
         // ms x 50 passes 2^32 after a day: the count must go on, not wrap.
-        {86000000, 4300000}, {90000000, 4500000},
+        {86000000, 4300000},
+        {90000000, 4500000},
     };
     for (const Case &c : cases) {
         fake_milliseconds = c.ms;

@@ -16,11 +16,13 @@ struct MixerTest : ::testing::Test {
     void TearDown() override { AudioFree(); }
 
     // Loads 8-bit mono bytes at 44100 Hz (no rate change: values stay exact).
-    uint32_t LoadBytes(const std::vector<uint8_t> &pcm, int max, int flags) {
+    uint32_t LoadBytes(const std::vector<uint8_t> &pcm, int max, int flags)
+    {
         wav = MakeWav8(pcm, 44100);
         return AudioSampleLoad(1, wav.data(), 0, static_cast<int>(wav.size()), max, flags);
     }
-    std::vector<int16_t> Mix(int frames) {
+    std::vector<int16_t> Mix(int frames)
+    {
         std::vector<int16_t> out(frames * 2, 12345);  // MixAudio must overwrite, not add
         MixAudio(out.data(), frames);
         return out;
@@ -30,16 +32,16 @@ struct MixerTest : ::testing::Test {
 
 // 8-bit byte b plays as (b - 128) * 256 in 16-bit; SDL's conversion may round a
 // value one step lower, so sample levels are compared within one step per voice.
-TEST_F(MixerTest, VolumeAndPanScaleEachSide) {
+TEST_F(MixerTest, VolumeAndPanScaleEachSide)
+{
     struct Case {
         int volume, pan, left, right;
     } cases[] = {
-        {50, 0, 8192, 8192},     // the effects' volume: half of 16384 on both sides
-        {100, 0, 16384, 16384},  // full volume leaves the sample as it is
-        {0, 0, 0, 0},
-        {50, 100, 0, 8192},      // far right
-        {50, -100, 8192, 0},     // far left
-        {100, 50, 8192, 16384},  // half right: the left side halves
+        {50, 0, 8192, 8192},                         // the effects' volume: half of 16384 on both sides
+        {100, 0, 16384, 16384},                      // full volume leaves the sample as it is
+        {0, 0, 0, 0},           {50, 100, 0, 8192},  // far right
+        {50, -100, 8192, 0},                         // far left
+        {100, 50, 8192, 16384},                      // half right: the left side halves
     };
     uint32_t sample = LoadBytes(std::vector<uint8_t>(100, 128 + 64), 3, 0);
     ASSERT_NE(sample, 0u) << AudioErrorText();
@@ -53,7 +55,8 @@ TEST_F(MixerTest, VolumeAndPanScaleEachSide) {
     }
 }
 
-TEST_F(MixerTest, SampleEndsAfterItsLastFrameUnlessLooped) {
+TEST_F(MixerTest, SampleEndsAfterItsLastFrameUnlessLooped)
+{
     uint32_t sample = LoadBytes(std::vector<uint8_t>(10, 128 + 64), 3, 0);
     ASSERT_NE(sample, 0u);
     ASSERT_EQ(AudioSamplePlayEx(sample, 0, -1, 100, 0, -1), 1);
@@ -68,7 +71,8 @@ TEST_F(MixerTest, SampleEndsAfterItsLastFrameUnlessLooped) {
     EXPECT_NEAR(looped[2 * 24], 16384, 1);
 }
 
-TEST_F(MixerTest, RateAndFrequencySetHowLongASamplePlays) {
+TEST_F(MixerTest, RateAndFrequencySetHowLongASamplePlays)
+{
     // 100 frames of a constant level; how many output frames at 44100 Hz sound.
     struct Case {
         int file_rate, frequency, frames;
@@ -91,7 +95,8 @@ TEST_F(MixerTest, RateAndFrequencySetHowLongASamplePlays) {
     }
 }
 
-TEST_F(MixerTest, FourthPlayReplacesTheOldestPlayback) {
+TEST_F(MixerTest, FourthPlayReplacesTheOldestPlayback)
+{
     // A ramp: frame i plays as i * 256, so the sum of the playing voices tells
     // which positions are sounding.
     std::vector<uint8_t> ramp;
@@ -117,7 +122,8 @@ TEST_F(MixerTest, FourthPlayReplacesTheOldestPlayback) {
     }
 }
 
-TEST_F(MixerTest, MusicVolumeSlideRampsInsteadOfJumping) {
+TEST_F(MixerTest, MusicVolumeSlideRampsInsteadOfJumping)
+{
     std::vector<uint8_t> module = MakeModule();
     uint32_t music = AudioMusicLoad(1, module.data(), 0, static_cast<int>(module.size()), 5);
     ASSERT_NE(music, 0u) << AudioErrorText();
@@ -143,7 +149,8 @@ TEST_F(MixerTest, MusicVolumeSlideRampsInsteadOfJumping) {
     EXPECT_GT(peak(Mix(2000), 0, 2000), full / 2);
 }
 
-TEST_F(MixerTest, LoopingModuleKeepsPlayingPastItsEnd) {
+TEST_F(MixerTest, LoopingModuleKeepsPlayingPastItsEnd)
+{
     std::vector<uint8_t> module = MakeModule();
     uint32_t music = AudioMusicLoad(1, module.data(), 0, static_cast<int>(module.size()), AUDIO_MUSIC_LOOP);
     ASSERT_NE(music, 0u);
@@ -156,7 +163,8 @@ TEST_F(MixerTest, LoopingModuleKeepsPlayingPastItsEnd) {
     EXPECT_GT(peak, 1000);
 }
 
-TEST_F(MixerTest, BadInputIsRefusedWithAReason) {
+TEST_F(MixerTest, BadInputIsRefusedWithAReason)
+{
     std::vector<uint8_t> junk(200, 0x5a);
     EXPECT_EQ(AudioSampleLoad(1, junk.data(), 0, 200, 3, 0), 0u);
     EXPECT_NE(std::string(AudioErrorText()), "");
@@ -166,8 +174,8 @@ TEST_F(MixerTest, BadInputIsRefusedWithAReason) {
 
     uint32_t sample = LoadBytes(std::vector<uint8_t>(10, 200), 3, 0);
     ASSERT_NE(sample, 0u);
-    EXPECT_EQ(AudioSamplePlayEx(sample, 10, -1, 50, 0, -1), 0);   // start past the end
-    EXPECT_EQ(AudioSamplePlayEx(sample, 0, -1, 101, 0, -1), 0);   // volume over 100
+    EXPECT_EQ(AudioSamplePlayEx(sample, 10, -1, 50, 0, -1), 0);               // start past the end
+    EXPECT_EQ(AudioSamplePlayEx(sample, 0, -1, 101, 0, -1), 0);               // volume over 100
     EXPECT_EQ(AudioSampleLoad(1, wav.data(), 0, (int)wav.size(), 0, 0), 0u);  // no playbacks
     ASSERT_EQ(AudioSampleFree(sample), 1);
     // A freed handle stays dead even when its slot is used again.

@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
-inline void PutLE(std::vector<uint8_t> &out, uint32_t value, int bytes) {
+inline void PutLE(std::vector<uint8_t> &out, uint32_t value, int bytes)
+{
     for (int i = 0; i < bytes; i++) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-inline void PutBE16(std::vector<uint8_t> &out, int value) {
+inline void PutBE16(std::vector<uint8_t> &out, int value)
+{
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value));
 }
 
 // A PCM WAV of unsigned 8-bit mono bytes (128 = silence) at `rate` Hz.
-inline std::vector<uint8_t> MakeWav8(const std::vector<uint8_t> &pcm, int rate) {
+inline std::vector<uint8_t> MakeWav8(const std::vector<uint8_t> &pcm, int rate)
+{
     std::vector<uint8_t> wav;
     wav.reserve(44 + pcm.size() + 1);
     auto tag = [&](const char *t) {
@@ -48,7 +51,8 @@ inline std::vector<uint8_t> MakeWav8(const std::vector<uint8_t> &pcm, int rate) 
 
 // A 4-channel "M.K." module: one pattern that starts a looping 64-byte square
 // wave (amplitude +-100 of 127) at C-2 on channel 1 and holds it to the end.
-inline std::vector<uint8_t> MakeModule() {
+inline std::vector<uint8_t> MakeModule()
+{
     std::vector<uint8_t> mod(20, 0);  // title
     const int words = 32;             // sample length in 16-bit words
     for (int s = 0; s < 31; s++) {
@@ -59,12 +63,12 @@ inline std::vector<uint8_t> MakeModule() {
         PutBE16(mod, 0);                   // loop start
         PutBE16(mod, s == 0 ? words : 1);  // loop length (1 = no loop)
     }
-    mod.push_back(1);    // song length: one position
-    mod.push_back(127);  // restart byte
+    mod.push_back(1);               // song length: one position
+    mod.push_back(127);             // restart byte
     mod.insert(mod.end(), 128, 0);  // order table: pattern 0
     for (char c : {'M', '.', 'K', '.'}) mod.push_back(static_cast<uint8_t>(c));
     std::vector<uint8_t> pattern(64 * 4 * 4, 0);
-    const int period = 428;  // C-2
+    const int period = 428;                          // C-2
     pattern[0] = static_cast<uint8_t>(period >> 8);  // sample 1: high nibble 0
     pattern[1] = static_cast<uint8_t>(period & 0xff);
     pattern[2] = 0x10;  // sample 1 low nibble, no effect
@@ -73,14 +77,16 @@ inline std::vector<uint8_t> MakeModule() {
     return mod;
 }
 
-inline void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+inline void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
     FILE *file = fopen(path.c_str(), "wb");
     if (file == nullptr) return;
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
 }
 
-inline std::vector<uint8_t> ReadWholeFile(const std::string &path) {
+inline std::vector<uint8_t> ReadWholeFile(const std::string &path)
+{
     std::vector<uint8_t> bytes;
     FILE *file = fopen(path.c_str(), "rb");
     if (file == nullptr) return bytes;
@@ -96,14 +102,16 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string &path) {
 struct MagazineDir {
     std::string path;
     std::string previous;
-    MagazineDir() {
+    MagazineDir()
+    {
         char templ[] = "/tmp/velq-sound-XXXXXX";
         path = mkdtemp(templ);
         char cwd[4096];
         previous = getcwd(cwd, sizeof cwd) ? cwd : "/";
         if (chdir(path.c_str()) != 0) path.clear();
     }
-    ~MagazineDir() {
+    ~MagazineDir()
+    {
         if (chdir(previous.c_str()) != 0) return;
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);

@@ -18,7 +18,8 @@
 namespace {
 
 struct SoundTest : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         music_on = 1;
         sfx_on = 1;
@@ -29,20 +30,23 @@ struct SoundTest : ::testing::Test {
         sample_page.handle = 0;
         AudioRecordCalls(1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         AudioRecordCalls(0);
         AudioFree();
         music_on = 1;
         sfx_on = 1;
     }
-    std::vector<std::string> Calls() {
+    std::vector<std::string> Calls()
+    {
         std::vector<std::string> calls;
         for (int i = 0; i < AudioCallCount(); i++) calls.push_back(AudioCallText(i));
         return calls;
     }
 };
 
-TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull) {
+TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull)
+{
     ASSERT_EQ(InitSound(), 1);
     AudioRecordCalls(1);
     const int steps[] = {32, 16, 8, 4, 2, 1, 64, 32};
@@ -55,7 +59,8 @@ TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull) {
     }
 }
 
-TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff) {
+TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff)
+{
     music_on = 0;
     EXPECT_EQ(InitSound(), 0);
     EXPECT_EQ(LoadSample(&sample_page, "page.wav"), 0);
@@ -70,7 +75,8 @@ TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff) {
     EXPECT_EQ(AudioCallCount(), 0) << "first call: " << AudioCallText(0);
 }
 
-TEST_F(SoundTest, NoAudioDeviceMeansNoSoundNotAFailure) {
+TEST_F(SoundTest, NoAudioDeviceMeansNoSoundNotAFailure)
+{
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_EQ(InitSound(), 0);
     // The library is left unstarted: a later start with a device works.
@@ -78,7 +84,8 @@ TEST_F(SoundTest, NoAudioDeviceMeansNoSoundNotAFailure) {
     EXPECT_EQ(InitSound(), 1);
 }
 
-TEST_F(SoundTest, CallOrderAndValuesOfARun) {
+TEST_F(SoundTest, CallOrderAndValuesOfARun)
+{
     MagazineDir dir;
     WriteFile("tune.mod", MakeModule());
     WriteFile("page.wav", MakeWav8(std::vector<uint8_t>(2000, 200), 22050));
@@ -113,7 +120,8 @@ TEST_F(SoundTest, CallOrderAndValuesOfARun) {
     EXPECT_EQ(Calls(), expected);
 }
 
-TEST_F(SoundTest, MissingFilesFailToLoad) {
+TEST_F(SoundTest, MissingFilesFailToLoad)
+{
     MagazineDir dir;
     ASSERT_EQ(InitSound(), 1);
     snprintf(music_file, sizeof music_file, "absent.mod");
@@ -148,7 +156,8 @@ TEST_F(SoundTest, MissingFilesFailToLoad) {
 }
 
 // Peak absolute value of 16-bit stereo frames in a recording.
-int PeakOf(const std::vector<uint8_t> &raw) {
+int PeakOf(const std::vector<uint8_t> &raw)
+{
     int peak = 0;
     for (size_t i = 0; i + 1 < raw.size(); i += 2) {
         int value = static_cast<int16_t>(raw[i] | raw[i + 1] << 8);
@@ -157,7 +166,8 @@ int PeakOf(const std::vector<uint8_t> &raw) {
     return peak;
 }
 
-TEST_F(SoundTest, DeviceRecordingHoldsTheMusic) {
+TEST_F(SoundTest, DeviceRecordingHoldsTheMusic)
+{
     MagazineDir dir;
     WriteFile("tune.mod", MakeModule());
     snprintf(music_file, sizeof music_file, "tune.mod");
@@ -175,7 +185,8 @@ TEST_F(SoundTest, DeviceRecordingHoldsTheMusic) {
     EXPECT_GT(PeakOf(raw), 1000) << "the recording is silent";
 }
 
-TEST_F(SoundTest, DeviceRecordingHoldsAnEffectAtHalfVolume) {
+TEST_F(SoundTest, DeviceRecordingHoldsAnEffectAtHalfVolume)
+{
     MagazineDir dir;
     // 0.2 s of a constant level 64 above the middle: 16384 at full volume.
     WriteFile("page.wav", MakeWav8(std::vector<uint8_t>(8820, 128 + 64), 44100));

@@ -5,7 +5,8 @@
 
 using BoxesTest = TextTest;
 
-TEST_F(BoxesTest, EdgesOfABoxOnTheLine) {
+TEST_F(BoxesTest, EdgesOfABoxOnTheLine)
+{
     SetTextCursor(0, 50);  // band 35..50
     AddBox(100, 30, 200, 60);
     const struct {
@@ -22,7 +23,8 @@ TEST_F(BoxesTest, EdgesOfABoxOnTheLine) {
     EXPECT_EQ(NextFreeX(120), 200);
 }
 
-TEST_F(BoxesTest, BandsOverlapStrictly) {
+TEST_F(BoxesTest, BandsOverlapStrictly)
+{
     const struct {
         int y1, y2;
         bool blocks;
@@ -30,7 +32,7 @@ TEST_F(BoxesTest, BandsOverlapStrictly) {
         {50, 80, false},  // touches the band's bottom
         {10, 35, false},  // touches its top
         {35, 50, false},  // the same interval
-        {49, 80, true},   {10, 36, true}, {0, 100, true}, {40, 45, true},
+        {49, 80, true},  {10, 36, true}, {0, 100, true}, {40, 45, true},
     };
     SetTextCursor(0, 50);  // band 35..50
     for (const auto &c : cases) {
@@ -40,7 +42,8 @@ TEST_F(BoxesTest, BandsOverlapStrictly) {
     }
 }
 
-TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame) {
+TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame)
+{
     WriteFile("pic.bmp", MakeBMP(4, 3, std::vector<uint32_t>(12, 0x123456)));
     origin_x = 20;
     origin_y = 50;
@@ -71,7 +74,8 @@ TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame) {
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"too many boxes (images)!"});
 }
 
-TEST_F(BoxesTest, PictureFileKinds) {
+TEST_F(BoxesTest, PictureFileKinds)
+{
     WriteFile("upper.BMP", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
     WriteFile("bmpdata", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));  // no extension: read as JPEG
     WriteFile("bmpdata.jpg", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
@@ -107,7 +111,8 @@ TEST_F(BoxesTest, PictureFileKinds) {
     EXPECT_EQ(page[10 * 640 + 10] & 0xF0F0F0, 0x0000F0u);  // the JPEG, drawn last
 }
 
-TEST_F(BoxesTest, MagentaIsTransparent) {
+TEST_F(BoxesTest, MagentaIsTransparent)
+{
     std::vector<uint32_t> pixels = {0xFF00FF, 0x00FF00, 0x0000FF, 0xFF00FF};
     WriteFile("sprite.bmp", MakeBMP(2, 2, pixels));
     for (uint32_t &p : page) p = 0x777777;
@@ -127,7 +132,8 @@ TEST_F(BoxesTest, MagentaIsTransparent) {
     EXPECT_EQ(page[0], 0x777777u);
 }
 
-TEST_F(BoxesTest, LinkRecords) {
+TEST_F(BoxesTest, LinkRecords)
+{
     int link = BeginLink("target");
     EXPECT_EQ(link, 0);
     EXPECT_EQ(link_areas[0].x1, -1);
@@ -160,7 +166,8 @@ TEST_F(BoxesTest, LinkRecords) {
                                                       "link-string too long!", "too many links on page!"}));
 }
 
-TEST_F(BoxesTest, ThreeLinkedWordsGiveThreeRectangles) {
+TEST_F(BoxesTest, ThreeLinkedWordsGiveThreeRectangles)
+{
     ArticleDocument doc;
     WriteFile("pic.bmp", MakeBMP(30, 20, std::vector<uint32_t>(600, 0x00AA00)));
     LoadArticleText(&doc, "Read <link docs/a.txt>the whole story</link> now. <link b><imagexy pic.bmp 200 100></link>");

@@ -11,15 +11,17 @@
 std::vector<CollectedError> collected_errors;
 std::string magazine_dir;
 
-static void CollectError(const TextError &error) {
+static void CollectError(const TextError &error)
+{
     collected_errors.push_back({error.kind, error.text, error.message, error.position});
 }
 
 namespace {
 // Builds the magazine directory once for the whole test program.
 class MagazineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
+public:
+    void SetUp() override
+    {
         char pattern[] = "/tmp/velq-text-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         magazine_dir = pattern;
@@ -28,18 +30,25 @@ class MagazineEnvironment : public ::testing::Environment {
         const struct {
             const char *from, *to;
         } fonts[] = {
-            {"DejaVuSans.ttf", "verdana.TTF"},       {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
-            {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"}, {"DejaVuSans-BoldOblique.ttf", "verdanaZ.TTF"},
-            {"DejaVuSerif.ttf", "georgia.TTF"},      {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
-            {"DejaVuSerif-Italic.ttf", "georgiaI.TTF"}, {"DejaVuSerif-BoldItalic.ttf", "georgiaZ.TTF"},
-            {"DejaVuSansMono.ttf", "courier.TTF"},   {"DejaVuSansMono-Bold.ttf", "courierB.TTF"},
-            {"DejaVuSansMono-Oblique.ttf", "courierI.TTF"}, {"DejaVuSansMono-BoldOblique.ttf", "courierZ.TTF"},
+            {"DejaVuSans.ttf", "verdana.TTF"},
+            {"DejaVuSans-Bold.ttf", "verdanaB.TTF"},
+            {"DejaVuSans-Oblique.ttf", "verdanaI.TTF"},
+            {"DejaVuSans-BoldOblique.ttf", "verdanaZ.TTF"},
+            {"DejaVuSerif.ttf", "georgia.TTF"},
+            {"DejaVuSerif-Bold.ttf", "georgiaB.TTF"},
+            {"DejaVuSerif-Italic.ttf", "georgiaI.TTF"},
+            {"DejaVuSerif-BoldItalic.ttf", "georgiaZ.TTF"},
+            {"DejaVuSansMono.ttf", "courier.TTF"},
+            {"DejaVuSansMono-Bold.ttf", "courierB.TTF"},
+            {"DejaVuSansMono-Oblique.ttf", "courierI.TTF"},
+            {"DejaVuSansMono-BoldOblique.ttf", "courierZ.TTF"},
         };
         for (const auto &f : fonts)
             std::filesystem::copy_file(std::string(dejavu) + f.from, magazine_dir + "/DATA/" + f.to);
         ASSERT_EQ(chdir(magazine_dir.c_str()), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DoneFontEngine();
         std::filesystem::remove_all(magazine_dir);
     }
@@ -48,16 +57,19 @@ class MagazineEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new MagazineEnvironment);
 }  // namespace
 
-void WriteFile(const std::string &name, const std::string &bytes) {
+void WriteFile(const std::string &name, const std::string &bytes)
+{
     std::ofstream out(magazine_dir + "/" + name, std::ios::binary);
     out << bytes;
 }
 
-static void PutLE(std::string &s, uint32_t v, int bytes) {
+static void PutLE(std::string &s, uint32_t v, int bytes)
+{
     for (int i = 0; i < bytes; i++) s += (char)((v >> (8 * i)) & 255);
 }
 
-std::string MakeBMP(int width, int height, const std::vector<uint32_t> &pixels) {
+std::string MakeBMP(int width, int height, const std::vector<uint32_t> &pixels)
+{
     int row = (width * 3 + 3) & ~3;
     std::string s = "BM";
     PutLE(s, 54 + row * height, 4);
@@ -83,7 +95,8 @@ std::string MakeBMP(int width, int height, const std::vector<uint32_t> &pixels) 
     return s;
 }
 
-void WriteJPEG(const std::string &name, int width, int height, uint32_t colour) {
+void WriteJPEG(const std::string &name, int width, int height, uint32_t colour)
+{
     std::string path = magazine_dir + "/" + name;
     FILE *file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -114,13 +127,15 @@ void WriteJPEG(const std::string &name, int width, int height, uint32_t colour) 
     fclose(file);
 }
 
-std::vector<std::string> ErrorTexts() {
+std::vector<std::string> ErrorTexts()
+{
     std::vector<std::string> texts;
     for (const auto &e : collected_errors) texts.push_back(e.text);
     return texts;
 }
 
-void TextTest::SetUp() {
+void TextTest::SetUp()
+{
     DoneFontEngine();
     InitFontEngine();
     SetTextErrorHandler(CollectError);
@@ -141,7 +156,8 @@ void TextTest::SetUp() {
 
 void TextTest::TearDown() { SetTextErrorHandler(nullptr); }
 
-void LoadArticleText(ArticleDocument *doc, const std::string &text, const char *name) {
+void LoadArticleText(ArticleDocument *doc, const std::string &text, const char *name)
+{
     WriteFile(name, text);
     *doc = ArticleDocument{};
     ASSERT_EQ(LoadArticle(name, doc), 1);

@@ -37,7 +37,7 @@ std::vector<std::string> ErrorTexts();
 
 // Resets the font engine, the text state and the collected errors for each test.
 class TextTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
     std::vector<uint32_t> page;  // 640 x 480, black

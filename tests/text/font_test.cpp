@@ -7,7 +7,8 @@
 
 using FontTest = TextTest;
 
-static int SlotsInUse() {
+static int SlotsInUse()
+{
     int n = 0;
     for (const GlyphSlot &g : glyph_slots) n += g.in_use;
     return n;
@@ -15,7 +16,8 @@ static int SlotsInUse() {
 
 // Every slot in use is listed in exactly one bucket, the one of its code, and
 // every bucket entry names a slot in use of that code.
-static void ExpectCacheConsistent() {
+static void ExpectCacheConsistent()
+{
     std::vector<int> listed(GLYPH_SLOTS, 0);
     for (int code = 0; code < 256; code++) {
         for (int i = 0; i < GLYPH_BUCKET; i++) {
@@ -29,7 +31,8 @@ static void ExpectCacheConsistent() {
     for (int slot = 0; slot < GLYPH_SLOTS; slot++) EXPECT_EQ(listed[slot], glyph_slots[slot].in_use) << slot;
 }
 
-TEST_F(FontTest, SelectFontOpensEachStyleFileOnce) {
+TEST_F(FontTest, SelectFontOpensEachStyleFileOnce)
+{
     const struct {
         int bold, italic;
         const char *file;
@@ -48,11 +51,12 @@ TEST_F(FontTest, SelectFontOpensEachStyleFileOnce) {
     EXPECT_TRUE(collected_errors.empty());
 }
 
-TEST_F(FontTest, FontFailuresAreReportedWithTheirTexts) {
+TEST_F(FontTest, FontFailuresAreReportedWithTheirTexts)
+{
     SelectFont("nosuch", 1, 0);
-    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{
-                                "Could not load font.\n",
-                                "can't load font 'nosuch' (bold=1, italic=0, file='nosuchB.TTF')!"}));
+    EXPECT_EQ(ErrorTexts(),
+              (std::vector<std::string>{"Could not load font.\n",
+                                        "can't load font 'nosuch' (bold=1, italic=0, file='nosuchB.TTF')!"}));
     ASSERT_EQ(collected_errors.size(), 2u);
     EXPECT_EQ(collected_errors[0].kind, TEXT_ERROR_FONT);
     EXPECT_EQ(collected_errors[0].message, "TTF ERROR: Could not load font.\n");
@@ -67,17 +71,17 @@ TEST_F(FontTest, FontFailuresAreReportedWithTheirTexts) {
     for (const char *family : families)
         for (int style = 0; style < 4; style++) SelectFont(family, style & 1, style >> 1);
     EXPECT_EQ(font_count, MAX_FONTS);
-    EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{
-                                "Too many fonts loaded!",
-                                "can't load font 'courier' (bold=0, italic=1, file='courierI.TTF')!",
-                                "Too many fonts loaded!",
-                                "can't load font 'courier' (bold=1, italic=1, file='courierZ.TTF')!"}));
+    EXPECT_EQ(ErrorTexts(),
+              (std::vector<std::string>{
+                  "Too many fonts loaded!", "can't load font 'courier' (bold=0, italic=1, file='courierI.TTF')!",
+                  "Too many fonts loaded!", "can't load font 'courier' (bold=1, italic=1, file='courierZ.TTF')!"}));
 }
 
-TEST_F(FontTest, ContentLookupAndPlainPaths) {
+TEST_F(FontTest, ContentLookupAndPlainPaths)
+{
     FontRecord record;
     std::string absolute = magazine_dir + "/DATA/georgia.TTF";
-    EXPECT_EQ(OpenFontFace(absolute.c_str(), &record), 1);  // the dialog's own font, by absolute path
+    EXPECT_EQ(OpenFontFace(absolute.c_str(), &record), 1);    // the dialog's own font, by absolute path
     EXPECT_EQ(OpenFontFace("data/GEORGIA.ttf", &record), 1);  // content name, case-insensitive
     EXPECT_TRUE(collected_errors.empty());
     // VELQ's own callers may name any file; an article's font name never leaves
@@ -90,7 +94,8 @@ TEST_F(FontTest, ContentLookupAndPlainPaths) {
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>(2, "Could not load font.\n"));
 }
 
-TEST_F(FontTest, GlyphsAreCachedBySizeAndFont) {
+TEST_F(FontTest, GlyphsAreCachedBySizeAndFont)
+{
     int key = FontKeyIndex(current_font_file);
     EXPECT_EQ(FontKeyIndex("VERDANA.ttf"), key);
     StringWidth("a", 10, &current_font, current_font_file);
@@ -108,7 +113,8 @@ TEST_F(FontTest, GlyphsAreCachedBySizeAndFont) {
     ExpectCacheConsistent();
 }
 
-TEST_F(FontTest, FullBucketsAndFullCacheEvict) {
+TEST_F(FontTest, FullBucketsAndFullCacheEvict)
+{
     // Eleven sizes of one character: the bucket keeps ten of them.
     for (int size = 5; size <= 15; size++) StringWidth("a", size, &current_font, current_font_file);
     EXPECT_EQ(SlotsInUse(), GLYPH_BUCKET);
@@ -131,10 +137,12 @@ TEST_F(FontTest, FullBucketsAndFullCacheEvict) {
     EXPECT_TRUE(collected_errors.empty());
 }
 
-TEST_F(FontTest, CoverageHasFiveLevels) {
+TEST_F(FontTest, CoverageHasFiveLevels)
+{
     const struct {
         int in, out;
-    } cases[] = {{0, 0}, {31, 0}, {32, 64}, {95, 64}, {96, 128}, {159, 128}, {160, 192}, {223, 192}, {224, 255}, {255, 255}};
+    } cases[] = {{0, 0},     {31, 0},    {32, 64},   {95, 64},   {96, 128},
+                 {159, 128}, {160, 192}, {223, 192}, {224, 255}, {255, 255}};
     for (const auto &c : cases) EXPECT_EQ(QuantizeCoverage(c.in), c.out) << c.in;
 
     // A rendered glyph holds only those levels, all four bytes equal.
@@ -151,7 +159,8 @@ TEST_F(FontTest, CoverageHasFiveLevels) {
     EXPECT_GE(seen.size(), 4u);  // anti-aliased, not two-tone
 }
 
-TEST_F(FontTest, GlyphImageSitsOnTheBaseline) {
+TEST_F(FontTest, GlyphImageSitsOnTheBaseline)
+{
     int key = FontKeyIndex(current_font_file);
     const GlyphSlot &h = glyph_slots[RenderGlyph('H', 30, &current_font, key)];
     // The grid-fitted box has one extra column and row; the bottom row of the
@@ -169,7 +178,8 @@ TEST_F(FontTest, GlyphImageSitsOnTheBaseline) {
 }
 
 // One synthetic glyph of a single pixel with coverage c, blended at (5, 5).
-TEST_F(FontTest, BlendDividesBy256) {
+TEST_F(FontTest, BlendDividesBy256)
+{
     const struct {
         uint32_t page;
         int r, g, b, coverage;
@@ -177,12 +187,11 @@ TEST_F(FontTest, BlendDividesBy256) {
     } cases[] = {
         {0xFFFFFF, 255, 255, 255, 255, 0xFFFFFF},  // white on white stays white
         {0x000000, 255, 255, 255, 128, 0x808080},  // white is added
-        {0x102030, 255, 255, 255, 0, 0x102030},
-        {0xFFFFFF, 0, 0, 0, 255, 0x000000},
-        {0xFFFFFF, 0, 0, 0, 128, 0x7E7E7E},  // 255 * 127 / 256 = 126
+        {0x102030, 255, 255, 255, 0, 0x102030},   {0xFFFFFF, 0, 0, 0, 255, 0x000000},
+        {0xFFFFFF, 0, 0, 0, 128, 0x7E7E7E},        // 255 * 127 / 256 = 126
         {0x000000, 200, 200, 200, 255, 0xC7C7C7},  // 200 * 255 / 256 = 199
-        {0x00FF00, 255, 0, 0, 64, 0x3FBE00},  // 255*64/256 = 63, 255*191/256 = 190
-        {0x406080, 10, 20, 30, 0, 0x406080},  // no coverage, no change
+        {0x00FF00, 255, 0, 0, 64, 0x3FBE00},       // 255*64/256 = 63, 255*191/256 = 190
+        {0x406080, 10, 20, 30, 0, 0x406080},       // no coverage, no change
     };
     uint32_t image = 0;
     GlyphSlot &g = glyph_slots[7];
@@ -199,7 +208,8 @@ TEST_F(FontTest, BlendDividesBy256) {
     g = GlyphSlot{};
 }
 
-TEST_F(FontTest, GlyphsOutsideThePageAreClipped) {
+TEST_F(FontTest, GlyphsOutsideThePageAreClipped)
+{
     // Pen positions around and beyond every edge draw only what lies inside.
     const int positions[][2] = {{-30, 5}, {635, 470}, {-1000, -1000}, {700, 500}, {320, 2}};
     std::vector<uint32_t> small(20 * 10, 0);
@@ -208,7 +218,8 @@ TEST_F(FontTest, GlyphsOutsideThePageAreClipped) {
     EXPECT_TRUE(collected_errors.empty());
 }
 
-TEST_F(FontTest, UnderlineSkipsSpaces) {
+TEST_F(FontTest, UnderlineSkipsSpaces)
+{
     int key = FontKeyIndex(current_font_file);
     int width = DrawString(page.data(), "a b", 100, 50, 10, 1, 640, 480, 10, 20, 30, &current_font, current_font_file);
     int a = glyph_slots[FindGlyph('a', 10, key)].advance;
@@ -224,7 +235,8 @@ TEST_F(FontTest, UnderlineSkipsSpaces) {
 
 // A copy of a font whose character maps are all relabelled Windows Symbol
 // (platform 3, encoding 0): it opens, but has no Unicode map.
-static void WriteFontWithoutUnicodeMap(const std::string &name) {
+static void WriteFontWithoutUnicodeMap(const std::string &name)
+{
     std::ifstream in(VELQ_FONT_DIR "/DejaVuSans.ttf", std::ios::binary);
     std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u16 = [&](size_t at) { return (size_t)((unsigned char)font[at] << 8 | (unsigned char)font[at + 1]); };
@@ -240,7 +252,8 @@ static void WriteFontWithoutUnicodeMap(const std::string &name) {
     WriteFile(name, font);
 }
 
-TEST_F(FontTest, FontWithoutUnicodeMapIsReported) {
+TEST_F(FontTest, FontWithoutUnicodeMapIsReported)
+{
     WriteFontWithoutUnicodeMap("DATA/symbol.TTF");
     SelectFont("symbol", 0, 0);
     ASSERT_TRUE(collected_errors.empty());

@@ -32,7 +32,8 @@ static const char *const kArticle =
     "<char <>tag<char >> and <char x>glued<br>"
     "<b><i>bold italic</i></b> <font georgia><b>serif bold</b> <i>serif italic</i>";
 
-static void WritePictures() {
+static void WritePictures()
+{
     std::vector<uint32_t> box(60 * 80);
     for (int y = 0; y < 80; y++)
         for (int x = 0; x < 60; x++) box[y * 60 + x] = (uint32_t)((x * 4) << 16 | (y * 3) << 8 | 0x40);
@@ -43,7 +44,8 @@ static void WritePictures() {
     WriteFile("sprite.bmp", MakeBMP(16, 16, sprite));
 }
 
-TEST_F(GoldenTest, LaidOutPagesMatchTheirGoldens) {
+TEST_F(GoldenTest, LaidOutPagesMatchTheirGoldens)
+{
     WritePictures();
     ArticleDocument doc;
     LoadArticleText(&doc, kArticle);
@@ -58,7 +60,8 @@ TEST_F(GoldenTest, LaidOutPagesMatchTheirGoldens) {
         doc.current_page = number;
         LayoutPage(page.data(), 640, 480, &doc);
         EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
-        std::string path = std::string(VELQ_SOURCE_DIR) + "/tests/text/golden/page" + std::to_string(number + 1) + ".png";
+        std::string path =
+            std::string(VELQ_SOURCE_DIR) + "/tests/text/golden/page" + std::to_string(number + 1) + ".png";
         if (update) {
             ASSERT_EQ(SavePNG(path.c_str(), page.data(), 640, 480), 1);
             continue;

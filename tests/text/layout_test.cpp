@@ -10,7 +10,8 @@
 using LayoutTest = TextTest;
 
 // A document over `text` with its frame at the page's corner, width x bottom.
-static void LoadFramed(ArticleDocument *doc, const std::string &text, int width, int bottom) {
+static void LoadFramed(ArticleDocument *doc, const std::string &text, int width, int bottom)
+{
     LoadArticleText(doc, text);
     doc->frame_left = 0;
     doc->frame_top = 0;
@@ -24,7 +25,8 @@ struct Span {
     bool operator==(const Span &o) const = default;
 };
 
-static std::vector<Span> LinkSpans() {
+static std::vector<Span> LinkSpans()
+{
     std::vector<Span> spans;
     for (const LinkArea &l : link_areas)
         if (l.in_use) spans.push_back({l.x1, l.y1, l.x2, l.y2, l.target});
@@ -32,7 +34,8 @@ static std::vector<Span> LinkSpans() {
 }
 
 // A pending word with a given width, in the current style, linked to `link`.
-static void PushWord(const char *text, int width, int glued, int link) {
+static void PushWord(const char *text, int width, int glued, int link)
+{
     WordRecord &w = line_words[line_word_count++];
     current_link = link;
     SaveStyle(&w.style);
@@ -41,7 +44,8 @@ static void PushWord(const char *text, int width, int glued, int link) {
     w.glued = glued;
 }
 
-TEST_F(LayoutTest, JustifiedLinesStretchInProportion) {
+TEST_F(LayoutTest, JustifiedLinesStretchInProportion)
+{
     const struct {
         int line_start, glued_first;
         int starts[3];
@@ -70,7 +74,8 @@ TEST_F(LayoutTest, JustifiedLinesStretchInProportion) {
     }
 }
 
-TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces) {
+TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces)
+{
     for (int alignment : {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTER}) {
         ClearLinks();
         link_open = 0;
@@ -98,12 +103,13 @@ TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces) {
         EXPECT_EQ(spans[0].x1, first) << alignment;
         EXPECT_EQ(spans[1].x2, first + w) << alignment;
         EXPECT_EQ(spans[1].y2 - spans[1].y1, 21);  // drawn at its own size
-        EXPECT_EQ(text_size, 10);  // the style before the flush comes back
+        EXPECT_EQ(text_size, 10);                  // the style before the flush comes back
         EXPECT_EQ(cursor_y, 40);
     }
 }
 
-TEST_F(LayoutTest, TabsMoveToTheNextMultiple) {
+TEST_F(LayoutTest, TabsMoveToTheNextMultiple)
+{
     const struct {
         int from, step, to;
     } cases[] = {{0, 50, 50}, {50, 50, 100}, {73, 50, 100}, {73, 0, 73}, {73, -5, 73}};
@@ -116,7 +122,8 @@ TEST_F(LayoutTest, TabsMoveToTheNextMultiple) {
     }
 }
 
-TEST_F(LayoutTest, WordsBreakStrictlyBeforeLineEnd) {
+TEST_F(LayoutTest, WordsBreakStrictlyBeforeLineEnd)
+{
     SelectFont("verdana", 0, 0);
     int width = FontWidth("ab ") + FontWidth("cd");
     ArticleDocument doc;
@@ -138,7 +145,8 @@ TEST_F(LayoutTest, WordsBreakStrictlyBeforeLineEnd) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, FullJustifiedLinesStretchButBrLinesDoNot) {
+TEST_F(LayoutTest, FullJustifiedLinesStretchButBrLinesDoNot)
+{
     ArticleDocument doc;
     LoadFramed(&doc, "<aj><link t>aa bb cc dd ee ff gg hh<br>ii jj</link>", 60, 400);
     LayoutPage(page.data(), 640, 480, &doc);
@@ -158,7 +166,8 @@ TEST_F(LayoutTest, FullJustifiedLinesStretchButBrLinesDoNot) {
 
 // A paragraph's last line usually ends with the space a line end gives its last
 // word; trimmed, that space must not push the last word away from the one before.
-TEST_F(LayoutTest, BrLineEndingInASpaceKeepsItsLastWordInPlace) {
+TEST_F(LayoutTest, BrLineEndingInASpaceKeepsItsLastWordInPlace)
+{
     ArticleDocument doc;
     LoadFramed(&doc, "<link t><aj>aa <i>bb</i>. \r<br><left>aa <i>bb</i>. \r<br></link>", 600, 400);
     LayoutPage(page.data(), 640, 480, &doc);
@@ -172,7 +181,8 @@ TEST_F(LayoutTest, BrLineEndingInASpaceKeepsItsLastWordInPlace) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, PageStopsAfterTheFirstWordBelowTheBottom) {
+TEST_F(LayoutTest, PageStopsAfterTheFirstWordBelowTheBottom)
+{
     ArticleDocument doc;
     LoadFramed(&doc, "<link t>a<br>b<br>c<br>d<br>e</link>", 600, 30);
     LayoutPage(page.data(), 640, 480, &doc);
@@ -182,7 +192,8 @@ TEST_F(LayoutTest, PageStopsAfterTheFirstWordBelowTheBottom) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, PageStylesCarryToTheNextPage) {
+TEST_F(LayoutTest, PageStylesCarryToTheNextPage)
+{
     ArticleDocument doc;
     LoadArticleText(&doc, "<font georgia><b><size 14><color 102030><center>one<newpage>two<newpage>three");
     EXPECT_EQ(doc.page_count, 3);
@@ -208,7 +219,8 @@ TEST_F(LayoutTest, PageStylesCarryToTheNextPage) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, CurrentPageIsClamped) {
+TEST_F(LayoutTest, CurrentPageIsClamped)
+{
     ArticleDocument doc;
     LoadArticleText(&doc, "a<newpage>b<newpage>c");
     const struct {
@@ -223,7 +235,8 @@ TEST_F(LayoutTest, CurrentPageIsClamped) {
     EXPECT_EQ(doc.text, nullptr);
 }
 
-TEST_F(LayoutTest, OpenLinkGoesOnToTheNextPage) {
+TEST_F(LayoutTest, OpenLinkGoesOnToTheNextPage)
+{
     ArticleDocument doc;
     LoadArticleText(&doc, "<link http://x>one<newpage>two</link> three");
     LayoutPage(page.data(), 640, 480, &doc);
@@ -246,7 +259,8 @@ TEST_F(LayoutTest, OpenLinkGoesOnToTheNextPage) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, ErrorsAreReportedWithTheirPositionAndLayoutGoesOn) {
+TEST_F(LayoutTest, ErrorsAreReportedWithTheirPositionAndLayoutGoesOn)
+{
     std::string text = "ok <foo> and <link a><link b> and </link></link> <size 1>" + std::string(130, 'w') +
                        " <size 10>" + std::string(200, 'W') + " unreached";
     ArticleDocument doc;
@@ -265,7 +279,8 @@ TEST_F(LayoutTest, ErrorsAreReportedWithTheirPositionAndLayoutGoesOn) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, TooManyWordsInOneLine) {
+TEST_F(LayoutTest, TooManyWordsInOneLine)
+{
     std::string text = "<size 1>";
     for (int i = 0; i < 129; i++) text += "<char x>";
     ArticleDocument doc;
@@ -275,7 +290,8 @@ TEST_F(LayoutTest, TooManyWordsInOneLine) {
     FreeArticle(&doc);
 }
 
-TEST_F(LayoutTest, ArticlesThatCannotBeReadSayWhy) {
+TEST_F(LayoutTest, ArticlesThatCannotBeReadSayWhy)
+{
     WriteFile("huge.txt", std::string(ARTICLE_MAX_BYTES + 1, ' '));
     ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
     const struct {
@@ -303,7 +319,8 @@ TEST_F(LayoutTest, ArticlesThatCannotBeReadSayWhy) {
 static int stop_after_calls = -1;
 static int StopAfterCalls() { return stop_after_calls >= 0 && stop_after_calls-- == 0; }
 
-TEST_F(LayoutTest, AStopCheckEndsThePageAtOnce) {
+TEST_F(LayoutTest, AStopCheckEndsThePageAtOnce)
+{
     // 200 missing pictures, then words: once stopped, no further report, no word.
     std::string text;
     for (int i = 0; i < 200; i++) text += "<image nothere.bmp>";

@@ -5,7 +5,8 @@
 
 using MarkupTest = TextTest;
 
-TEST(ReadWordTest, WordsAndGluedFlags) {
+TEST(ReadWordTest, WordsAndGluedFlags)
+{
     const struct {
         const char *text;
         std::vector<std::string> words;
@@ -13,12 +14,12 @@ TEST(ReadWordTest, WordsAndGluedFlags) {
     } cases[] = {
         {"one two", {"one ", "two"}, {0, 1}},
         {"one<b>", {"one"}, {1}},
-        {"a\tb c", {"ab ", "c"}, {0, 1}},       // a tab joins
-        {"a\r\nb", {"a ", "b"}, {0, 1}},        // CR is a space, LF is dropped
-        {"a\nb", {"ab"}, {1}},                 // LF alone runs the words together
+        {"a\tb c", {"ab ", "c"}, {0, 1}},  // a tab joins
+        {"a\r\nb", {"a ", "b"}, {0, 1}},   // CR is a space, LF is dropped
+        {"a\nb", {"ab"}, {1}},             // LF alone runs the words together
         {"a   b", {"a ", " ", " ", "b"}, {0, 0, 0, 1}},
         {"\xe9t\xe9 ", {"\xe9t\xe9 "}, {0}},  // bytes 128-255 are taken
-        {"\x01\x02", {""}, {1}},               // nothing taken
+        {"\x01\x02", {""}, {1}},              // nothing taken
     };
     for (const auto &c : cases) {
         int length = (int)strlen(c.text), pos = 0;
@@ -36,7 +37,8 @@ TEST(ReadWordTest, WordsAndGluedFlags) {
     }
 }
 
-TEST(ReadWordTest, LongWordsAreConsumedWholeAndCut) {
+TEST(ReadWordTest, LongWordsAreConsumedWholeAndCut)
+{
     std::string text(300, 'x');
     text += " y";
     char word[8];
@@ -46,21 +48,23 @@ TEST(ReadWordTest, LongWordsAreConsumedWholeAndCut) {
 }
 
 // Runs ParseTag over tag text held in a buffer with the zero padding of an article.
-static int RunTag(const std::string &after_bracket) {
+static int RunTag(const std::string &after_bracket)
+{
     std::vector<char> buffer(after_bracket.begin(), after_bracket.end());
     buffer.resize(buffer.size() + 128, 0);
     return ParseTag(buffer.data());
 }
 
-TEST_F(MarkupTest, StyleTags) {
+TEST_F(MarkupTest, StyleTags)
+{
     const struct {
         const char *tag;
         int bold, italic, underline;
         const char *file;
     } cases[] = {
-        {"B>", 1, 0, 0, "verdanaB.TTF"},      {"bold ON>", 1, 0, 0, "verdanaB.TTF"},
+        {"B>", 1, 0, 0, "verdanaB.TTF"},       {"bold ON>", 1, 0, 0, "verdanaB.TTF"},
         {"bold off>", 0, 0, 0, "verdana.TTF"}, {"bold>", 0, 0, 0, "verdana.TTF"},
-        {"i>", 0, 1, 0, "verdanaI.TTF"},      {"italic on>", 0, 1, 0, "verdanaI.TTF"},
+        {"i>", 0, 1, 0, "verdanaI.TTF"},       {"italic on>", 0, 1, 0, "verdanaI.TTF"},
         {"Ul>", 0, 0, 1, "verdana.TTF"},
     };
     for (const auto &c : cases) {
@@ -86,18 +90,17 @@ TEST_F(MarkupTest, StyleTags) {
     EXPECT_TRUE(collected_errors.empty());
 }
 
-TEST_F(MarkupTest, NumericArguments) {
+TEST_F(MarkupTest, NumericArguments)
+{
     const struct {
         const char *tag;
         int r, g, b, size;
     } cases[] = {
-        {"color FF8000>", 255, 128, 0, 10},  {"color 255 128 0>", 255, 128, 0, 10},
-        {"color 0x10 0 0>", 16, 0, 0, 10},   {"color 0x00ff80>", 0, 255, 128, 10},
-        {"color 300 -4 7>", 255, 0, 7, 10},  // channels kept to 0-255
-        {"size 012>", 255, 255, 255, 10},    // octal
-        {"size 0x10>", 255, 255, 255, 16},   {"size 24>", 255, 255, 255, 24},
-        {"size 0>", 255, 255, 255, 1},       {"size>", 255, 255, 255, 1},
-        {"size 99999>", 255, 255, 255, 256}, {"size 256>", 255, 255, 255, 256},
+        {"color FF8000>", 255, 128, 0, 10},   {"color 255 128 0>", 255, 128, 0, 10}, {"color 0x10 0 0>", 16, 0, 0, 10},
+        {"color 0x00ff80>", 0, 255, 128, 10}, {"color 300 -4 7>", 255, 0, 7, 10},  // channels kept to 0-255
+        {"size 012>", 255, 255, 255, 10},                                          // octal
+        {"size 0x10>", 255, 255, 255, 16},    {"size 24>", 255, 255, 255, 24},       {"size 0>", 255, 255, 255, 1},
+        {"size>", 255, 255, 255, 1},          {"size 99999>", 255, 255, 255, 256},   {"size 256>", 255, 255, 255, 256},
     };
     for (const auto &c : cases) {
         SetTextColor(255, 255, 255);
@@ -110,11 +113,12 @@ TEST_F(MarkupTest, NumericArguments) {
     }
 }
 
-TEST_F(MarkupTest, CharTagForms) {
+TEST_F(MarkupTest, CharTagForms)
+{
     const struct {
         const char *text;  // after '<'
         const char *word;
-        int consumed;      // what the caller adds to 1 + ... + 1
+        int consumed;  // what the caller adds to 1 + ... + 1
     } cases[] = {{"char >>a", ">", 6}, {"char <>", "<", 6}, {"char x>y", "x", 6}, {"CHAR &>", "&", 6}};
     for (const auto &c : cases) {
         line_word_count = 0;
@@ -125,7 +129,8 @@ TEST_F(MarkupTest, CharTagForms) {
     }
 }
 
-TEST_F(MarkupTest, TagLengthsAndUnknownTags) {
+TEST_F(MarkupTest, TagLengthsAndUnknownTags)
+{
     std::string fits = "rem " + std::string(123, 'x');  // 127 characters
     EXPECT_EQ(RunTag(fits + ">"), 127);
     EXPECT_TRUE(collected_errors.empty());
@@ -135,7 +140,8 @@ TEST_F(MarkupTest, TagLengthsAndUnknownTags) {
     EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{"tag not closed!", "unknown tag 'foo'!"}));
 }
 
-TEST(SplitPagesTest, PagesStartAfterNewpage) {
+TEST(SplitPagesTest, PagesStartAfterNewpage)
+{
     const struct {
         std::string text;
         std::vector<int> starts;
@@ -155,7 +161,8 @@ TEST(SplitPagesTest, PagesStartAfterNewpage) {
     }
 }
 
-TEST_F(MarkupTest, SplitPagesLimitsAndErrors) {
+TEST_F(MarkupTest, SplitPagesLimitsAndErrors)
+{
     std::string text;
     for (int i = 0; i < 60; i++) text += "p<newpage>";
     text.resize(text.size() + 128, 0);

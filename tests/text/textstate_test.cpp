@@ -5,7 +5,8 @@
 
 using TextStateTest = TextTest;
 
-TEST_F(TextStateTest, InitTextResetsAllButStyleFlags) {
+TEST_F(TextStateTest, InitTextResetsAllButStyleFlags)
+{
     origin_x = origin_y = 7;
     cursor_x = cursor_y = 9;
     right_limit = bottom_limit = 3;
@@ -26,7 +27,8 @@ TEST_F(TextStateTest, InitTextResetsAllButStyleFlags) {
     EXPECT_STREQ(current_font_file, "verdana.TTF");
 }
 
-TEST_F(TextStateTest, NewLineMovesByTheLineHeight) {
+TEST_F(TextStateTest, NewLineMovesByTheLineHeight)
+{
     const struct {
         int size, height;
     } cases[] = {{10, 15}, {12, 17}, {1, 6}};
@@ -39,7 +41,8 @@ TEST_F(TextStateTest, NewLineMovesByTheLineHeight) {
     }
 }
 
-TEST_F(TextStateTest, PrintTextWrapsWholeWordsAtTheRightLimit) {
+TEST_F(TextStateTest, PrintTextWrapsWholeWordsAtTheRightLimit)
+{
     right_limit = 100;
     int w = FontWidth("word");
     ASSERT_GT(w, 10);
@@ -63,7 +66,8 @@ TEST_F(TextStateTest, PrintTextWrapsWholeWordsAtTheRightLimit) {
     EXPECT_EQ(cursor_y, 20);
 }
 
-TEST_F(TextStateTest, LineEndsAndSpaces) {
+TEST_F(TextStateTest, LineEndsAndSpaces)
+{
     const struct {
         const char *text;
         int lines;
@@ -76,7 +80,8 @@ TEST_F(TextStateTest, LineEndsAndSpaces) {
     }
 }
 
-TEST_F(TextStateTest, PrintDrawsAtTheOriginInTheColour) {
+TEST_F(TextStateTest, PrintDrawsAtTheOriginInTheColour)
+{
     std::vector<uint32_t> expected(640 * 480, 0);
     DrawString(expected.data(), "Hi", 130, 90, 14, 0, 640, 480, 200, 100, 50, &current_font, current_font_file);
     origin_x = 100;

@@ -4,16 +4,18 @@
 
 #include <vector>
 
-#include "shell/globals.h"
 #include "fixtures.h"
+#include "shell/globals.h"
 #include "viewer/article.h"
 #include "viewer/clock.h"
 
 namespace {
 
-TEST(StandingClock, NewMinuteRedrawsTheDigitsOnAllThreePagesOnly) {
+TEST(StandingClock, NewMinuteRedrawsTheDigitsOnAllThreePagesOnly)
+{
     ScratchDir dir;
-    ASSERT_TRUE(WriteBMP24("_clkfont.bmp", 70, 11, [](int x, int) { return 0x010101u * (uint32_t)(20 * (x / 7 + 1)); }));
+    ASSERT_TRUE(
+        WriteBMP24("_clkfont.bmp", 70, 11, [](int x, int) { return 0x010101u * (uint32_t)(20 * (x / 7 + 1)); }));
     ASSERT_EQ(LoadClockFont(), 1);
     std::vector<uint32_t> screen(640 * 480, 0x111111), back(640 * 480, 0x222222), work(640 * 480, 0x333333);
     screen_page = screen.data();

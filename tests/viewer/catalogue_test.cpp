@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/fatal.h"
-#include "shell/globals.h"
 #include "files/archive.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "fixtures.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
 #include "sound/sound.h"
 
 namespace {
@@ -24,7 +24,8 @@ struct Record {
     bool operator==(const Record &) const = default;
 };
 
-std::ostream &operator<<(std::ostream &out, const Record &r) {
+std::ostream &operator<<(std::ostream &out, const Record &r)
+{
     return out << "{" << r.group << "|" << r.name << "|" << r.text << "}";
 }
 
@@ -32,14 +33,14 @@ enum Source { LOOSE_FILE, ARCHIVE_ENTRY };
 
 // Writes the catalogue as a loose file or as the only entry of "data/velq.dat"
 // in the current (scratch) directory, loads it and returns what was printed.
-std::string LoadFrom(const std::string &content, Source source, int *result) {
+std::string LoadFrom(const std::string &content, Source source, int *result)
+{
     if (source == LOOSE_FILE) {
         FILE *file = fopen("velq.cfg", "wb");
         fwrite(content.data(), 1, content.size(), file);
         fclose(file);
     } else {
-        ArchiveSource entry = {"velq.cfg", reinterpret_cast<const unsigned char *>(content.data()), content.size(),
-                               0};
+        ArchiveSource entry = {"velq.cfg", reinterpret_cast<const unsigned char *>(content.data()), content.size(), 0};
         size_t size = 0;
         char error[256];
         unsigned char *image = BuildArchive(&entry, 1, &size, error, sizeof error);
@@ -58,7 +59,8 @@ std::string LoadFrom(const std::string &content, Source source, int *result) {
     return printed;
 }
 
-std::vector<Record> Records() {
+std::vector<Record> Records()
+{
     std::vector<Record> records;
     for (int i = 0; i < catalogue_count; i++)
         records.push_back({catalogue[i].group, catalogue[i].name, catalogue[i].text});
@@ -67,7 +69,8 @@ std::vector<Record> Records() {
 
 std::string Repeat(char c, int count) { return std::string(count, c); }
 
-std::string ManyRecords(int count) {
+std::string ManyRecords(int count)
+{
     std::string text;
     char line[32];
     for (int i = 0; i < count; i++) {
@@ -84,25 +87,36 @@ struct ReadCase {
     const char *warning;  // a part of the one warning line, or "" for none
 };
 
-TEST(CatalogueRead, RecordsFromLooseFileAndArchive) {
+TEST(CatalogueRead, RecordsFromLooseFileAndArchive)
+{
     std::vector<Record> sixty_four;
     for (int i = 0; i < 64; i++) sixty_four.push_back({"g" + std::to_string(i), "n", "t" + std::to_string(i)});
     const ReadCase cases[] = {
-        {"CRLF lines", "topic news  The News\r\nnews a.txt Left~Right\r\n",
-         {{"topic", "news", "The News"}, {"news", "a.txt", "Left~Right"}}, ""},
-        {"blank lines before, between and after", "\n\n  topic a Title\n\n \t\nb c d\n\n\n  \n",
-         {{"topic", "a", "Title"}, {"b", "c", "d"}}, ""},
+        {"CRLF lines",
+         "topic news  The News\r\nnews a.txt Left~Right\r\n",
+         {{"topic", "news", "The News"}, {"news", "a.txt", "Left~Right"}},
+         ""},
+        {"blank lines before, between and after",
+         "\n\n  topic a Title\n\n \t\nb c d\n\n\n  \n",
+         {{"topic", "a", "Title"}, {"b", "c", "d"}},
+         ""},
         {"missing third word", "topic key\nkey x.txt T\n", {{"topic", "key", ""}, {"key", "x.txt", "T"}}, ""},
         {"no final line break", "topic a The last line", {{"topic", "a", "The last line"}}, ""},
-        {"one-word line takes its name from the next", "lonely\nword rest here\n",
-         {{"lonely", "word", "rest here"}}, ""},
-        {"blanks before the text skipped, inner and trailing kept", "topic a \t  spaced \t text \n",
-         {{"topic", "a", "spaced \t text "}}, ""},
-        {"63 characters fit", Repeat('g', 63) + " " + Repeat('n', 63) + " " + Repeat('t', 63) + "\n",
-         {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)}}, ""},
+        {"one-word line takes its name from the next",
+         "lonely\nword rest here\n",
+         {{"lonely", "word", "rest here"}},
+         ""},
+        {"blanks before the text skipped, inner and trailing kept",
+         "topic a \t  spaced \t text \n",
+         {{"topic", "a", "spaced \t text "}},
+         ""},
+        {"63 characters fit",
+         Repeat('g', 63) + " " + Repeat('n', 63) + " " + Repeat('t', 63) + "\n",
+         {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)}},
+         ""},
         {"over-long fields cut, the next line intact",
-         Repeat('g', 70) + " " + Repeat('n', 80) + " " + Repeat('t', 100) + "\nnext n2 t2\n" + Repeat('w', 64) +
-             "\n" + "after the cut\n",
+         Repeat('g', 70) + " " + Repeat('n', 80) + " " + Repeat('t', 100) + "\nnext n2 t2\n" + Repeat('w', 64) + "\n" +
+             "after the cut\n",
          {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)},
           {"next", "n2", "t2"},
           {Repeat('w', 63), "after", "the cut"}},
@@ -134,7 +148,8 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive) {
 }
 
 // A loose file's word is read past a NUL byte: that is no over-long field.
-TEST(CatalogueRead, ANulByteInsideAWordIsNotTakenForACut) {
+TEST(CatalogueRead, ANulByteInsideAWordIsNotTakenForACut)
+{
     ScratchDir dir;
     int result = 0;
     std::string printed = LoadFrom(std::string("topic news\0x Title\n", 19), LOOSE_FILE, &result);
@@ -143,7 +158,8 @@ TEST(CatalogueRead, ANulByteInsideAWordIsNotTakenForACut) {
     EXPECT_EQ(printed, "- catalogue: fields holding a NUL byte end at it\n");
 }
 
-TEST(CatalogueRead, ACatalogueThatCannotBeReadSaysWhy) {
+TEST(CatalogueRead, ACatalogueThatCannotBeReadSaysWhy)
+{
     ScratchDir dir;
     SetArchive("");
     EXPECT_EQ(LoadCatalogue(), 0);
@@ -159,17 +175,17 @@ TEST(CatalogueRead, ACatalogueThatCannotBeReadSaysWhy) {
 }
 
 struct CatalogueLookup : ::testing::Test {
-    void SetUp() override {
-        const char *file =
-            "TOPIC Big Great Things\n"
-            "Topic small Small things\n"
-            "!MUSIC Main first.mod\n"
-            "big a.txt First~A\n"
-            "other z.txt Not filed under a topic\n"
-            "BIG b.txt Second~B\n"
-            "!music main second.mod\n"
-            "!sound ARTICLE art.wav\n"
-            "!sound page page.wav\n";
+    void SetUp() override
+    {
+        const char *file = "TOPIC Big Great Things\n"
+                           "Topic small Small things\n"
+                           "!MUSIC Main first.mod\n"
+                           "big a.txt First~A\n"
+                           "other z.txt Not filed under a topic\n"
+                           "BIG b.txt Second~B\n"
+                           "!music main second.mod\n"
+                           "!sound ARTICLE art.wav\n"
+                           "!sound page page.wav\n";
         int result = 0;
         LoadFrom(file, LOOSE_FILE, &result);
         ASSERT_EQ(result, 1);
@@ -177,7 +193,8 @@ struct CatalogueLookup : ::testing::Test {
         reports.clear();
         SetMessageBoxHook([](const char *, const char *text) { reports.push_back(text); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMessageBoxHook(nullptr);
         fatal_flag = 0;
         quit_flag = 0;
@@ -187,7 +204,8 @@ struct CatalogueLookup : ::testing::Test {
 };
 std::vector<std::string> CatalogueLookup::reports;
 
-TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase) {
+TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase)
+{
     EXPECT_EQ(Menu2Index(0), 0);
     EXPECT_EQ(Menu2Index(1), 1);
     // The topic key is written "Big"; its articles are "big" and "BIG".
@@ -201,7 +219,8 @@ TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase) {
     EXPECT_EQ(fatal_flag, 0);
 }
 
-TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText) {
+TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText)
+{
     char buffer[CATALOGUE_FIELD];
     FindCatalogueText(buffer, "!music", "MAIN");
     EXPECT_STREQ(buffer, "first.mod");
@@ -215,7 +234,8 @@ TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText) {
     EXPECT_STREQ(sfx_back_file, "");
 }
 
-TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal) {
+TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal)
+{
     struct Case {
         int (*lookup)();
         const char *message;
@@ -235,16 +255,14 @@ TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal) {
     }
 }
 
-TEST(CatalogueTitle, SplitsAtTheFirstTilde) {
+TEST(CatalogueTitle, SplitsAtTheFirstTilde)
+{
     const struct {
         const char *text, *left, *right;
     } cases[] = {
-        {"Left~Right", "Left", "Right"},
-        {"No tilde at all", "No tilde at all", ""},
-        {"one~two~three", "one", "two~three"},
-        {"~right only", "", "right only"},
-        {"left only~", "left only", ""},
-        {"", "", ""},
+        {"Left~Right", "Left", "Right"},       {"No tilde at all", "No tilde at all", ""},
+        {"one~two~three", "one", "two~three"}, {"~right only", "", "right only"},
+        {"left only~", "left only", ""},       {"", "", ""},
     };
     for (const auto &c : cases) {
         char left[TITLE_PART], right[TITLE_PART];

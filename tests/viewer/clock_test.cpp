@@ -13,7 +13,8 @@ namespace {
 // channel; the columns past the tenth digit are magenta and must never be used.
 uint32_t DigitColour(int d) { return 0x10101u * (uint32_t)(0x10 * (d + 1)); }
 
-bool MakeClockPicture(int width, int height) {
+bool MakeClockPicture(int width, int height)
+{
     int w = width / 10 > 0 ? width / 10 : 1;
     return WriteBMP24("_clkfont.bmp", width, height, [w](int x, int) {
         int d = x / w;
@@ -27,19 +28,21 @@ struct ClockCase {
 };
 
 class ClockTest : public ::testing::Test {
-  protected:
+protected:
     ScratchDir dir;
     void TearDown() override { SetFixedClock(-1, 0); }
 };
 
-TEST_F(ClockTest, PictureOf105ColumnsGivesTenDigitsOf10Pixels) {
+TEST_F(ClockTest, PictureOf105ColumnsGivesTenDigitsOf10Pixels)
+{
     ASSERT_TRUE(MakeClockPicture(105, 12));
     ASSERT_EQ(LoadClockFont(), 1);
     EXPECT_EQ(digit_width, 10);
     EXPECT_EQ(digit_height, 12);
 }
 
-TEST_F(ClockTest, DrawsHourAndMinuteDigitsWithTheirGaps) {
+TEST_F(ClockTest, DrawsHourAndMinuteDigitsWithTheirGaps)
+{
     ASSERT_TRUE(MakeClockPicture(105, 12));
     ASSERT_EQ(LoadClockFont(), 1);
     const ClockCase cases[] = {{9, 5, {0, 9, 0, 5}}, {0, 0, {0, 0, 0, 0}}, {23, 59, {2, 3, 5, 9}}};
@@ -62,7 +65,8 @@ TEST_F(ClockTest, DrawsHourAndMinuteDigitsWithTheirGaps) {
     }
 }
 
-TEST_F(ClockTest, ClockAtThePageEdgeIsCutThere) {
+TEST_F(ClockTest, ClockAtThePageEdgeIsCutThere)
+{
     ASSERT_TRUE(MakeClockPicture(100, 10));
     ASSERT_EQ(LoadClockFont(), 1);
     const int W = 40, H = 12;
@@ -74,7 +78,8 @@ TEST_F(ClockTest, ClockAtThePageEdgeIsCutThere) {
     for (int y = 6; y < H; y++) EXPECT_EQ(page[y * W + 19], 0x123456u);
 }
 
-TEST_F(ClockTest, MissingOrTooNarrowPictureFails) {
+TEST_F(ClockTest, MissingOrTooNarrowPictureFails)
+{
     EXPECT_EQ(LoadClockFont(), 0);  // no file at all
     ASSERT_TRUE(MakeClockPicture(9, 10));
     EXPECT_EQ(LoadClockFont(), 0);  // narrower than ten digits

@@ -14,13 +14,15 @@
 struct ScratchDir {
     std::string path;
     char previous[4096];
-    ScratchDir() {
+    ScratchDir()
+    {
         char name[] = "/tmp/velq-viewer-XXXXXX";
         path = mkdtemp(name);
         if (!getcwd(previous, sizeof previous)) previous[0] = 0;
         if (chdir(path.c_str()) != 0) path.clear();
     }
-    ~ScratchDir() {
+    ~ScratchDir()
+    {
         if (previous[0] && chdir(previous) != 0) return;
         std::string command = "rm -rf '" + path + "'";
         if (system(command.c_str()) != 0) return;
@@ -29,11 +31,13 @@ struct ScratchDir {
 };
 
 // Writes a 24-bit bottom-up BMP; pixel(x, y) gives 0x00RRGGBB.
-inline bool WriteBMP24(const std::string &file, int width, int height,
-                       const std::function<uint32_t(int, int)> &pixel) {
+inline bool WriteBMP24(const std::string &file, int width, int height, const std::function<uint32_t(int, int)> &pixel)
+{
     int row = (width * 3 + 3) & ~3;
     std::vector<uint8_t> out(54 + (size_t)row * height, 0);
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; i++) out[at + i] = (uint8_t)(v >> (8 * i)); };
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) out[at + i] = (uint8_t)(v >> (8 * i));
+    };
     out[0] = 'B';
     out[1] = 'M';
     put32(2, (uint32_t)out.size());

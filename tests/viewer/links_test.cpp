@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
 #include "platform/platform.h"
+#include "shell/globals.h"
 #include "text/boxes.h"
 #include "text/textstate.h"
 #include "viewer/links.h"
@@ -15,16 +15,18 @@
 namespace {
 
 std::vector<std::string> opened;
-int RecordOpen(const char *target) {
+int RecordOpen(const char *target)
+{
     opened.push_back(target);
     return 1;
 }
 
-const uint32_t kPage = 0x00102030;     // the unlit page in back_page
-const uint32_t kLit = 0x00385276;      // kPage + (40, 50, 70)
-const uint32_t kMarker = 0x00ABCDEF;   // drawn on screen_page to see whether it was redrawn
+const uint32_t kPage = 0x00102030;    // the unlit page in back_page
+const uint32_t kLit = 0x00385276;     // kPage + (40, 50, 70)
+const uint32_t kMarker = 0x00ABCDEF;  // drawn on screen_page to see whether it was redrawn
 
-LinkArea Area(int x1, int y1, int x2, int y2, const char *target) {
+LinkArea Area(int x1, int y1, int x2, int y2, const char *target)
+{
     LinkArea a{};
     a.in_use = 1;
     a.x1 = x1, a.y1 = y1, a.x2 = x2, a.y2 = y2;
@@ -33,9 +35,10 @@ LinkArea Area(int x1, int y1, int x2, int y2, const char *target) {
 }
 
 class LinksTest : public ::testing::Test {
-  protected:
+protected:
     std::vector<uint32_t> screen, back;
-    void SetUp() override {
+    void SetUp() override
+    {
         screen_width = 640;
         screen_height = 480;
         screen.assign(640 * 480, kPage);
@@ -47,7 +50,8 @@ class LinksTest : public ::testing::Test {
         link_opener = RecordOpen;
         EndLinkPress();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         screen_page = back_page = nullptr;
         link_opener = OpenTarget;
     }
@@ -56,7 +60,8 @@ class LinksTest : public ::testing::Test {
     bool Redrawn() const { return screen[0] != kMarker; }
 };
 
-TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates) {
+TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates)
+{
     ClearLinks();
     link_areas[2] = Area(10, 5, 30, 25, "b");
     link_areas[7] = Area(-1, -1, -1, -1, "nothing covered");
@@ -76,9 +81,13 @@ TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates) {
     ClearLinks();
 }
 
-TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens) {
+TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens)
+{
     LinkArea list[] = {Area(100, 100, 200, 120, "doc.txt")};
-    struct Case { int x, y; bool lights, opens; };
+    struct Case {
+        int x, y;
+        bool lights, opens;
+    };
     const Case cases[] = {
         {150, 110, true, true},    // inside
         {200, 110, true, false},   // right edge
@@ -99,7 +108,8 @@ TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens) {
     }
 }
 
-TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothing) {
+TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothing)
+{
     LinkArea list[] = {Area(10, 10, 50, 20, "Page.HTML"), Area(60, 10, 90, 20, "other"),
                        Area(10, 30, 40, 40, "page.html")};
     HoverLinks(screen_page, list, 3, 20, 15);
@@ -127,7 +137,8 @@ TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothin
     EXPECT_FALSE(Redrawn());
 }
 
-TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered) {
+TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered)
+{
     LinkArea before[] = {Area(10, 10, 50, 20, "t")};
     HoverLinks(screen_page, before, 1, 20, 15);
     ASSERT_EQ(hovered_link, 0);
@@ -140,7 +151,8 @@ TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered)
     EXPECT_EQ(At(120, 110), kLit);
 }
 
-TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared) {
+TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared)
+{
     LinkArea before[] = {Area(0, 0, 5, 5, "a"), Area(0, 10, 5, 15, "b"), Area(10, 10, 50, 20, "t")};
     HoverLinks(screen_page, before, 3, 20, 15);
     ASSERT_EQ(hovered_link, 2);
@@ -151,14 +163,16 @@ TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared) {
 }
 
 // Writing past the page shows in the sanitizer build.
-TEST_F(LinksTest, PictureLinkReachingPastThePageLightsOnlyItsVisiblePart) {
+TEST_F(LinksTest, PictureLinkReachingPastThePageLightsOnlyItsVisiblePart)
+{
     LinkArea list[] = {Area(600, 440, 900, 700, "big.jpg")};
     HoverLinks(screen_page, list, 1, 630, 470);
     EXPECT_EQ(At(639, 479), kLit);
     EXPECT_EQ(At(599, 479), kPage);
 }
 
-TEST_F(LinksTest, OnePressOpensATargetOnceAndTheNextPressAgain) {
+TEST_F(LinksTest, OnePressOpensATargetOnceAndTheNextPressAgain)
+{
     LinkArea list[] = {Area(10, 10, 50, 20, "a.txt"), Area(10, 10, 50, 20, "A.TXT"), Area(60, 10, 90, 20, "b.txt")};
     OpenLink(list, 3, 20, 15);  // two overlapping areas of one target: opened once
     OpenLink(list, 3, 25, 15);  // the button is still held: a drag across the link

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/globals.h"
 #include "fixtures.h"
+#include "shell/globals.h"
 #include "text/font.h"
 #include "text/textstate.h"
 #include "viewer/article.h"
@@ -19,10 +19,11 @@ namespace {
 uint32_t Rgb(int r, int g, int b) { return (uint32_t)(r << 16 | g << 8 | b); }
 
 class MenuTest : public ::testing::Test {
-  protected:
+protected:
     ScratchDir dir;
     std::vector<uint32_t> page;
-    void SetUp() override {
+    void SetUp() override
+    {
         mkdir("DATA", 0755);
         std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.TTF";
         ASSERT_EQ(system(copy.c_str()), 0);
@@ -31,9 +32,9 @@ class MenuTest : public ::testing::Test {
         screen_height = 480;
         page.assign(640 * 480, Rgb(128, 128, 128));
         memset(catalogue, 0, sizeof catalogue);
-        const char *records[][3] = {{"topic", "a", "i"}, {"!music", "main", "x.mod"}, {"TOPIC", "b", "i"},
-                                    {"a", "one.txt", "not a topic"}, {"topic", "c", "i"}, {"topic", "d", "i"},
-                                    {"topic", "e", "i"}};
+        const char *records[][3] = {
+            {"topic", "a", "i"}, {"!music", "main", "x.mod"}, {"TOPIC", "b", "i"}, {"a", "one.txt", "not a topic"},
+            {"topic", "c", "i"}, {"topic", "d", "i"},         {"topic", "e", "i"}};
         catalogue_count = 7;
         for (int i = 0; i < 7; i++) {
             strcpy(catalogue[i].group, records[i][0]);
@@ -41,14 +42,16 @@ class MenuTest : public ::testing::Test {
             strcpy(catalogue[i].text, records[i][2]);
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DoneFontEngine();
         catalogue_count = 0;
     }
     uint32_t At(int x, int y) const { return page[(size_t)y * 640 + x]; }
 };
 
-TEST_F(MenuTest, MeasuresTheTopicsOnly) {
+TEST_F(MenuTest, MeasuresTheTopicsOnly)
+{
     InitMenu(nullptr);
     EXPECT_EQ(n_topics, 5);
     EXPECT_EQ(menuh, 70);
@@ -56,12 +59,17 @@ TEST_F(MenuTest, MeasuresTheTopicsOnly) {
     EXPECT_LT(menuw, 14);  // one narrow letter
 }
 
-TEST_F(MenuTest, BoxBevelsAndHighlightFollowTheMenuSize) {
+TEST_F(MenuTest, BoxBevelsAndHighlightFollowTheMenuSize)
+{
     InitMenu(nullptr);
     menuw = 200;  // the box of a 200-pixel-wide menu of five rows: 200, 185 .. 440, 295
     DrawMenu(page.data(), 2);
     const uint32_t inside = Rgb(74, 84, 94);  // grey averaged with (20, 40, 60)
-    struct Probe { int x, y; uint32_t colour; const char *what; };
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+        const char *what;
+    };
     const Probe probes[] = {
         {200, 185, inside, "box top-left"},
         {439, 294, inside, "box bottom-right"},
@@ -84,7 +92,8 @@ TEST_F(MenuTest, BoxBevelsAndHighlightFollowTheMenuSize) {
     for (const Probe &p : probes) EXPECT_EQ(At(p.x, p.y), p.colour) << p.what;
 }
 
-TEST_F(MenuTest, TitlesAreCentredOnTheirRows) {
+TEST_F(MenuTest, TitlesAreCentredOnTheirRows)
+{
     InitMenu(nullptr);
     DrawMenu(page.data(), 0);
     // Every row's letter lies on the centre column, inside its 14-pixel row.
@@ -99,7 +108,8 @@ TEST_F(MenuTest, TitlesAreCentredOnTheirRows) {
 
 // An article page that ends inside <ul> leaves the text state underlined; the
 // menu and the article's bars are drawn the same whatever a page left behind.
-TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars) {
+TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars)
+{
     ASSERT_EQ(system("cp " VELQ_FONT_DIR "/DejaVuSans-Bold.ttf DATA/verdanaB.TTF"), 0);
     InitMenu(nullptr);
     struct Case {

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,8 @@
 namespace {
 
 // Waits up to five seconds for the recorder (not waited for by the opener) to finish writing.
-std::string ReadWhenDone(const std::string &file) {
+std::string ReadWhenDone(const std::string &file)
+{
     for (int i = 0; i < 500; i++) {
         std::ifstream in(file + ".done");
         if (in) {
@@ -35,7 +36,8 @@ std::string ReadWhenDone(const std::string &file) {
 }
 
 // Children of this process that have ended and were not reaped.
-std::vector<int> ZombieChildren() {
+std::vector<int> ZombieChildren()
+{
     std::vector<int> zombies;
     DIR *proc = opendir("/proc");
     if (!proc) return zombies;
@@ -61,10 +63,11 @@ std::vector<int> ZombieChildren() {
 }
 
 class OpenerTest : public ::testing::Test {
-  protected:
+protected:
     ScratchDir dir;
     std::string recorder, log;
-    void SetUp() override {
+    void SetUp() override
+    {
         recorder = dir.File("recorder.sh");
         log = dir.File("opened.txt");
         std::ofstream script(recorder);
@@ -79,8 +82,11 @@ class OpenerTest : public ::testing::Test {
     void TearDown() override { unsetenv("VELQ_OPENER"); }
 };
 
-TEST_F(OpenerTest, TargetIsOneArgumentAndNeverShellText) {
-    struct Case { const char *target, *received; };
+TEST_F(OpenerTest, TargetIsOneArgumentAndNeverShellText)
+{
+    struct Case {
+        const char *target, *received;
+    };
     const Case cases[] = {
         {"http://example.org/a b", "http://example.org/a b"},
         {"notes.txt; touch pwned $(id) `id`", "notes.txt; touch pwned $(id) `id`"},
@@ -95,7 +101,8 @@ TEST_F(OpenerTest, TargetIsOneArgumentAndNeverShellText) {
     EXPECT_NE(access(dir.File("pwned").c_str(), F_OK), 0);
 }
 
-TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall) {
+TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall)
+{
     unlink((log + ".done").c_str());
     ASSERT_EQ(OpenTarget("a"), 1);  // also reaps what earlier tests left
     ReadWhenDone(log);
@@ -111,7 +118,8 @@ TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall) {
     ReadWhenDone(log);
 }
 
-TEST_F(OpenerTest, MissingProgramReportsFailure) {
+TEST_F(OpenerTest, MissingProgramReportsFailure)
+{
     setenv("VELQ_OPENER", dir.File("no-such-opener").c_str(), 1);
     EXPECT_EQ(OpenTarget("x"), 0);
 }

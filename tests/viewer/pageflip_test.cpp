@@ -13,13 +13,15 @@ namespace {
 int Sat(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 int Byte(uint32_t p, int i) { return (int)((p >> (8 * i)) & 0xFF); }
 
-uint32_t PackedReference(uint32_t now, uint32_t old, int p) {
+uint32_t PackedReference(uint32_t now, uint32_t old, int p)
+{
     uint32_t out = 0;
     for (int i = 0; i < 4; i++) out |= (uint32_t)Sat(Sat(Byte(old, i) - p) + Sat(Byte(now, i) - (255 - p))) << (8 * i);
     return out;
 }
 
-uint32_t PlainReference(uint32_t now, uint32_t old, int p) {
+uint32_t PlainReference(uint32_t now, uint32_t old, int p)
+{
     uint32_t out = 0;
     for (int i = 0; i < 3; i++) {
         int v = std::max(0, Byte(old, i) - p) + std::max(0, Byte(now, i) - (256 - p));
@@ -29,7 +31,8 @@ uint32_t PlainReference(uint32_t now, uint32_t old, int p) {
 }
 
 // Pixels that reach every corner of the byte range, the top byte included.
-std::vector<uint32_t> Pattern(int count, uint32_t seed) {
+std::vector<uint32_t> Pattern(int count, uint32_t seed)
+{
     std::vector<uint32_t> v(count);
     for (int i = 0; i < count; i++) {
         seed = seed * 1664525u + 1013904223u;
@@ -40,7 +43,8 @@ std::vector<uint32_t> Pattern(int count, uint32_t seed) {
 
 int Clamped(int progress) { return progress < 0 ? 0 : progress > 255 ? 255 : progress; }
 
-TEST(PageFlipBlend, BothPathsFollowTheirFormulasAtEveryProgress) {
+TEST(PageFlipBlend, BothPathsFollowTheirFormulasAtEveryProgress)
+{
     const int progresses[] = {-40, 0, 1, 2, 100, 127, 128, 129, 254, 255, 256, 1000};
     const int counts[] = {1, 3, 4, 5, 7, 64, 131};
     for (int count : counts) {
@@ -51,16 +55,22 @@ TEST(PageFlipBlend, BothPathsFollowTheirFormulasAtEveryProgress) {
             PageFlipBlendPlain(plain.data(), old.data(), progress, count);
             int p = Clamped(progress);
             for (int i = 0; i < count; i++) {
-                ASSERT_EQ(packed[i], PackedReference(now[i], old[i], p)) << "packed, progress " << progress << " pixel " << i;
-                ASSERT_EQ(plain[i], PlainReference(now[i], old[i], p)) << "plain, progress " << progress << " pixel " << i;
+                ASSERT_EQ(packed[i], PackedReference(now[i], old[i], p))
+                    << "packed, progress " << progress << " pixel " << i;
+                ASSERT_EQ(plain[i], PlainReference(now[i], old[i], p))
+                    << "plain, progress " << progress << " pixel " << i;
             }
         }
     }
 }
 
-TEST(PageFlipBlend, StartsOnTheOldPageEndsOnTheNewAndDarkensBetween) {
+TEST(PageFlipBlend, StartsOnTheOldPageEndsOnTheNewAndDarkensBetween)
+{
     const uint32_t old_pixel = 0x00C08040, new_pixel = 0x004080C0;
-    struct Case { int progress; uint32_t packed, plain; };
+    struct Case {
+        int progress;
+        uint32_t packed, plain;
+    };
     const Case cases[] = {
         {0, 0x00C08040, 0x00C08040},    // nothing of the new page yet
         {255, 0x004080C0, 0x003F7FBF},  // packed reaches the new page; plain stays one below
@@ -75,7 +85,8 @@ TEST(PageFlipBlend, StartsOnTheOldPageEndsOnTheNewAndDarkensBetween) {
     }
 }
 
-TEST(PageFlipBlend, PackedArithmeticFlagSelectsThePath) {
+TEST(PageFlipBlend, PackedArithmeticFlagSelectsThePath)
+{
     const uint32_t old_pixel = 0xFF000000, new_pixel = 0xFF000000;  // only the top bytes differ by path
     int saved = mmx_present;
     uint32_t pixel = new_pixel;

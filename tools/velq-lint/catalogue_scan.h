@@ -9,15 +9,15 @@ struct ScannedRecord {
     char group[SCAN_FIELD];
     char name[SCAN_FIELD];
     char text[SCAN_FIELD];
-    int position;   // byte offset of the group word
-    int cut;        // 1 when a field was longer than 63 characters
+    int position;  // byte offset of the group word
+    int cut;       // 1 when a field was longer than 63 characters
 };
 
 struct ScannedCatalogue {
-    char *bytes;    // the whole file (MemAlloc), NUL-terminated
+    char *bytes;  // the whole file (MemAlloc), NUL-terminated
     int length;
     ScannedRecord records[SCAN_RECORDS];
-    int count;      // records found (at most SCAN_RECORDS)
+    int count;  // records found (at most SCAN_RECORDS)
 };
 
 // 1 when "velq.cfg" could be opened; fills catalogue. FreeCatalogueScan releases it.

@@ -5,11 +5,11 @@
 
 #include "catalogue_scan.h"
 #include "files/memory.h"
+#include "files/names.h"
 #include "files/stream.h"
 #include "image/picture.h"
 #include "lint.h"
 #include "text/font.h"
-#include "files/names.h"
 
 static const char *const CATALOGUE = "velq.cfg";
 enum { CATALOGUE_LIMIT = 64 };
@@ -26,7 +26,9 @@ static void ReportRecord(const ScannedRecord *r, int is_warning, const char *tex
 static int IsTopicKey(const char *group)
 {
     for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++)
-        if (NamesEqualIgnoringCase(scan.records[i].group, "topic") && NamesEqualIgnoringCase(scan.records[i].name, group)) return 1;
+        if (NamesEqualIgnoringCase(scan.records[i].group, "topic") &&
+            NamesEqualIgnoringCase(scan.records[i].name, group))
+            return 1;
     return 0;
 }
 
@@ -53,7 +55,8 @@ static void CheckSoundRecords()
         const ScannedRecord *r = &scan.records[i];
         if (NamesEqualIgnoringCase(r->group, "!music") && NamesEqualIgnoringCase(r->name, "main") && !music) music = r;
         for (int k = 0; k < 3; k++)
-            if (NamesEqualIgnoringCase(r->group, "!sound") && NamesEqualIgnoringCase(r->name, kinds[k]) && !sounds[k]) sounds[k] = r;
+            if (NamesEqualIgnoringCase(r->group, "!sound") && NamesEqualIgnoringCase(r->name, kinds[k]) && !sounds[k])
+                sounds[k] = r;
     }
     char text[256];
     if (!music)
@@ -151,7 +154,8 @@ int ListArticles()
         if (!NamesEqualIgnoringCase(topic->group, "topic")) continue;
         for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
             const ScannedRecord *r = &scan.records[i];
-            if (NamesEqualIgnoringCase(r->group, topic->name)) printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
+            if (NamesEqualIgnoringCase(r->group, topic->name))
+                printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
         }
     }
     FreeCatalogueScan(&scan);

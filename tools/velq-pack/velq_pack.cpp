@@ -12,26 +12,25 @@
 #include <vector>
 
 #include "files/archive.h"
-#include "files/memory.h"
 #include "files/diskfile.h"
+#include "files/memory.h"
 
 enum { EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
-static const char usage_text[] =
-    "Usage: velq-pack create ARCHIVE FILE...\n"
-    "       velq-pack list ARCHIVE\n"
-    "       velq-pack extract ARCHIVE NAME [OUTFILE]\n"
-    "\n"
-    "create   writes ARCHIVE with one entry per FILE, named by its base name, in\n"
-    "         the order given; JPEG pictures are stored, everything else is\n"
-    "         LZRW3-packed when that makes it smaller. An existing ARCHIVE is\n"
-    "         replaced only if it is an archive.\n"
-    "list     prints size, stored size, method and name of every entry and checks\n"
-    "         that each one reads back.\n"
-    "extract  writes the entry NAME (letter case ignored) to OUTFILE, or to\n"
-    "         standard output without OUTFILE.\n"
-    "\n"
-    "Exit status: 0 done, 1 unreadable input or damaged archive, 2 bad command line.\n";
+static const char usage_text[] = "Usage: velq-pack create ARCHIVE FILE...\n"
+                                 "       velq-pack list ARCHIVE\n"
+                                 "       velq-pack extract ARCHIVE NAME [OUTFILE]\n"
+                                 "\n"
+                                 "create   writes ARCHIVE with one entry per FILE, named by its base name, in\n"
+                                 "         the order given; JPEG pictures are stored, everything else is\n"
+                                 "         LZRW3-packed when that makes it smaller. An existing ARCHIVE is\n"
+                                 "         replaced only if it is an archive.\n"
+                                 "list     prints size, stored size, method and name of every entry and checks\n"
+                                 "         that each one reads back.\n"
+                                 "extract  writes the entry NAME (letter case ignored) to OUTFILE, or to\n"
+                                 "         standard output without OUTFILE.\n"
+                                 "\n"
+                                 "Exit status: 0 done, 1 unreadable input or damaged archive, 2 bad command line.\n";
 
 static int UsageError(const char *problem)
 {
@@ -110,8 +109,7 @@ static bool MayReplace(const char *archive_path)
 
 static int Create(const char *archive_path, char **files, int count)
 {
-    if (!MayReplace(archive_path))
-        return Fail(archive_path, "exists and is not an archive; not replaced");
+    if (!MayReplace(archive_path)) return Fail(archive_path, "exists and is not an archive; not replaced");
     std::vector<std::vector<unsigned char>> contents(static_cast<size_t>(count));
     std::vector<ArchiveSource> sources(static_cast<size_t>(count));
     for (int i = 0; i < count; i++) {
@@ -237,7 +235,8 @@ int main(int argc, char **argv)
         return List(argv[2]);
     }
     if (command == "extract") {
-        if (argc != 4 && argc != 5) return UsageError("extract needs an archive, an entry name and maybe an output file");
+        if (argc != 4 && argc != 5)
+            return UsageError("extract needs an archive, an entry name and maybe an output file");
         return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     }
     return UsageError(("unknown command '" + command + "'").c_str());
