@@ -88,3 +88,24 @@ TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
     EXPECT_EQ(pic_full.pixels, nullptr);
     EXPECT_EQ(pic_help2.width, 0);
 }
+
+// A load that fails halfway is released like a whole one: the pages and the three
+// pictures that did load go, and a second release does nothing.
+TEST_F(Resources, AFailedLoadIsReleasedAsFarAsItWent)
+{
+    ASSERT_TRUE(Solid("_full.jpg", 640, 400, 0x204060));
+    ASSERT_TRUE(Solid("_help1.jpg", 640, 80, 0x802020));
+    ASSERT_TRUE(Solid("_help2.jpg", 640, 80, 0x208020));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(InitResources(), 0);  // _topbar.jpg is missing
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(pic_help2.pixels, nullptr);
+    testing::internal::CaptureStdout();
+    FreeResources();
+    FreeResources();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screen_page, nullptr);
+    EXPECT_EQ(pic_full.pixels, nullptr);
+    EXPECT_EQ(pic_help2.pixels, nullptr);
+    EXPECT_EQ(printed, "+ stackheap closed. (emulated)\n");  // once, by the first release
+}

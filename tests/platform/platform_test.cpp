@@ -25,6 +25,27 @@ TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses)
     for (const Case &c : cases) EXPECT_EQ(TranslateKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
 }
 
+// The dialogs take their keys from the same table: Tab and Space too, no letters.
+TEST(KeyTranslation, DialogsTakeTheirOwnKeysFromTheSameTable)
+{
+    struct Case {
+        int32_t sdl_key;
+        int code;
+    } cases[] = {
+        {SDLK_TAB, VK_TAB},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_a, 0},
+        {SDLK_1, 0},
+        {SDLK_F1, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TranslateDialogKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
+}
+
 TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased)
 {
     SetFixedClock(9, 5);
