@@ -48,7 +48,7 @@ for fuzzer in "${fuzzers[@]}"; do
   echo "--- $name"
   if TMPDIR=$PWD/$scratch "$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 \
        -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    tail -n 1 "$log"
+    grep -E '^Done [0-9]+ runs' "$log" | tail -n 1  # the summary, past what the fuzzed code printed
   else
     cat "$log"
     failed+=("$name")
