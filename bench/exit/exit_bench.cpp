@@ -87,7 +87,12 @@ Demo *TheDemo()
 
 void ExitFrame(Demo *demo, float t)
 {
-    RenderExitFrame(demo->page.data(), &demo->scene, &demo->path, t);
+    Placement camera;
+    {
+        RoundDownScope round_down;
+        camera = EvalCameraPath(&demo->path, t);
+    }
+    RenderExitFrame(demo->page.data(), &demo->scene, camera, t);
     ConvertPixels(demo->display.data(), demo->page.data(), kPixels);
 }
 

@@ -17,10 +17,9 @@ int FadedVolume(int volume, int v)
     return TruncToInt(level - (float)v * (1.0f / 256.0f) * level);
 }
 
-void RenderExitFrame(uint32_t *page, Scene *scene, const CameraPath *path, float t)
+void RenderExitFrame(uint32_t *page, Scene *scene, Placement camera, float t)
 {
     RoundDownScope round_down;
-    Placement camera = EvalCameraPath(path, t);
     ClearZBuffer();
     RenderScene(page, scene, t, camera);
     DarkMask16(page, (const uint16_t *)zbuffer, engine_width, engine_height);
@@ -58,11 +57,13 @@ void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path,
     int fade_started = 0;
     float t = 0.0f;
     while (t < EXIT_END_TIME && !*host->quit_flag) {
+        Placement camera;
         {
             RoundDownScope round_down;
             t = ExitTime(host->get_ticks() - start);
+            camera = EvalCameraPath(path, t);
         }
-        RenderExitFrame(page, scene, path, t);
+        RenderExitFrame(page, scene, camera, t);
         if (fade_started) {
             int v = EXIT_FADE_STEP * (int)(host->get_ticks() - fade_start);
             if (v > 255) break;

@@ -48,10 +48,10 @@ float ExitTime(unsigned elapsed);
 // The music volume step v into the fade: trunc(volume - v / 256 x volume).
 int FadedVolume(int volume, int v);
 
-// One frame at time t without fade: camera from the path, depth buffer cleared,
-// the scene rendered into `page` (the engine's frame size) and darkened by depth.
-// Takes its own RoundDownScope.
-void RenderExitFrame(uint32_t *page, Scene *scene, const CameraPath *path, float t);
+// One frame at time t without fade, seen from `camera` (EvalCameraPath's six
+// numbers): depth buffer cleared, the scene rendered into `page` (the engine's
+// frame size) and darkened by depth. Takes its own RoundDownScope.
+void RenderExitFrame(uint32_t *page, Scene *scene, Placement camera, float t);
 
 // Advances every emitter of the scene by one frame at time t (after a frame is
 // shown). Takes its own RoundDownScope.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine3d/engine.h"
-#include "engine3d/flares.h"
+#include "engine3d/exit.h"
 #include "engine3d/keyframe.h"
 #include "engine3d/pipeline.h"
 #include "files/memory.h"
@@ -26,7 +26,6 @@
 #include "scene_tool.h"
 
 enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480 };
-const double TICKS_PER_TENTH = 5.0;  // a tick is 1/50 second
 
 struct RenderJob {
     std::string scene, path, background, depth, output;
@@ -155,15 +154,11 @@ static void RenderFrames(const RenderJob &job, Scene *scene, const CameraPath *p
     RoundDownScope round_down;
     float end = 0.0f;
     PrepareTracks(scene, &end);
-    long last_tick = (long)std::floor(job.time * TICKS_PER_TENTH + 1e-9);
+    long last_tick = (long)std::floor(job.time * (double)EXIT_TICKS_PER_TENTH + 1e-9);
     for (long tick = 0; tick <= last_tick; tick++) {
-        float t = (float)(tick / TICKS_PER_TENTH);
-        Placement camera = job.fixed_camera ? job.camera : EvalCameraPath(path, t);
-        ClearZBuffer();
-        RenderScene(page, scene, t, camera);
-        DarkMask16(page, (const uint16_t *)zbuffer, FRAME_WIDTH, FRAME_HEIGHT);
-        for (int i = 0; i < scene->header.object_count; i++)
-            if (scene->objects[i].type == PARTICLE) AdvanceEmitterObject(scene, i, t);
+        float t = ExitTime((unsigned)tick);
+        RenderExitFrame(page, scene, job.fixed_camera ? job.camera : EvalCameraPath(path, t), t);
+        AdvanceExitEmitters(scene, t);
     }
 }
 
