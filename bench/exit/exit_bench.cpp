@@ -30,8 +30,8 @@
 #include "engine3d/pipeline.h"
 #include "engine3d/scene.h"
 #include "engine3d/texture.h"
-#include "files/stream.h"
 #include "files/memory.h"
+#include "files/stream.h"
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "raster/raster.h"
@@ -156,10 +156,12 @@ Peer *ThePeer()
                 const Texture &texture = texture_table.slots[slot];
                 handles[slot] = velqbench::MakeGlPeerTexture(texture.pixels, texture.width, texture.height);
             }
-            peer->batches[m].push_back(velqbench::MakeGlPeerBatch(handles[slot], vertices.data(), (int)vertices.size()));
+            peer->batches[m].push_back(
+                velqbench::MakeGlPeerBatch(handles[slot], vertices.data(), (int)vertices.size()));
             peer->triangles[m] += (int)vertices.size() / 3;
         }
-        fprintf(stderr, "t = %.0f: %d triangles in %zu textures\n", kMoments[m], peer->triangles[m], peer->batches[m].size());
+        fprintf(stderr, "t = %.0f: %d triangles in %zu textures\n", kMoments[m], peer->triangles[m],
+                peer->batches[m].size());
     }
     return peer;
 }

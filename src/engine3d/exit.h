@@ -27,18 +27,18 @@ enum {
     EXIT_FADE_STEP = 2,        // the fade darkens by 2 per tick: 128 ticks to pass 255
 };
 
-constexpr float EXIT_END_TIME = 320.0f;     // 32 seconds: reached only if the clock jumps
-constexpr float EXIT_FADE_LEAD = 5.12f;     // seconds before the end at which the fade starts by itself
+constexpr float EXIT_END_TIME = 320.0f;  // 32 seconds: reached only if the clock jumps
+constexpr float EXIT_FADE_LEAD = 5.12f;  // seconds before the end at which the fade starts by itself
 
 struct ExitHost {
-    unsigned (*get_ticks)();                                // the 1/50-second clock; only differences count
+    unsigned (*get_ticks)();                                 // the 1/50-second clock; only differences count
     void (*present)(const uint32_t *page, int pixel_count);  // shows a finished frame
-    void (*pump_messages)();                                // handles waiting input (and paces the frames)
-    int *quit_flag;                                         // set by the pump once the window is closed
-    int *last_key;                                          // a key press, 0 once consumed
-    const int *music_volume;                                // the music's volume step, 1..64
-    void (*set_music_volume)(int volume);                   // 0..64
-    void (*fatal_error)(const char *text);                  // reports a fatal error (VelqException)
+    void (*pump_messages)();                                 // handles waiting input (and paces the frames)
+    int *quit_flag;                                          // set by the pump once the window is closed
+    int *last_key;                                           // a key press, 0 once consumed
+    const int *music_volume;                                 // the music's volume step, 1..64
+    void (*set_music_volume)(int volume);                    // 0..64
+    void (*fatal_error)(const char *text);                   // reports a fatal error (VelqException)
 };
 
 // Time in tenths of a second after `elapsed` ticks, in single precision as the

@@ -17,10 +17,10 @@ const uint32_t kGrey = 0x00808080;
 struct HostRecord {
     unsigned ticks = 0;
     int quit = 0, key = 0, volume = 64;
-    int key_frame[2] = {-1, -1};  // deliver a key in the pump after these frames
-    int quit_frame = -1;          // close the window in the pump after this frame
+    int key_frame[2] = {-1, -1};                // deliver a key in the pump after these frames
+    int quit_frame = -1;                        // close the window in the pump after this frame
     std::vector<std::vector<uint32_t>> frames;  // the few pixels the tests read, per frame
-    std::vector<unsigned> frame_ticks;  // the clock when each frame was presented
+    std::vector<unsigned> frame_ticks;          // the clock when each frame was presented
     std::vector<int> volumes;
     std::vector<std::string> fatal;
 };
@@ -51,7 +51,7 @@ void RecordPump()
 void RecordVolume(int volume) { host_record.volumes.push_back(volume); }
 void RecordFatal(const char *text) { host_record.fatal.push_back(text); }
 
-const ExitHost kHost = {RecordTicks, RecordPresent, RecordPump,   &host_record.quit,
+const ExitHost kHost = {RecordTicks,      RecordPresent,       RecordPump,   &host_record.quit,
                         &host_record.key, &host_record.volume, RecordVolume, RecordFatal};
 
 struct ExitSequence : EngineDir {
@@ -142,7 +142,8 @@ TEST_F(ExitSequence, FirstKeyFadesSecondKeyEnds)
     }
     // The volume falls with each faded frame, from 64.
     ASSERT_EQ(host_record.volumes.size(), 20u);
-    for (size_t i = 1; i < host_record.volumes.size(); i++) EXPECT_LT(host_record.volumes[i], host_record.volumes[i - 1]);
+    for (size_t i = 1; i < host_record.volumes.size(); i++)
+        EXPECT_LT(host_record.volumes[i], host_record.volumes[i - 1]);
     EXPECT_EQ(host_record.volumes[0], 64);
     EXPECT_EQ(host_record.key, 0);  // consumed
 }

@@ -47,9 +47,13 @@ struct Station {
 static std::vector<Station> PhalanxStations(const Phalanx &p)
 {
     const float c30 = 0.8660254f, s30 = 0.5f;
-    return {{-c30 * p.r0, s30 * p.r0}, {-s30 * p.r0, c30 * p.r0}, {0, p.r0},
-            {0.45f * p.length, p.r0 + 0.45f * (p.r1 - p.r0)}, {p.length, p.r1},
-            {p.length + s30 * p.r1, c30 * p.r1}, {p.length + c30 * p.r1, s30 * p.r1}};
+    return {{-c30 * p.r0, s30 * p.r0},
+            {-s30 * p.r0, c30 * p.r0},
+            {0, p.r0},
+            {0.45f * p.length, p.r0 + 0.45f * (p.r1 - p.r0)},
+            {p.length, p.r1},
+            {p.length + s30 * p.r1, c30 * p.r1},
+            {p.length + c30 * p.r1, s30 * p.r1}};
 }
 
 enum { NAIL_FIRST_RING = 3, NAIL_LAST_RING = 5, NAIL_FIRST_POINT = 4, NAIL_LAST_POINT = 8 };
@@ -105,7 +109,8 @@ static Corner PhalanxCorner(const void *context, int ring, int point, const Mate
         float across = (float)(point - NAIL_FIRST_POINT) / (NAIL_LAST_POINT - NAIL_FIRST_POINT);
         return Corner{0, (z - z0) / (z1 - z0) * (NAIL_SIDE - 0.1f), across * (NAIL_SIDE - 0.1f)};
     }
-    return Corner{0, z * SKIN_TEXELS_PER_MM, (float)point / (float)SEGMENT_SIDES * m.circumference * SKIN_TEXELS_PER_MM};
+    return Corner{0, z * SKIN_TEXELS_PER_MM,
+                  (float)point / (float)SEGMENT_SIDES * m.circumference * SKIN_TEXELS_PER_MM};
 }
 
 static const Material *NailPatch(const void *, int ring, int point)
@@ -137,7 +142,9 @@ static Corner PlainCorner(const void *, int ring, int point, const Material &)
 static void AddPhalanxStandIn(MeshBuilder *mesh, const Phalanx &p)
 {
     const float inset = 0.72f;
-    const std::vector<Station> stations = {{-0.5f * p.r0, 0.62f * p.r0}, {0, inset * p.r0}, {p.length, inset * p.r1},
+    const std::vector<Station> stations = {{-0.5f * p.r0, 0.62f * p.r0},
+                                           {0, inset * p.r0},
+                                           {p.length, inset * p.r1},
                                            {p.length + 0.5f * p.r1, 0.62f * p.r1}};
     Loft loft = PhalanxLoft(stations, p.width, STAND_IN_SIDES, stations[0].z, stations[3].z);
     AddLoft(mesh, loft, LoftMap{PlainCorner, nullptr}, kStandIn);
@@ -152,8 +159,8 @@ struct PalmSection {
 };
 
 static const PalmSection kPalm[] = {
-    {-34, 28.0f, 17.0f, 0},    {-20, 29.5f, 16.0f, 0},    {-6, 32.5f, 15.0f, 0},     {10, 36.5f, 14.4f, -0.5f},
-    {30, 39.5f, 14.0f, -1.0f}, {55, 41.5f, 13.4f, -0.5f}, {76, 42.0f, 12.6f, 0.5f},  {90, 40.0f, 11.2f, 1.0f},
+    {-34, 28.0f, 17.0f, 0},    {-20, 29.5f, 16.0f, 0},    {-6, 32.5f, 15.0f, 0},    {10, 36.5f, 14.4f, -0.5f},
+    {30, 39.5f, 14.0f, -1.0f}, {55, 41.5f, 13.4f, -0.5f}, {76, 42.0f, 12.6f, 0.5f}, {90, 40.0f, 11.2f, 1.0f},
     {99, 33.0f, 8.6f, 1.0f},   {104, 21.0f, 5.4f, 1.0f},
 };
 static const float kPalmTip = 106.5f;
@@ -268,20 +275,20 @@ static void AddPalmStandIn(MeshBuilder *mesh)
 // ---- the hand's plan ----------------------------------------------------------------------
 
 struct FingerPlan {
-    Vec3 knuckle;      // mm, palm space
-    float length[3];   // the three phalanges, mm
-    float radius[4];   // half thickness at the knuckle, the two finger joints and the tip
-    float splay;       // rest angle about the finger's own y (toward the little finger)
-    float spread;      // added when the hand spreads wide
+    Vec3 knuckle;     // mm, palm space
+    float length[3];  // the three phalanges, mm
+    float radius[4];  // half thickness at the knuckle, the two finger joints and the tip
+    float splay;      // rest angle about the finger's own y (toward the little finger)
+    float spread;     // added when the hand spreads wide
 };
 
 static const float kFingerWidth = 1.16f;
 
 static const FingerPlan kFingers[4] = {
     {{-27, 2.0f, 92}, {40, 24, 19}, {9.5f, 8.2f, 7.4f, 6.6f}, -0.05f, -0.16f},  // index
-    {{-9, 2.5f, 97}, {45, 28, 21}, {9.8f, 8.5f, 7.6f, 6.8f}, 0.0f, -0.03f},    // middle
-    {{9.5f, 2.0f, 94}, {42, 27, 20}, {9.2f, 8.0f, 7.2f, 6.4f}, 0.04f, 0.10f},  // ring
-    {{26, 0.5f, 85}, {33, 19, 17}, {8.2f, 7.0f, 6.3f, 5.6f}, 0.10f, 0.24f},    // little
+    {{-9, 2.5f, 97}, {45, 28, 21}, {9.8f, 8.5f, 7.6f, 6.8f}, 0.0f, -0.03f},     // middle
+    {{9.5f, 2.0f, 94}, {42, 27, 20}, {9.2f, 8.0f, 7.2f, 6.4f}, 0.04f, 0.10f},   // ring
+    {{26, 0.5f, 85}, {33, 19, 17}, {8.2f, 7.0f, 6.3f, 5.6f}, 0.10f, 0.24f},     // little
 };
 
 // The thumb lies in a plane tilted down from the palm's and moves about that
@@ -291,8 +298,8 @@ static const Vec3 kThumbBase = {-21, -9, 10};
 static const float kThumbLength[3] = {40, 30, 25};
 static const float kThumbRadius[4] = {16.0f, 11.5f, 10.0f, 8.6f};  // a thick base: the ball of the thumb
 static const float kThumbWidth = 1.15f;
-static const float kThumbTilt = 0.45f;   // about the palm's x
-static const float kThumbOut = 0.60f;    // the rest direction's angle out from +z, toward -x
+static const float kThumbTilt = 0.45f;  // about the palm's x
+static const float kThumbOut = 0.60f;   // the rest direction's angle out from +z, toward -x
 
 static Basis ThumbBasis()
 {
@@ -342,18 +349,18 @@ float FlowKeys(const TimedValue *keys, int count, float t)
 // Curls of index, middle, ring and little finger: rise relaxed, open wide, close
 // into a fist from the little finger on, count to four, beckon twice, ripple
 // like a pianist, wave goodbye open.
-KEYS(kCurlIndex, {0, 0.32f}, {30, 0.10f}, {45, -0.06f}, {62, 0.0f}, {80, 0.0f}, {98, 1.0f}, {112, 1.0f},
-     {120, 0.0f}, {160, 0.05f}, {168, 0.75f}, {176, 0.12f}, {184, 0.75f}, {192, 0.12f}, {214, 0.05f},
-     {222, 0.5f}, {230, 0.05f}, {238, 0.5f}, {246, 0.05f}, {262, 0.0f}, {320, 0.1f});
-KEYS(kCurlMiddle, {0, 0.36f}, {30, 0.12f}, {45, -0.05f}, {62, 0.0f}, {75, 0.0f}, {93, 1.0f}, {122, 1.0f},
-     {130, 0.0f}, {160, 0.05f}, {169, 0.78f}, {177, 0.12f}, {185, 0.78f}, {193, 0.12f}, {210, 0.05f},
-     {218, 0.5f}, {226, 0.05f}, {234, 0.5f}, {242, 0.05f}, {262, 0.0f}, {320, 0.12f});
-KEYS(kCurlRing, {0, 0.40f}, {30, 0.14f}, {45, -0.04f}, {62, 0.0f}, {70, 0.0f}, {88, 1.0f}, {132, 1.0f},
-     {140, 0.0f}, {160, 0.06f}, {170, 0.80f}, {178, 0.14f}, {186, 0.80f}, {194, 0.14f}, {206, 0.05f},
-     {214, 0.5f}, {222, 0.05f}, {230, 0.5f}, {238, 0.05f}, {262, 0.0f}, {320, 0.14f});
-KEYS(kCurlLittle, {0, 0.44f}, {30, 0.16f}, {45, -0.03f}, {62, 0.0f}, {65, 0.0f}, {83, 1.0f}, {142, 1.0f},
-     {150, 0.0f}, {160, 0.08f}, {171, 0.82f}, {179, 0.16f}, {187, 0.82f}, {195, 0.16f}, {202, 0.05f},
-     {210, 0.5f}, {218, 0.05f}, {226, 0.5f}, {234, 0.05f}, {262, 0.0f}, {320, 0.16f});
+KEYS(kCurlIndex, {0, 0.32f}, {30, 0.10f}, {45, -0.06f}, {62, 0.0f}, {80, 0.0f}, {98, 1.0f}, {112, 1.0f}, {120, 0.0f},
+     {160, 0.05f}, {168, 0.75f}, {176, 0.12f}, {184, 0.75f}, {192, 0.12f}, {214, 0.05f}, {222, 0.5f}, {230, 0.05f},
+     {238, 0.5f}, {246, 0.05f}, {262, 0.0f}, {320, 0.1f});
+KEYS(kCurlMiddle, {0, 0.36f}, {30, 0.12f}, {45, -0.05f}, {62, 0.0f}, {75, 0.0f}, {93, 1.0f}, {122, 1.0f}, {130, 0.0f},
+     {160, 0.05f}, {169, 0.78f}, {177, 0.12f}, {185, 0.78f}, {193, 0.12f}, {210, 0.05f}, {218, 0.5f}, {226, 0.05f},
+     {234, 0.5f}, {242, 0.05f}, {262, 0.0f}, {320, 0.12f});
+KEYS(kCurlRing, {0, 0.40f}, {30, 0.14f}, {45, -0.04f}, {62, 0.0f}, {70, 0.0f}, {88, 1.0f}, {132, 1.0f}, {140, 0.0f},
+     {160, 0.06f}, {170, 0.80f}, {178, 0.14f}, {186, 0.80f}, {194, 0.14f}, {206, 0.05f}, {214, 0.5f}, {222, 0.05f},
+     {230, 0.5f}, {238, 0.05f}, {262, 0.0f}, {320, 0.14f});
+KEYS(kCurlLittle, {0, 0.44f}, {30, 0.16f}, {45, -0.03f}, {62, 0.0f}, {65, 0.0f}, {83, 1.0f}, {142, 1.0f}, {150, 0.0f},
+     {160, 0.08f}, {171, 0.82f}, {179, 0.16f}, {187, 0.82f}, {195, 0.16f}, {202, 0.05f}, {210, 0.5f}, {218, 0.05f},
+     {226, 0.5f}, {234, 0.05f}, {262, 0.0f}, {320, 0.16f});
 static const TimedValue *const kCurls[4] = {kCurlIndex, kCurlMiddle, kCurlRing, kCurlLittle};
 static const int kCurlCounts[4] = {COUNT(kCurlIndex), COUNT(kCurlMiddle), COUNT(kCurlRing), COUNT(kCurlLittle)};
 
@@ -362,19 +369,19 @@ KEYS(kSpread, {0, 0.2f}, {30, 0.5f}, {45, 1.0f}, {62, 0.8f}, {80, 0.3f}, {98, 0.
      {200, 0.2f}, {210, 0.4f}, {250, 0.4f}, {262, 0.9f}, {300, 0.8f}, {320, 0.5f});
 
 // The thumb: 0 out beside the hand, 1 folded across the palm under the fingers.
-KEYS(kThumbFold, {0, 0.35f}, {30, 0.25f}, {45, -0.1f}, {62, 0.1f}, {86, 0.15f}, {104, 1.0f}, {150, 1.0f},
-     {160, 0.2f}, {200, 0.3f}, {250, 0.25f}, {262, 0.0f}, {320, 0.25f});
+KEYS(kThumbFold, {0, 0.35f}, {30, 0.25f}, {45, -0.1f}, {62, 0.1f}, {86, 0.15f}, {104, 1.0f}, {150, 1.0f}, {160, 0.2f},
+     {200, 0.3f}, {250, 0.25f}, {262, 0.0f}, {320, 0.25f});
 
 // The palm: where the wrist is (scene units) and how the hand is held: upright
 // (about -pi/2 about x: fingers up, the back toward the start of the camera's
 // path), turned about its length by `turn`, tilted sideways by `sway`.
 KEYS(kPalmX, {0, 780}, {34, 10}, {60, 0}, {100, -20}, {130, 0}, {320, 0});
-KEYS(kPalmY, {0, 190}, {34, 290}, {60, 305}, {100, 330}, {130, 320}, {165, 330}, {200, 340}, {245, 320},
-     {255, 310}, {320, 305});
-KEYS(kPalmZ, {0, 300}, {34, 250}, {60, 240}, {100, 230}, {130, 240}, {160, 80}, {195, 80}, {220, 250},
-     {245, 260}, {255, 250}, {320, 250});
-KEYS(kPalmPitch, {0, -1.30f}, {34, -1.52f}, {60, -1.50f}, {100, -1.40f}, {130, -1.55f}, {165, -1.40f},
-     {200, -1.50f}, {245, -1.50f}, {255, -1.55f}, {320, -1.52f});
+KEYS(kPalmY, {0, 190}, {34, 290}, {60, 305}, {100, 330}, {130, 320}, {165, 330}, {200, 340}, {245, 320}, {255, 310},
+     {320, 305});
+KEYS(kPalmZ, {0, 300}, {34, 250}, {60, 240}, {100, 230}, {130, 240}, {160, 80}, {195, 80}, {220, 250}, {245, 260},
+     {255, 250}, {320, 250});
+KEYS(kPalmPitch, {0, -1.30f}, {34, -1.52f}, {60, -1.50f}, {100, -1.40f}, {130, -1.55f}, {165, -1.40f}, {200, -1.50f},
+     {245, -1.50f}, {255, -1.55f}, {320, -1.52f});
 // Turned a little toward the camera where it stands, then once round while the
 // fingers ripple.
 KEYS(kPalmTurn, {0, -0.35f}, {34, 0.10f}, {60, 0.15f}, {100, -0.30f}, {130, -0.50f}, {165, 0.0f}, {200, 0.0f},
@@ -457,8 +464,8 @@ static int AddPart(Scene *scene, const MeshBuilder &mesh, int parent, const Pose
 }
 
 // A visible phalanx and its stand-in (a child without keys).
-static int AddFingerPart(Scene *scene, const Phalanx &shape, const Basis &basis, int parent,
-                         const PhalanxPose *pose, float length)
+static int AddFingerPart(Scene *scene, const Phalanx &shape, const Basis &basis, int parent, const PhalanxPose *pose,
+                         float length)
 {
     MeshBuilder skin, stand_in;
     AddPhalanxSkin(&skin, shape);

@@ -23,7 +23,7 @@ constexpr float HAND_SCALE = 2.5f;
 // The hand's objects as AddHand leaves them in the table.
 struct HandObjects {
     int palm;
-    int fingertip;  // the distal phalanx of the index finger (the sparkles come from it)
+    int fingertip;          // the distal phalanx of the index finger (the sparkles come from it)
     float fingertip_reach;  // its tip, in its own space: (0, 0, reach)
 };
 

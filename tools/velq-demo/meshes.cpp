@@ -1,8 +1,8 @@
 // Mesh building for the exit scene (see meshes.h).
 #include "meshes.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -20,7 +20,10 @@ Vec3 Normalize(Vec3 a)
     return length > 0 ? Scale(a, 1.0f / length) : a;
 }
 
-Vec3 Apply(const Basis &basis, Vec3 p) { return Add(Add(Scale(basis.x, p.x), Scale(basis.y, p.y)), Scale(basis.z, p.z)); }
+Vec3 Apply(const Basis &basis, Vec3 p)
+{
+    return Add(Add(Scale(basis.x, p.x), Scale(basis.y, p.y)), Scale(basis.z, p.z));
+}
 
 // Rows of VELQ's Ry(a): (cos, 0, -sin), (0, 1, 0), (sin, 0, cos); a row vector
 // times it, so these rows are the images of the axes.

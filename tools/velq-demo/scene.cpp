@@ -101,7 +101,8 @@ static void AddFloor(Scene *scene)
     const Vec3 centre = {(x0 + x1) / 2, y0 / 2, (z0 + z1) / 2};
     for (const auto &q : sides) {
         float coords[4][2];
-        for (int k = 0; k < 4; k++) coords[k][0] = (q[k].y + q[k].z) * texels, coords[k][1] = (q[k].x + q[k].z) * texels;
+        for (int k = 0; k < 4; k++)
+            coords[k][0] = (q[k].y + q[k].z) * texels, coords[k][1] = (q[k].x + q[k].z) * texels;
         Vec3 middle = Scale(Add(q[0], q[2]), 0.5f);
         AddQuad(&mesh, q, coords, Add(middle, Scale(Sub(middle, centre), 10)), kFloor);
     }
@@ -142,7 +143,7 @@ static int AddMirror(Scene *scene)
     const Vec3 board[4] = {{-w, -h, back}, {w, -h, back}, {w, h, back}, {-w, h, back}};
     const float board_coords[4][2] = {{0, 0}, {0, 240}, {380, 240}, {380, 0}};
     AddQuad(&mesh, board, board_coords, Vec3{0, 0, 1000}, kFrame);  // the back board
-    for (float side : {-1.0f, 1.0f}) {                                 // posts and feet
+    for (float side : {-1.0f, 1.0f}) {                              // posts and feet
         float x = side * (w + border * 0.5f);
         AddBox(&mesh, Vec3{x - 16, -h - border - lift, -6}, Vec3{x + 16, -h - border, 16}, kFrame, 0.5f);
         AddBox(&mesh, Vec3{x - 22, -h - border - lift, -90}, Vec3{x + 22, -h - border - lift + 24, 100}, kFrame, 0.5f);
@@ -176,8 +177,9 @@ static void AddSky(Scene *scene)
         std::vector<Vec3> ring;
         for (int j = 0; j < 16; j++) {
             float longitude = 2 * kPi * j / 16;
-            ring.push_back(Add(centre, Vec3{radius * std::cos(latitude) * std::cos(longitude), radius * std::sin(latitude),
-                                            radius * std::cos(latitude) * std::sin(longitude)}));
+            ring.push_back(
+                Add(centre, Vec3{radius * std::cos(latitude) * std::cos(longitude), radius * std::sin(latitude),
+                                 radius * std::cos(latitude) * std::sin(longitude)}));
         }
         loft.rings.push_back(ring);
         loft.centres.push_back(centre);
@@ -244,10 +246,10 @@ static int AddSparkles(Scene *scene, const HandObjects &hand)
 // shows the hand's other side), low under the hand looking up into the lamp,
 // round to the right, up over the stage, and back in front.
 
-KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, 0}, {192, -420}, {210, -560}, {250, -200}, {290, 0},
-     {320, 0});
-KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 400}, {192, 260}, {210, 470}, {250, 880}, {290, 620},
-     {320, 610});
+KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, 0}, {192, -420}, {210, -560}, {250, -200},
+     {290, 0}, {320, 0});
+KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 400}, {192, 260}, {210, 470}, {250, 880},
+     {290, 620}, {320, 610});
 KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -330}, {95, -230}, {130, 380}, {170, 584}, {192, 360}, {210, -180}, {250, -640},
      {290, -430}, {320, -390});
 KEYS(kAtX, {0, 0}, {28, 0}, {60, 0}, {95, -20}, {130, 0}, {170, 100}, {210, 0}, {250, 0}, {290, 0}, {320, 0});

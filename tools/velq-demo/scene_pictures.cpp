@@ -70,7 +70,8 @@ static Canvas DrawSkin()
             float grain = LatticeValue(x, y, 128, 12) - 0.5f;
             float redness = TiledNoise(x, y, 128, 2, 2, 13) - 0.5f;
             SetPixel(canvas, x, y,
-                     Rgb{kSkinTone.r + 16 * blotch + 5 * grain + 10 * redness, kSkinTone.g + 14 * blotch + 5 * grain - 4 * redness,
+                     Rgb{kSkinTone.r + 16 * blotch + 5 * grain + 10 * redness,
+                         kSkinTone.g + 14 * blotch + 5 * grain - 4 * redness,
                          kSkinTone.b + 12 * blotch + 5 * grain - 4 * redness});
         }
     return canvas;
@@ -91,13 +92,18 @@ static Canvas DrawNail()
         float dx = (x - 32) / 20, dy = (y - 38) / 31;
         return (std::sqrt(dx * dx + dy * dy) - 1) * 20;
     };
-    FillShape(canvas, 0, 0, 64, 64, [&](float x, float y) { return nail(x, y) - 2; }, Rgb{214, 160, 140}, 0.6f);
+    FillShape(
+        canvas, 0, 0, 64, 64, [&](float x, float y) { return nail(x, y) - 2; }, Rgb{214, 160, 140}, 0.6f);
     FillShape(canvas, 0, 0, 64, 64, nail, Rgb{244, 206, 200}, 1);
-    FillShape(canvas, 0, 0, 64, 64, [&](float x, float y) { return std::max(nail(x, y), std::hypot(x - 32, (y - 7) * 1.2f) - 12); },
-              Rgb{252, 236, 232}, 0.85f);
-    FillShape(canvas, 0, 0, 64, 64, [&](float x, float y) { return std::max(nail(x, y), 55 - y); }, Rgb{253, 249, 242}, 1);
-    FillShape(canvas, 0, 0, 64, 64, [&](float x, float y) { return std::max(nail(x, y), std::fabs(x - 25) - 3); },
-              Rgb{255, 240, 238}, 0.45f);
+    FillShape(
+        canvas, 0, 0, 64, 64,
+        [&](float x, float y) { return std::max(nail(x, y), std::hypot(x - 32, (y - 7) * 1.2f) - 12); },
+        Rgb{252, 236, 232}, 0.85f);
+    FillShape(
+        canvas, 0, 0, 64, 64, [&](float x, float y) { return std::max(nail(x, y), 55 - y); }, Rgb{253, 249, 242}, 1);
+    FillShape(
+        canvas, 0, 0, 64, 64, [&](float x, float y) { return std::max(nail(x, y), std::fabs(x - 25) - 3); },
+        Rgb{255, 240, 238}, 0.45f);
     return canvas;
 }
 
@@ -143,8 +149,10 @@ static Canvas DrawFloor()
                 c = MixColour(Rgb{62, 70, 84}, Rgb{92, 100, 114}, n);
             }
             int jx = x % 128, jy = y % 128;
-            if (jx == 0 || jy == 0) c = Rgb{34, 32, 36};
-            else if (jx == 1 || jy == 1) c = MixColour(c, Rgb{255, 255, 255}, 0.12f);
+            if (jx == 0 || jy == 0)
+                c = Rgb{34, 32, 36};
+            else if (jx == 1 || jy == 1)
+                c = MixColour(c, Rgb{255, 255, 255}, 0.12f);
             SetPixel(canvas, x, y, c);
         }
     return canvas;
@@ -201,7 +209,8 @@ static Canvas DrawSky()
     Canvas canvas = MakeCanvas(w, h, Rgb{0, 0, 0});
     for (int y = 0; y < h; y++) {
         float height = (float)y / (h - 1) * 2 - 1;  // -1 south .. 1 north
-        Rgb c = height < 0 ? MixColour(Rgb{26, 34, 62}, Rgb{4, 6, 12}, -height) : MixColour(Rgb{26, 34, 62}, Rgb{6, 8, 22}, height);
+        Rgb c = height < 0 ? MixColour(Rgb{26, 34, 62}, Rgb{4, 6, 12}, -height)
+                           : MixColour(Rgb{26, 34, 62}, Rgb{6, 8, 22}, height);
         for (int x = 0; x < w; x++) {
             float haze = TiledNoise(x, y, w, 8, 3, 51);
             SetPixel(canvas, x, y, MixColour(c, Rgb{46, 40, 80}, 0.35f * haze * (1 - std::fabs(height))));
@@ -215,7 +224,8 @@ static Canvas DrawSky()
         Rgb star = MixColour(Rgb{170, 190, 255}, Rgb{255, 240, 210}, RandomUnit(random));
         AddPixel(canvas, x, y, star, 0.25f + 0.75f * bright * bright);
         if (bright > 0.9f) {
-            for (int k = 0; k < 4; k++) AddPixel(canvas, (x + (k == 0) - (k == 1) + w) % w, y + (k == 2) - (k == 3), star, 0.35f);
+            for (int k = 0; k < 4; k++)
+                AddPixel(canvas, (x + (k == 0) - (k == 1) + w) % w, y + (k == 2) - (k == 3), star, 0.35f);
         }
     }
     return canvas;
@@ -257,7 +267,8 @@ static Canvas DrawLens()
             float core = std::exp(-d * d * 10), glow = 1.2f * std::exp(-d * 2.2f) * std::sqrt(Clamp01(1 - d));
             float rays = std::pow(std::fabs(std::cos(angle * 3)), 40.0f) * Clamp01(1 - d);
             float ring = 0.12f * std::exp(-std::pow((d - 0.72f) / 0.04f, 2.0f));
-            Rgb light = {255 * (core + 0.95f * glow + 0.6f * rays + ring), 255 * (core + 0.78f * glow + 0.55f * rays + ring),
+            Rgb light = {255 * (core + 0.95f * glow + 0.6f * rays + ring),
+                         255 * (core + 0.78f * glow + 0.55f * rays + ring),
                          255 * (core + 0.52f * glow + 0.5f * rays + 1.3f * ring)};
             SetPixel(canvas, x, y, light);
         }
@@ -282,9 +293,9 @@ static Canvas DrawSpotMask()
 const PicturePlan scene_pictures[] = {
     {"standard.bmp", 512, 256, PICTURE_BMP, 0, DrawStandard}, {"lens.bmp", 160, 160, PICTURE_BMP, 0, DrawLens},
     {"zs_mask.bmp", 256, 256, PICTURE_BMP8, 0, DrawSpotMask}, {"skin.bmp", 128, 128, PICTURE_BMP, 0, DrawSkin},
-    {"nail.bmp", 64, 64, PICTURE_BMP, 0, DrawNail},            {"inner.bmp", 16, 16, PICTURE_BMP, 0, DrawInner},
-    {"shade.bmp", 128, 128, PICTURE_BMP8, 0, DrawShade},       {"floor.bmp", 256, 256, PICTURE_BMP, 0, DrawFloor},
-    {"bezel.bmp", 64, 64, PICTURE_BMP, 0, DrawBezel},          {"frame.bmp", 128, 128, PICTURE_BMP, 0, DrawFrame},
-    {"glass.bmp", 128, 128, PICTURE_BMP, 0, DrawGlass},        {"sky.bmp", 1024, 256, PICTURE_BMP, 0, DrawSky},
+    {"nail.bmp", 64, 64, PICTURE_BMP, 0, DrawNail},           {"inner.bmp", 16, 16, PICTURE_BMP, 0, DrawInner},
+    {"shade.bmp", 128, 128, PICTURE_BMP8, 0, DrawShade},      {"floor.bmp", 256, 256, PICTURE_BMP, 0, DrawFloor},
+    {"bezel.bmp", 64, 64, PICTURE_BMP, 0, DrawBezel},         {"frame.bmp", 128, 128, PICTURE_BMP, 0, DrawFrame},
+    {"glass.bmp", 128, 128, PICTURE_BMP, 0, DrawGlass},       {"sky.bmp", 1024, 256, PICTURE_BMP, 0, DrawSky},
 };
 const int scene_picture_count = (int)(sizeof scene_pictures / sizeof scene_pictures[0]);
