@@ -13,7 +13,7 @@
 // next check, without fading.
 //
 // The sequence reaches the application only through an ExitHost: its clock, its
-// display, its message pump and input, and the music volume. The viewer hands it
+// display, its message pump and input, and the music volume. Start-up runs it over
 // the shell's own (a real run is paced by the display; a play run by the virtual
 // clock); tests and tools hand it their own.
 #pragma once
@@ -25,6 +25,7 @@
 enum {
     EXIT_TICKS_PER_TENTH = 5,  // t = ticks / 5
     EXIT_FADE_STEP = 2,        // the fade darkens by 2 per tick: 128 ticks to pass 255
+    EXIT_FRAME_MS = 10,        // a real run without vertical sync shows at most 100 frames a second
 };
 
 constexpr float EXIT_END_TIME = 320.0f;  // 32 seconds: reached only if the clock jumps
@@ -62,3 +63,9 @@ void AdvanceExitEmitters(Scene *scene, float t);
 // mem!" through the host and returns when the 512 x 256 capture cannot be had.
 // Slot 0 holds the capture afterwards, until ShutdownEngine.
 void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path, uint32_t *page);
+
+// The sequence as start-up runs it after the main menu: the hand scene and path
+// of engine3d/hand.h over screen_page, through the shell (GetTicks, Present,
+// PumpMessages, quit_flag, last_key, the music volume, VelqException). The page
+// keys (Page Up, Page Down, Home, End) are passed over: they neither fade nor end it.
+void RunExitSequence();

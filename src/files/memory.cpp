@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-void *MemAlloc(size_t size) { return malloc(size); }
+static int (*allocation_refused)(size_t size) = nullptr;
+
+void *MemAlloc(size_t size)
+{
+    if (allocation_refused && allocation_refused(size)) return nullptr;
+    return malloc(size);
+}
 
 void MemFree(void *pointer) { free(pointer); }
+
+void SetAllocationRefusal(int (*refuses)(size_t size)) { allocation_refused = refuses; }
 
 int StackHeapOpen(int) { return 1; }
 

@@ -7,7 +7,9 @@
 
 #include "engine3d/exit.h"
 #include "engine3d/pipeline.h"
+#include "engine3d/texture.h"
 #include "engine_fixtures.h"
+#include "files/memory.h"
 
 namespace {
 
@@ -178,6 +180,19 @@ TEST_F(ExitSequence, AClosedWindowEndsItAtOnceAndAClosedOneBeforeShowsNothing)
     Run();
     EXPECT_TRUE(host_record.frames.empty());
     EXPECT_TRUE(host_record.volumes.empty());
+}
+
+TEST_F(ExitSequence, WithoutItsCaptureItReportsOutOfMemAndShowsNothing)
+{
+    const uint32_t *standard = texture_table.slots[0].pixels;
+    SetAllocationRefusal(
+        [](size_t size) { return size == (size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4 ? 1 : 0; });
+    Run();
+    SetAllocationRefusal(nullptr);
+    EXPECT_EQ(host_record.fatal, std::vector<std::string>{"Out of mem!"});
+    EXPECT_TRUE(host_record.frames.empty());
+    EXPECT_TRUE(host_record.volumes.empty());
+    EXPECT_EQ(texture_table.slots[0].pixels, standard);  // slot 0 keeps what it held
 }
 
 }  // namespace

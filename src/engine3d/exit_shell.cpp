@@ -1,0 +1,46 @@
+// The exit sequence as start-up runs it: the hand loaded at start-up, over the
+// screen page, through the shell's clock, display, message pump and input, and
+// the music's volume.
+#include "engine3d/exit.h"
+#include "engine3d/hand.h"
+#include "platform/platform.h"
+#include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/globals.h"
+#include "shell/playrun.h"
+#include "shell/window.h"
+#include "sound/sound.h"
+
+// Win32 codes of the page keys: they turn pages in an article, and a reader still
+// paging when the magazine ends must not fade the scene by it.
+enum { KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34, KEY_END = 35, KEY_HOME = 36 };
+
+static int IsPageKey(int key) { return key >= KEY_PAGE_UP && key <= KEY_HOME; }
+
+static uint64_t frame_start_ms;
+
+// A real run is paced by the display: Present waits for the vertical blank. Where
+// it does not (no vertical sync: a virtual X server, some drivers), the pump waits
+// for input until EXIT_FRAME_MS have passed since the last frame began, instead of
+// drawing frames no one sees as fast as the processor allows; with vertical sync at
+// up to 100 Hz the wait is always over before it starts. A play run never waits:
+// its clock is virtual.
+static void PumpAndPace()
+{
+    uint64_t spent = PlatformMilliseconds() - frame_start_ms;
+    if (!play_run && spent < EXIT_FRAME_MS)
+        PumpMessagesWaitTimeout((int)(EXIT_FRAME_MS - spent));
+    else
+        PumpMessages();
+    if (IsPageKey(last_key)) last_key = 0;
+    frame_start_ms = PlatformMilliseconds();
+}
+
+static const ExitHost shell_host = {GetTicks,  Present,       PumpAndPace,    &quit_flag,
+                                    &last_key, &music_volume, SetMusicVolume, VelqException};
+
+void RunExitSequence()
+{
+    frame_start_ms = PlatformMilliseconds();
+    RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_page);
+}
