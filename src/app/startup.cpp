@@ -13,6 +13,9 @@
 #include "app/cmdline.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
+#include "engine3d/engine.h"
+#include "engine3d/hand.h"
+#include "engine3d/scene.h"
 #include "files/memory.h"
 #include "files/stream.h"
 #include "image/picture.h"
@@ -145,6 +148,31 @@ static void FreeScreenPictures()
     FreeBitmap(&pic_topbar);
 }
 
+// The 3D engine for frames of the screen's size; its failure report carries the
+// step that failed ("- can't init kv3d! code 3": no "lens.bmp").
+static char engine_failure[64];
+
+static int StartEngine()
+{
+    if (InitEngine(screen_width, screen_height)) return 1;
+    snprintf(engine_failure, sizeof engine_failure, "- can't init kv3d! code %i", engine_error);
+    return 0;
+}
+
+static const char *EngineFailureReason() { return EngineErrorText(engine_error); }
+
+// The loaders print their own line; the report's second line repeats it with the
+// file's name, since a windowed run shows no standard output.
+static char hand_reason[256];
+
+static const char *HandReason(const char *file)
+{
+    snprintf(hand_reason, sizeof hand_reason, "%s: %s", file, LastLoadProblem());
+    return hand_reason;
+}
+static const char *HandModelReason() { return HandReason("handp.p3d"); }
+static const char *HandPathReason() { return HandReason("handp.pkf"); }
+
 static int DetectPackedPixels()
 {
     DetectMMX();
@@ -270,7 +298,12 @@ static const StartupStep startup_steps[] = {
      .resource = 1,
      .failure = "- error allocating screen page!"},
     {.name = "clock digits", .start = LoadClockFont, .resource = 1, .failure = "- error loading clock-font!"},
-    // The 3D engine starts here (InitEngine; released by ShutdownEngine).
+    {.name = "3d engine",
+     .start = StartEngine,
+     .release = ShutdownEngine,
+     .resource = 1,
+     .failure = engine_failure,
+     .reason = EngineFailureReason},
     {.name = "screen pictures",
      .start = LoadScreenPictures,
      .release = FreeScreenPictures,
@@ -302,12 +335,24 @@ static const StartupStep startup_steps[] = {
      .failure = "- error loading sfx(back)! (samples have to be 8-bit mono wav)",
      .reason = BackSampleReason},
     {.name = "menu", .start = MeasureMenu, .resource = 1},
-    // The 3D hand loads here ("+ loading 3d", LoadScene and LoadCameraPath; released by FreeScene).
+    // The exit sequence's hand: a failure of either file ends start-up with a report.
+    {.name = "3d model",
+     .start = LoadHandModel,
+     .release = FreeHandScene,
+     .resource = 1,
+     .failure = "- 3d model not loaded!",
+     .reason = HandModelReason},
+    {.name = "3d animation",
+     .start = LoadHandPath,
+     .resource = 1,
+     .failure = "- 3d animation not loaded!",
+     .reason = HandPathReason},
     // After loading:
     {.name = "close splash", .start = CloseSplashWindow},
     {.name = "display", .start = OpenDisplay},  // the main window goes with the platform
     {.name = "music", .start = StartMusicStep, .release = StopMusic},
-    // The floating-point mode of the 3D engine is set here.
+    // No floating-point mode is set for the rest of the run: the 3D engine's work
+    // holds its own rounding-mode scope around each step.
     {.name = "main menu", .start = RunMainMenu},
     // The exit sequence runs here.
 };

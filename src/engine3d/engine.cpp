@@ -17,6 +17,21 @@ int16_t *zbuffer = nullptr;
 
 enum { GRADIENT_SIDE = 128 };
 
+const char *EngineErrorText(int code)
+{
+    switch (code) {
+    case ENGINE_OK: return "out of memory for the standard texture";
+    case ENGINE_ENV_MAP: return "out of memory for the screen-reflection map";
+    case ENGINE_SHADOW_SLOT: return "out of memory for the shadow map";
+    case ENGINE_FLARES: return "the flare sprite lens.bmp is missing or is no BMP picture";
+    case ENGINE_DEPTH_SHADOW: return "out of memory for the depth-shadow maps";
+    case ENGINE_ROUNDING: return "the floating-point rounding mode cannot be set";
+    case ENGINE_ZBUFFER: return "out of memory for the depth buffer";
+    case ENGINE_ZBUFFER_ALIGN: return "the depth buffer is not aligned";
+    }
+    return "unknown failure";
+}
+
 // Slot 0: "standard.bmp", or a 128 x 128 gradient with blue = 2 x column and
 // green = 2 x row when there is none. Its name stays empty.
 static int MakeStandardTexture()

@@ -17,6 +17,8 @@ enum EngineError {
 };
 
 extern int engine_error;
+// What an engine_error code means, for the line after the failure report.
+const char *EngineErrorText(int code);
 extern int engine_width, engine_height;  // the frame size InitEngine was given
 extern int16_t *zbuffer;                 // engine_width x engine_height depth values
 

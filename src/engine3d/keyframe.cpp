@@ -138,21 +138,14 @@ static int ReadFloats(Stream *stream, float *out, int count)
 static int ReadPathTrack(Stream *stream, PathTrack *track, int has_roll, const char *name)
 {
     uint32_t count = 0;
-    if (!ReadWords(stream, &count, 1)) {
-        printf("file too short! [%s]\n", name);
-        return 0;
-    }
+    if (!ReadWords(stream, &count, 1)) return ReportLoadProblem("file too short! [%s]\n", name);
     int32_t n = (int32_t)count;
-    if (n < 1 || n > PATH_MAX_KEYS) {
-        printf("bad key count! [%i]\n", (int)n);
-        return 0;
-    }
+    if (n < 1 || n > PATH_MAX_KEYS) return ReportLoadProblem("bad key count! [%i]\n", (int)n);
     track->count = n;
     int ok = ReadFloats(stream, track->value[PATH_X], n) && ReadFloats(stream, track->value[PATH_Y], n) &&
              ReadFloats(stream, track->value[PATH_Z], n) &&
              (!has_roll || ReadFloats(stream, track->value[PATH_ROLL], n)) && ReadFloats(stream, track->duration, n);
-    if (!ok) printf("file too short! [%s]\n", name);
-    return ok;
+    return ok || ReportLoadProblem("file too short! [%s]\n", name);
 }
 
 static void PreparePathTrack(PathTrack *track)
@@ -167,14 +160,17 @@ int LoadCameraPath(CameraPath *path, const char *name)
     RoundDownScope round_down;
     memset(path, 0, sizeof *path);
     char magic[5] = "TEST";
+    NoteLoadProblem("");
     Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return 0;
+    if (!stream) {
+        NoteLoadProblem("file not found");  // silent, as it always was
+        return 0;
+    }
     StreamRead(magic, 1, 4, stream);
     int second = strcmp(magic, "KVK2") == 0;
     if (!second && strcmp(magic, "KVKF") != 0) {
-        printf("bad type! [%s]\n", magic);
         StreamClose(stream);
-        return 0;
+        return ReportLoadProblem("bad type! [%s]\n", magic);
     }
     int ok = ReadPathTrack(stream, &path->position, 0, name) && ReadPathTrack(stream, &path->target, second, name);
     StreamClose(stream);

@@ -5,6 +5,7 @@
 #include "engine3d/scene.h"
 
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,11 +79,34 @@ static void *AllocZeroed(long long size)
     return block;
 }
 
-static int Refuse(const char *message)
+// ---- diagnostics ----------------------------------------------------------------------
+
+static void PrintDiagnostic(const char *line) { fputs(line, stdout); }
+
+void (*load_diagnostic_sink)(const char *line) = PrintDiagnostic;
+static char last_problem[160];
+
+int ReportLoadProblem(const char *format, ...)
 {
-    fputs(message, stdout);
+    char line[sizeof last_problem];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    NoteLoadProblem(line);
+    if (load_diagnostic_sink) load_diagnostic_sink(line);
     return 0;
 }
+
+void NoteLoadProblem(const char *line)
+{
+    snprintf(last_problem, sizeof last_problem, "%s", line);
+    last_problem[strcspn(last_problem, "\n")] = 0;
+}
+
+const char *LastLoadProblem() { return last_problem; }
+
+static int Refuse(const char *message) { return ReportLoadProblem("%s", message); }
 
 int ParentObject(const Scene *scene, int i)
 {
@@ -186,8 +210,7 @@ static int ReadMesh(SceneReader *reader, SceneObject *object, int version)
     if (!ReadWords(reader, counts, 2)) return Refuse("- file too short!\n");
     int32_t vertices = counts[0], faces = counts[1];
     if (vertices > MESH_MAX_VERTICES) {
-        printf("- too many vertexes! (over %i)\n", MESH_MAX_VERTICES);
-        return 0;
+        return ReportLoadProblem("- too many vertexes! (over %i)\n", MESH_MAX_VERTICES);
     }
     if (vertices < 0) return Refuse("- bad vertex count!\n");
     if (faces < 0) return Refuse("- bad face count!\n");
@@ -271,8 +294,7 @@ static int ReadEmitter(SceneReader *reader, SceneObject *object)
     ReadVec3(bytes + 20, &emitter->direction);
     if (emitter->count < 0) return Refuse("- bad particle count!\n");
     if (emitter->count > EMITTER_MAX_PARTICLES) {
-        printf("- too many particles! (over %i)\n", EMITTER_MAX_PARTICLES);
-        return 0;
+        return ReportLoadProblem("- too many particles! (over %i)\n", EMITTER_MAX_PARTICLES);
     }
     emitter->particles = (Particle *)AllocZeroed(emitter->count * (long long)sizeof(Particle));
     if (!emitter->particles) return Refuse("- problems with part[dat] (mem)!\n");
@@ -428,12 +450,10 @@ static int CheckTextureUses(const Scene *scene)
         for (int f = 0; f < mesh->face_count; f++) {
             const Face *face = &mesh->faces[f];
             if (!TextureServes(face->texture_slot, USE_PICTURE)) {
-                printf("- texture not usable! [%s]\n", face->texture);
-                return 0;
+                return ReportLoadProblem("- texture not usable! [%s]\n", face->texture);
             }
             if ((lit || (face->flags & FaceTwoMap)) && !TextureServes(face->map_slot, MapUseForFlags(face->flags))) {
-                printf("- map not usable! [%s]\n", face->map);
-                return 0;
+                return ReportLoadProblem("- map not usable! [%s]\n", face->map);
             }
         }
     }
@@ -475,8 +495,7 @@ static int ReadScene(SceneReader *reader, Scene *scene)
     }
     if (count < 0) return Refuse("- bad object count!\n");
     if (count > SCENE_MAX_OBJECTS) {
-        printf("- too many objects! (over %i)\n", SCENE_MAX_OBJECTS);
-        return 0;
+        return ReportLoadProblem("- too many objects! (over %i)\n", SCENE_MAX_OBJECTS);
     }
     if (header->marker != P3D_MARKER) {
         memset(header->reserved, 0, sizeof header->reserved);
@@ -489,6 +508,7 @@ int LoadScene(Scene *scene, const char *name)
 {
     RoundDownScope round_down;
     memset(scene, 0, sizeof *scene);
+    NoteLoadProblem("");
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) return Refuse("- file not found!\n");
     SceneReader reader = {stream, 0};

@@ -166,6 +166,17 @@ struct Scene {
 };
 
 int LoadScene(Scene *scene, const char *name);
+
+// The loaders' diagnostic lines (LoadScene, LoadCameraPath) go to standard output
+// unless a tool sets another sink (null: nowhere). LastLoadProblem is the last
+// load's problem either way, without its newline ("" after a clean load); it also
+// names a missing keyframe file, which its loader does not report.
+extern void (*load_diagnostic_sink)(const char *line);
+const char *LastLoadProblem();
+// Reports a problem line (printf-style) through the sink; returns 0.
+int ReportLoadProblem(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Keeps `line` as the last problem without reporting it.
+void NoteLoadProblem(const char *line);
 void FreeScene(Scene *scene);
 
 // The parent of object i, or -1 when it has none.

@@ -1,5 +1,5 @@
-// The resource sequence: pages, the four screen pictures (all tried before the
-// report), and the release of whatever was loaded.
+// The resource sequence: pages, the 3D engine, the four screen pictures (all tried
+// before the report), the exit scene, and the release of whatever was loaded.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,8 +12,32 @@
 #include "../shell/shell_fixture.h"
 #include "../viewer/fixtures.h"
 #include "app/startup.h"
+#include "engine3d/engine.h"
+#include "engine3d/hand.h"
+#include "engine3d/writer.h"
 #include "shell/globals.h"
 #include "sound/sound.h"
+
+// The exit scene's three files: the flare sprite, a one-triangle hand and a
+// camera path of one key per track.
+static bool WriteExitScene()
+{
+    Scene hand;
+    if (!BeginScene(&hand)) return false;
+    Mesh *mesh = AddMesh(&hand, 3, 1);
+    if (mesh) {
+        mesh->model[1] = Vec3{1, 0, 20};
+        mesh->model[2] = Vec3{0, 1, 20};
+        mesh->faces[0].vertex[1] = 1;
+        mesh->faces[0].vertex[2] = 2;
+        mesh->faces[0].flags = 1;
+    }
+    bool ok = mesh && SaveScene("handp.p3d", &hand);
+    FreeScene(&hand);
+    CameraPath path = {};
+    path.position.count = path.target.count = 1;
+    return ok && SaveCameraPath("handp.pkf", &path) && SaveLensSprite("lens.bmp");
+}
 
 static bool Solid(const char *file, int width, int height, uint32_t color)
 {
@@ -37,6 +61,7 @@ protected:
         mkdir("DATA", 0700);
         std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.ttf";
         ASSERT_EQ(system(copy.c_str()), 0);
+        ASSERT_TRUE(WriteExitScene());
     }
     void TearDown() override
     {
@@ -82,7 +107,15 @@ TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
     ASSERT_NE(work_page, nullptr);
     ASSERT_NE(back_page, nullptr);
     EXPECT_EQ(screen_page[640 * 480 - 1], 0u);  // pages start black
+    EXPECT_EQ(engine_width, 640);
+    EXPECT_EQ(hand_scene.header.object_count, 1);
+    EXPECT_EQ(hand_path.position.count, 1);
+    testing::internal::CaptureStdout();
     FreeResources();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("still textures"), std::string::npos) << printed;  // the hand gave its textures back
+    EXPECT_EQ(hand_scene.objects, nullptr);
+    EXPECT_EQ(zbuffer, nullptr);  // the engine is down
     EXPECT_EQ(screen_page, nullptr);
     EXPECT_EQ(work_page, nullptr);
     EXPECT_EQ(pic_full.pixels, nullptr);

@@ -2,7 +2,9 @@
 """Builds the small magazine the end-to-end walks run in: catalogue, two topics,
 articles of one to three pages with a link and a picture, screen pictures and
 clock digits (24-bit BMP files; the viewer reads a BMP under any picture name),
-fonts copied from DejaVu, three 8-bit mono WAV samples and a tiny looping MOD.
+fonts copied from DejaVu, three 8-bit mono WAV samples, a tiny looping MOD, and
+the exit scene: one triangle in front of the camera ("handp.p3d"), a camera path
+standing still ("handp.pkf") and a flare sprite ("lens.bmp").
 
 usage: make_magazine.py DIR
 """
@@ -46,6 +48,35 @@ def digit_pixel(x, y):
            or (cx == 5 and y <= 5 and "b" in on) or (cx == 5 and y >= 5 and "c" in on)
            or (cx == 1 and y <= 5 and "f" in on) or (cx == 1 and y >= 5 and "e" in on))
     return (230, 240, 200) if lit and 1 <= cx <= 5 else (10, 20, 30)
+
+
+def scene(path):
+    """A P3D scene (version 0x200) of one MODEL: a triangle 10 units ahead of a
+    camera at the origin, corners ordered so that it faces the camera, with the
+    standard texture (empty name) and plain flags."""
+    header = struct.pack("<4siiI3i", b"KV3D", 0x200, 1, 0x11223344, 0, 0, 0).ljust(256, b"\0")
+    no_parent = 0x42424242
+    obj = struct.pack("<iiI", 0, 0, no_parent).ljust(36, b"\0")
+    corners = [(-4.0, -3.0, 10.0), (4.0, -3.0, 10.0), (0.0, 4.0, 10.0)]
+    mesh = struct.pack("<ii", len(corners), 1) + b"".join(struct.pack("<3f", *c) for c in corners)
+    texels = struct.pack("<3f3f", 0.0, 120.0, 120.0, 0.0, 60.0, 120.0)  # rows, then columns
+    face = struct.pack("<3i", 0, 1, 2) + texels + b"\0" * 15 + b"\0" * 15 + struct.pack("<I", 1)
+    with open(path, "wb") as f:
+        f.write(header + obj + mesh + face)
+
+
+def camera_path(path):
+    """A "KVK2" camera path of one key per track: at the origin looking along +z."""
+    position = struct.pack("<i4f", 1, 0.0, 0.0, 0.0, 300.0)
+    target = struct.pack("<i5f", 1, 0.0, 0.0, 10.0, 0.0, 300.0)
+    with open(path, "wb") as f:
+        f.write(b"KVK2" + position + target)
+
+
+def glow_pixel(x, y):
+    d = (x - 16) ** 2 + (y - 16) ** 2
+    v = max(0, 255 - d * 255 // 256) // 2
+    return (v, v, v)
 
 
 def wav(path, samples, rate=22050):
@@ -130,6 +161,9 @@ def main():
     put("page.wav", lambda p: wav(p, tone(880, 0.25)))
     put("back.wav", lambda p: wav(p, tone(330, 0.15)))
     put("tune.mod", mod)
+    put("handp.p3d", scene)
+    put("handp.pkf", camera_path)
+    put("lens.bmp", lambda p: bmp(p, 32, 32, glow_pixel))
     fonts = {"verdana.TTF": "DejaVuSans.ttf", "verdanaB.TTF": "DejaVuSans-Bold.ttf",
              "verdanaI.TTF": "DejaVuSans-Oblique.ttf", "verdanaZ.TTF": "DejaVuSans-BoldOblique.ttf"}
     for name, source in fonts.items():

@@ -42,6 +42,9 @@ run sfx_page 1 "VELQ EXCEPTION: '- error loading sfx(page)! (samples have to be 
 run sfx_back 1 "VELQ EXCEPTION: '- error loading sfx(back)! (samples have to be 8-bit mono wav)'" on back.wav
 run font 1 "can't load font 'verdana' (bold=0, italic=0, file='verdana.TTF')!" off DATA/verdana.TTF
 run article 1 "VELQ EXCEPTION: 'Can't load KLU!'" off alpha.txt
+run lens 1 "VELQ EXCEPTION: '- can't init kv3d! code 3'" off lens.bmp
+run model 1 "VELQ EXCEPTION: '- 3d model not loaded!'" off handp.p3d
+run path 1 "VELQ EXCEPTION: '- 3d animation not loaded!'" off handp.pkf
 # Without sound the samples are neither loaded nor missed.
 run nosound 0 "" off art.wav page.wav back.wav
 
@@ -56,6 +59,9 @@ expect_line() {
 expect_line catalogue "'velq.cfg' was not found"
 expect_line sfx_page "'page.wav' was not found in the magazine folder"
 expect_line article "'alpha.txt' was not found"
+expect_line lens "the flare sprite lens.bmp is missing or is no BMP picture"
+expect_line model "handp.p3d: - file not found!"
+expect_line path "handp.pkf: file not found"
 
 # A catalogue that names no sample is told apart from a sample that is missing.
 cp -r "$WORK/base" "$WORK/nosamples"
@@ -88,6 +94,17 @@ if [ $status != 1 ] || ! grep -q "JPEG" "$WORK/order.err" ||
    ! grep -qF "VELQ EXCEPTION: '- bitmaps not loaded!'" "$WORK/order.err"; then
     echo "FAIL order: status $status, standard error:"; cat "$WORK/order.err"; failures=$((failures + 1))
 fi
+
+# A damaged scene is refused with the loader's reason, and nothing of it stays behind.
+mag="$WORK/damaged_scene"
+cp -r "$WORK/base" "$mag"
+head -c 300 "$WORK/base/handp.p3d" >"$mag/handp.p3d"
+"$BUILD/velq" --data "$mag" --nosound --play "quit" >"$WORK/damaged_scene.out" 2>"$WORK/damaged_scene.err"
+status=$?
+if [ $status != 1 ] || ! grep -qF "VELQ EXCEPTION: '- 3d model not loaded!'" "$WORK/damaged_scene.err"; then
+    echo "FAIL damaged_scene: status $status, standard error:"; cat "$WORK/damaged_scene.err"; failures=$((failures + 1))
+fi
+expect_line damaged_scene "handp.p3d: - file too short!"
 
 [ $failures = 0 ] && echo "start-up failures: all checks passed"
 exit $failures

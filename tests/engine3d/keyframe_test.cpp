@@ -210,7 +210,8 @@ TEST_F(PathFile, DamagedFilesAreRefusedAndLeaveThePathEmpty)
     EXPECT_EQ(Load(Bytes{'K', 'V'}).printed, "bad type! [KVST]\n");  // what is left of "TEST"
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadCameraPath(&path, "absent.pkf"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // silent
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // silent, but the reason is kept
+    EXPECT_STREQ(LastLoadProblem(), "file not found");
 }
 
 }  // namespace

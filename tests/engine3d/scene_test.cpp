@@ -53,6 +53,7 @@ enum { OBJECT_AT = P3D_HEADER_SIZE, MESH_AT = OBJECT_AT + 36, FACES_AT = MESH_AT
 
 struct SceneTest : EngineDir {
     Scene scene = {};
+    void (*old_sink)(const char *) = load_diagnostic_sink;
     void TearDown() override
     {
         FreeScene(&scene);
@@ -64,6 +65,7 @@ struct SceneTest : EngineDir {
         LoadResult r = LoadSceneBytes(&scene, bytes);
         EXPECT_EQ(r.ok, 0);
         EXPECT_EQ(r.printed, line);
+        EXPECT_EQ(std::string(LastLoadProblem()) + "\n", line);
         EXPECT_EQ(scene.header.object_count, 0);
         EXPECT_EQ(scene.objects, nullptr);
     }
@@ -109,6 +111,26 @@ TEST_F(SceneTest, OnlyTheTwoVersionsAreRead)
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadScene(&scene, "absent.p3d"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "- file not found!\n");
+}
+
+// A tool takes the lines for itself: nothing is printed, the last one is kept,
+// and a clean load forgets it.
+TEST_F(SceneTest, TheDiagnosticSinkCanBeReplaced)
+{
+    static std::string taken;
+    load_diagnostic_sink = [](const char *line) { taken += line; };
+    Bytes cut = TriangleScene();
+    cut.resize(cut.size() - 10);
+    LoadResult r = LoadSceneBytes(&scene, cut);
+    load_diagnostic_sink = nullptr;
+    LoadResult quiet = LoadSceneBytes(&scene, Bytes(2, 'x'));
+    load_diagnostic_sink = old_sink;
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(taken, "- file too short!\n");
+    EXPECT_EQ(quiet.printed, "");
+    EXPECT_STREQ(LastLoadProblem(), "- no P3D-File!");
+    ASSERT_EQ(LoadSceneBytes(&scene, TriangleScene()).ok, 1);
+    EXPECT_STREQ(LastLoadProblem(), "");
 }
 
 // The link word: with 0x4242 in its high half the object has its keys and the low

@@ -28,6 +28,15 @@ for p in _full.jpg:640:480 _help1.jpg:640:80 _help2.jpg:640:80 _topbar.jpg:640:2
 done
 wav sound/a.wav; wav sound/p.wav; printf 'not a module but present' > sound/m.mod
 printf 'not a wave file' > sound/b.wav
+# The exit scene as the end-to-end magazine has it, with its camera path damaged.
+"${PYTHON:-python3}" - "$VELQ_SOURCE/tests/e2e" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import make_magazine as m
+m.scene("handp.p3d")
+m.bmp("lens.bmp", 32, 32, m.glow_pixel)
+PY
+printf 'KVKX' > handp.pkf
 
 printf '%s\r\n' \
   'topic t1 Planted faults' \
@@ -57,6 +66,7 @@ status=0
 cat > expected.txt <<'EXPECTED'
 velq.cfg:2:1: error: Topic index not found! (the topic has no articles)
 velq.cfg:10:1: error: - error loading sfx(back)! (samples have to be 8-bit mono wav) ('sound\b.wav' is missing or not a WAV file)
+handp.pkf:1:1: error: - 3d animation not loaded! (bad type! [KVKX])
 bad.txt:2:4: error: unknown tag 'bolt'!
 bad.txt:3:17: error: Unfinished link!
 bad.txt:4:5: error: </link> without <link>!

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue_scan.h"
+#include "exit_scene.h"
 #include "files/memory.h"
 #include "files/names.h"
 #include "files/stream.h"
@@ -172,6 +173,7 @@ int LintMagazine()
     CheckTopics();
     CheckSoundRecords();
     CheckScreenResources();
+    CheckExitScene();
     CheckArticles();
     FreeCatalogueScan(&scan);
     return 1;
