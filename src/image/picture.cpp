@@ -13,7 +13,7 @@
 #include "files/memory.h"
 #include "files/stream.h"
 
-static char picture_failure[200];
+static char picture_failure[256];
 
 const char *PictureFailure() { return picture_failure; }
 
@@ -28,18 +28,39 @@ static void FailPicture(const char *name, const char *reason)
 }
 
 // ---- BMP ----------------------------------------------------------------------------
+//
+// A BMP file: a 14-byte file header ("BM", file size, reserved, offset of the pixel
+// rows), then an information header whose first 4 bytes give its size: 12 (the core
+// header: 16-bit sides, palette entries of 3 bytes), 40 (the common header), 52 or 56
+// (with colour masks), 108 (V4) or 124 (V5); the colour masks of a BITFIELDS file
+// follow a 40-byte header and lie inside the longer ones, at file byte 54 either way.
+// Then the palette (entries blue, green, red, and a fourth byte except in the core
+// form), then the rows, each padded to a multiple of 4 bytes, bottom row first unless
+// the height is negative. VELQ reads uncompressed 8-bit (paletted), 24-bit and
+// 32-bit (BI_RGB or BITFIELDS) pictures and refuses everything else by name.
 
 enum {
-    BMP_SIZE_OFFSET = 18,    // width, then height: 32-bit little-endian
-    BMP_DEPTH_OFFSET = 28,   // bits per pixel (low byte)
-    BMP_DATA_24 = 54,        // pixel rows of a 24-bit file
-    BMP_DATA_8 = 54 + 1024,  // pixel rows of an 8-bit file, after its 256-entry palette
+    BMP_FILE_HEADER = 14,
+    BMP_CORE_HEADER = 12,
+    BMP_INFO_HEADER = 40,
+    BMP_LARGEST_HEADER = 124,               // V5
+    BMP_MASKS_OFFSET = BMP_FILE_HEADER + 40,  // red, green, blue masks of BITFIELDS
+    BMP_RGB = 0,                            // compression: none
+    BMP_RLE8 = 1,
+    BMP_RLE4 = 2,
+    BMP_BITFIELDS = 3,
+    BMP_HOLDS_JPEG = 4,
+    BMP_HOLDS_PNG = 5,
 };
 
 struct BmpHeader {
-    int width, height;
-    int depth;       // low byte of the bits-per-pixel field
-    long long size;  // bytes in the stream
+    int width, height;  // both 1..BMP_MAX_SIDE
+    int top_down;       // rows stored top row first (a negative height in the file)
+    int depth;          // 8, 24 or 32
+    int data_offset;    // where the first stored row starts
+    uint32_t masks[3];  // red, green, blue bits of a 32-bit pixel
+    uint32_t palette[256];  // 0x00RRGGBB; entries the file does not hold are black
+    long long size;     // bytes in the stream
 };
 
 static int32_t LittleInt(const uint8_t *p)
@@ -47,35 +68,157 @@ static int32_t LittleInt(const uint8_t *p)
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
 }
 
-// Reads the fields the loaders use; 0 unless the file starts with "BM" and both
-// sides are 1..BMP_MAX_SIDE (bottom-up rows only: a negative height is refused).
-static int ReadBmpHeader(Stream *stream, BmpHeader *header)
+static int LittleShort(const uint8_t *p) { return p[0] | p[1] << 8; }
+
+// Why the last ReadBmpHeader call refused its file (follows the file's name),
+// and whether that file started with "BM".
+static char bmp_refusal[120];
+static int bmp_signature_seen;
+
+static int RefuseBmp(const char *format, long long value = 0)
 {
-    uint8_t bytes[BMP_DEPTH_OFFSET + 1];
-    if (StreamRead(bytes, 1, (int)sizeof bytes, stream) != (int)sizeof bytes) return 0;
-    if (bytes[0] != 'B' || bytes[1] != 'M') return 0;
-    header->width = LittleInt(bytes + BMP_SIZE_OFFSET);
-    header->height = LittleInt(bytes + BMP_SIZE_OFFSET + 4);
-    header->depth = bytes[BMP_DEPTH_OFFSET];
-    if (header->width <= 0 || header->height <= 0 || header->width > BMP_MAX_SIDE || header->height > BMP_MAX_SIDE)
-        return 0;
-    StreamSeek(stream, 0, 2);
-    header->size = StreamTell(stream);
+    snprintf(bmp_refusal, sizeof bmp_refusal, format, value);
+    return 0;
+}
+
+// A colour mask must be one run of set bits.
+static int IsContiguousMask(uint32_t mask)
+{
+    if (mask == 0) return 0;
+    while (!(mask & 1)) mask >>= 1;
+    return (mask & (mask + 1)) == 0;
+}
+
+// The three 32-bit masks: the standard ones for BI_RGB, the file's for BITFIELDS
+// (each one run of bits, no two sharing a bit).
+static int ReadBmpMasks(const uint8_t *bytes, int compression, BmpHeader *header)
+{
+    const uint32_t standard[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    for (int c = 0; c < 3; c++)
+        header->masks[c] = compression == BMP_BITFIELDS ? (uint32_t)LittleInt(bytes + BMP_MASKS_OFFSET + 4 * c) : standard[c];
+    const uint32_t *m = header->masks;
+    if (!IsContiguousMask(m[0]) || !IsContiguousMask(m[1]) || !IsContiguousMask(m[2]) || (m[0] & m[1]) ||
+        (m[0] & m[2]) || (m[1] & m[2]))
+        return RefuseBmp("has colour masks VELQ cannot read (each must be one run of bits, apart from the others)");
     return 1;
 }
 
-// Reads the pixel rows that follow the header and closes the stream. Stored rows
-// are `bytes_per_pixel` x width bytes padded to a multiple of 4, bottom row
-// first; `convert(out row, stored row)` turns one into a result row (top row
-// first). The last stored row may lack its padding (nothing follows it), so only
-// its pixel bytes are required. Null when the stream is shorter than its rows.
-template <typename Pixel, typename Convert>
-static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_offset, int bytes_per_pixel, int *width,
-                            int *height, Convert convert)
+// Depth and compression: uncompressed 8-, 24- and 32-bit, and BITFIELDS at 32 bits.
+static int CheckBmpForm(int depth, int compression)
 {
-    int row_bytes = header->width * bytes_per_pixel;
+    if (compression == BMP_RLE8 || compression == BMP_RLE4)
+        return RefuseBmp("is an RLE-compressed BMP, which VELQ does not read (save it uncompressed)");
+    if (compression == BMP_HOLDS_JPEG || compression == BMP_HOLDS_PNG)
+        return RefuseBmp("is a BMP that holds a JPEG or PNG picture, which VELQ does not read");
+    if (compression != BMP_RGB && compression != BMP_BITFIELDS)
+        return RefuseBmp("is a BMP of unknown compression %lld", compression);
+    if (depth != 8 && depth != 24 && depth != 32)
+        return RefuseBmp("is a %lld-bit BMP: VELQ reads 8-bit (paletted), 24-bit and 32-bit pictures", depth);
+    if (compression == BMP_BITFIELDS && depth != 32)
+        return RefuseBmp("is a %lld-bit BMP with colour masks: VELQ reads masks only in 32-bit pictures", depth);
+    return 1;
+}
+
+// Reads the palette of `entries` entries of `entry_size` bytes at `offset`; the
+// rest of the 256 stay black.
+static int ReadBmpPalette(Stream *stream, long long offset, int entries, int entry_size, BmpHeader *header)
+{
+    memset(header->palette, 0, sizeof header->palette);
+    if (offset + (long long)entries * entry_size > header->size)
+        return RefuseBmp("is shorter than its palette");
+    uint8_t bytes[256 * 4];
+    StreamSeek(stream, (int)offset, 0);
+    if (StreamRead(bytes, 1, entries * entry_size, stream) != entries * entry_size)
+        return RefuseBmp("is shorter than its palette");
+    for (int i = 0; i < entries; i++) {
+        const uint8_t *e = bytes + i * entry_size;  // blue, green, red
+        header->palette[i] = (uint32_t)e[0] | (uint32_t)e[1] << 8 | (uint32_t)e[2] << 16;
+    }
+    return 1;
+}
+
+// Reads and checks everything the loaders use; 0 (with bmp_refusal saying why)
+// unless the file is a BMP of a form VELQ reads with sides 1..BMP_MAX_SIDE.
+static int ReadBmpHeader(Stream *stream, BmpHeader *header)
+{
+    StreamSeek(stream, 0, 2);
+    header->size = StreamTell(stream);
+    StreamSeek(stream, 0, 0);
+    uint8_t bytes[BMP_FILE_HEADER + BMP_LARGEST_HEADER];
+    memset(bytes, 0, sizeof bytes);
+    int got = StreamRead(bytes, 1, (int)sizeof bytes, stream);
+    bmp_signature_seen = got >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (!bmp_signature_seen) return RefuseBmp("is not a BMP picture (it does not start with \"BM\")");
+    int info_size = LittleInt(bytes + BMP_FILE_HEADER);
+    int core = info_size == BMP_CORE_HEADER;
+    if (!core && info_size != BMP_INFO_HEADER && info_size != 52 && info_size != 56 && info_size != 108 &&
+        info_size != BMP_LARGEST_HEADER)
+        return RefuseBmp("is a BMP with an information header of %lld bytes, which VELQ does not know", info_size);
+    int headers_end = BMP_FILE_HEADER + info_size;
+    if (got < headers_end) return RefuseBmp("is shorter than its header");
+
+    long long width, height;
+    int depth, compression = BMP_RGB, entries = 0;
+    if (core) {
+        width = LittleShort(bytes + 18);
+        height = LittleShort(bytes + 20);
+        depth = LittleShort(bytes + 24);
+    } else {
+        width = LittleInt(bytes + 18);
+        height = LittleInt(bytes + 22);
+        depth = LittleShort(bytes + 28);
+        compression = LittleInt(bytes + 30);
+        entries = LittleInt(bytes + 46);
+    }
+    if (!CheckBmpForm(depth, compression)) return 0;
+    header->top_down = height < 0;
+    if (height < 0) height = -height;
+    if (width < 1 || height < 1 || width > BMP_MAX_SIDE || height > BMP_MAX_SIDE)
+        return RefuseBmp("has sides outside 1..16384 pixels");
+    header->width = (int)width;
+    header->height = (int)height;
+    header->depth = depth;
+
+    // The masks of a BITFIELDS file with a 40-byte header follow it.
+    long long after_headers = headers_end;
+    if (compression == BMP_BITFIELDS && info_size == BMP_INFO_HEADER) {
+        after_headers += 12;
+        if (got < after_headers) return RefuseBmp("is shorter than its colour masks");
+    }
+    if (depth == 32 && !ReadBmpMasks(bytes, compression, header)) return 0;
+
+    // A data offset of 0 means "right after the headers and the palette".
+    long long data_offset = (uint32_t)LittleInt(bytes + 10);
+    if (depth == 8) {
+        int entry_size = core ? 3 : 4;
+        if (entries < 0 || entries > 256) return RefuseBmp("has a palette of %lld colours (at most 256)", entries);
+        if (entries == 0) entries = 256;
+        // Writers that leave the count at 0 and store fewer entries say so
+        // through the data offset: only the entries before it are palette.
+        if (data_offset >= after_headers && data_offset < after_headers + (long long)entries * entry_size)
+            entries = (int)((data_offset - after_headers) / entry_size);
+        if (entries == 0) return RefuseBmp("is an 8-bit BMP without a palette");
+        if (!ReadBmpPalette(stream, after_headers, entries, entry_size, header)) return 0;
+        after_headers += (long long)entries * entry_size;
+    }
+    if (data_offset == 0) data_offset = after_headers;
+    if (data_offset < after_headers) return RefuseBmp("has its pixel rows at byte %lld, inside its header", data_offset);
+    if (data_offset > header->size) return RefuseBmp("is shorter than its pixel rows");
+    header->data_offset = (int)data_offset;
+    return 1;
+}
+
+// Reads the pixel rows and closes the stream. Stored rows are depth x width bits
+// padded to a multiple of 4 bytes; `convert(out row, stored row)` turns one into
+// a result row (top row first). The last stored row may lack its padding (nothing
+// follows it), so only its pixel bytes are required. Null when the stream is
+// shorter than its rows or there is no memory for them.
+template <typename Pixel, typename Convert>
+static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int *width, int *height, Convert convert)
+{
+    int row_bytes = header->width * (header->depth / 8);
     int stride = (row_bytes + 3) & ~3;
-    long long needed = data_offset + (long long)stride * (header->height - 1) + row_bytes;
+    long long needed = header->data_offset + (long long)stride * (header->height - 1) + row_bytes;
     Pixel *out = nullptr;
     uint8_t *row = nullptr;
     if (header->size >= needed) {
@@ -83,10 +226,11 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_of
         row = (uint8_t *)MemAlloc((size_t)stride);
     }
     int ok = out && row;
-    StreamSeek(stream, data_offset, 0);
-    for (int y = header->height - 1; y >= 0 && ok; y--) {
-        int wanted = y > 0 ? stride : row_bytes;
+    StreamSeek(stream, header->data_offset, 0);
+    for (int stored = 0; stored < header->height && ok; stored++) {
+        int wanted = stored < header->height - 1 ? stride : row_bytes;
         ok = StreamRead(row, 1, wanted, stream) == wanted;
+        int y = header->top_down ? stored : header->height - 1 - stored;
         if (ok) convert(out + (size_t)y * header->width, row);
     }
     MemFree(row);
@@ -104,6 +248,7 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int data_of
 // Opens a BMP and reads its checked header; null (stream closed) on any failure.
 static Stream *OpenBmp(const char *name, BmpHeader *header)
 {
+    bmp_signature_seen = 0;
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) {
         FailPicture(name, nullptr);
@@ -111,7 +256,7 @@ static Stream *OpenBmp(const char *name, BmpHeader *header)
     }
     if (!ReadBmpHeader(stream, header)) {
         StreamClose(stream);
-        FailPicture(name, "is not a BMP picture VELQ reads (damaged header, or sides outside 1..16384)");
+        FailPicture(name, bmp_refusal);
         return nullptr;
     }
     return stream;
@@ -124,20 +269,55 @@ static void FailBmpRows(const char *name)
     FailPicture(name, "is shorter than its pixel rows, or too large for memory");
 }
 
+// One channel of a 32-bit pixel scaled to 8 bits: a wider channel keeps its top
+// 8 bits, a narrower one is stretched so that its largest value becomes 255.
+static uint32_t MaskedChannel(uint32_t pixel, uint32_t mask)
+{
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) bits++;
+    uint32_t value = (pixel & mask) >> shift;
+    if (bits >= 8) return value >> (bits - 8);
+    return (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+}
+
+// One stored row to 0x00RRGGBB pixels.
+static void ConvertBmpRow(const BmpHeader *header, uint32_t *out, const uint8_t *in)
+{
+    int w = header->width;
+    if (header->depth == 8) {
+        for (int x = 0; x < w; x++) out[x] = header->palette[in[x]];
+    } else if (header->depth == 24) {
+        for (int x = 0; x < w; x++, in += 3)  // blue, green, red
+            out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
+    } else {
+        const uint32_t *m = header->masks;
+        for (int x = 0; x < w; x++, in += 4) {
+            uint32_t p = (uint32_t)LittleInt(in);
+            out[x] = MaskedChannel(p, m[0]) << 16 | MaskedChannel(p, m[1]) << 8 | MaskedChannel(p, m[2]);
+        }
+    }
+}
+
 uint32_t *LoadBMP(const char *name, int *width, int *height)
 {
     BmpHeader header;
     Stream *stream = OpenBmp(name, &header);
     if (!stream) return nullptr;
-    int w = header.width;
-    uint32_t *pixels =
-        ReadBmpPixels<uint32_t>(stream, &header, BMP_DATA_24, 3, width, height, [w](uint32_t *out, const uint8_t *in) {
-            // blue, green, red -> 0x00RRGGBB
-            for (int x = 0; x < w; x++, in += 3)
-                out[x] = (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16;
-        });
+    const BmpHeader *h = &header;
+    uint32_t *pixels = ReadBmpPixels<uint32_t>(stream, &header, width, height,
+                                               [h](uint32_t *out, const uint8_t *in) { ConvertBmpRow(h, out, in); });
     if (!pixels) FailBmpRows(name);
     return pixels;
+}
+
+int BmpPixelDepth(const char *name)
+{
+    BmpHeader header;
+    Stream *stream = OpenBmp(name, &header);
+    if (!stream) return 0;
+    StreamClose(stream);
+    return header.depth;
 }
 
 uint8_t *LoadBMP8(const char *name, int *width, int *height)
@@ -150,7 +330,7 @@ uint8_t *LoadBMP8(const char *name, int *width, int *height)
         return (uint8_t *)LoadBMP(name, width, height);
     }
     int w = header.width;
-    uint8_t *indices = ReadBmpPixels<uint8_t>(stream, &header, BMP_DATA_8, 1, width, height,
+    uint8_t *indices = ReadBmpPixels<uint8_t>(stream, &header, width, height,
                                               [w](uint8_t *out, const uint8_t *in) { memcpy(out, in, (size_t)w); });
     if (!indices) FailBmpRows(name);
     return indices;
@@ -295,11 +475,19 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
 
 // ---- either ---------------------------------------------------------------------------
 
+// A file that starts with "BM" is a BMP whatever its name: when VELQ refuses
+// it, the BMP's reason is kept, not the JPEG reader's "cannot be decoded".
 bitmap_t LoadPicture(const char *name)
 {
     bitmap_t picture = {nullptr, 0, 0};
     picture.pixels = LoadBMP(name, &picture.width, &picture.height);
-    if (!picture.pixels) picture.pixels = LoadJPEG(name, &picture.width, &picture.height);
+    if (!picture.pixels) {
+        char bmp_failure[sizeof picture_failure];
+        int was_bmp = bmp_signature_seen;
+        memcpy(bmp_failure, picture_failure, sizeof bmp_failure);
+        picture.pixels = LoadJPEG(name, &picture.width, &picture.height);
+        if (!picture.pixels && was_bmp) memcpy(picture_failure, bmp_failure, sizeof picture_failure);
+    }
     if (!picture.pixels) picture.width = picture.height = 0;
     return picture;
 }

@@ -1,4 +1,5 @@
-// Picture loaders: BMP rows and padding, refused headers, 8-bit indices,
+// Picture loaders: BMP rows and padding, refused headers, 8-bit indices, the BMP
+// forms of every header version, depth and row order, and the forms refused,
 // nearest-neighbour resizing, JPEG colour/gray/CMYK/corrupt, and JPEG entries of
 // the archive (stored decodes in place, packed fails).
 #include "image/picture.h"
@@ -188,20 +189,19 @@ TEST_F(PictureTest, BadFilesAreRefusedByEveryBmpLoader)
     struct Case {
         const char *what;
         Bytes bytes;
-        bool eight_bit_only = false;  // LoadBMP reads any file as 24-bit from offset 54
     } cases[] = {
         {"lower-case bm", lower},
         {"zero width", with(good, 18, 0)},
         {"zero height", with(good, 22, 0)},
         {"negative width", with(good, 18, (uint32_t)-4)},
-        {"negative (top-down) height", with(good, 22, (uint32_t)-4)},
+        {"top-down height over the limit", with(good, 22, (uint32_t)-(BMP_MAX_SIDE + 1))},
         {"width over the limit", with(good, 18, BMP_MAX_SIDE + 1)},
         {"huge sides in a tiny file", with(with(good, 18, BMP_MAX_SIDE), 22, BMP_MAX_SIDE)},
         {"one byte short of its rows", short_rows},
         {"header only", Bytes(good.begin(), good.begin() + 54)},
         {"shorter than a header", Bytes(good.begin(), good.begin() + 20)},
         {"empty", Bytes()},
-        {"8-bit, rows missing", Bytes(), true},
+        {"8-bit, rows missing", Bytes()},
     };
     cases[11].bytes = MakeBmp(4, 4, 8, Pattern);
     cases[11].bytes.resize(1078 + 8);
@@ -209,10 +209,8 @@ TEST_F(PictureTest, BadFilesAreRefusedByEveryBmpLoader)
         SCOPED_TRACE(c.what);
         Write("bad.bmp", c.bytes);
         int w = -1, h = -1;
-        if (!c.eight_bit_only) {
-            EXPECT_EQ(LoadBMP("bad.bmp", &w, &h), nullptr);
-            EXPECT_EQ(LoadBMPScaled("bad.bmp", 2, 2), nullptr);
-        }
+        EXPECT_EQ(LoadBMP("bad.bmp", &w, &h), nullptr);
+        EXPECT_EQ(LoadBMPScaled("bad.bmp", 2, 2), nullptr);
         EXPECT_EQ(LoadBMP8("bad.bmp", &w, &h), nullptr);
         EXPECT_EQ(LoadBMP8Scaled("bad.bmp", 2, 2), nullptr);
         EXPECT_EQ(w, -1);
@@ -243,6 +241,235 @@ TEST_F(PictureTest, Bmp8IndicesAnd24BitFallback)
     EXPECT_EQ(w, 3);
     for (int i = 0; i < 6; i++) EXPECT_EQ(p[i], Pattern(i % 3, i / 3));
     MemFree(p);
+}
+
+// ---- BMP forms as authors' tools write them -------------------------------------
+
+// How a test BMP is laid out: its information header's size (12 core, 40, 108 V4,
+// 124 V5), depth, row order, compression, colour masks, palette and data offset.
+struct BmpForm {
+    int header = 40;
+    int depth = 24;
+    bool top_down = false;
+    int compression = 0;
+    uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    int colours = 0;        // the palette's colour-count field (0: 256 for 8-bit)
+    int palette = -1;       // entries written (-1: as many as the count says, none above 8 bits)
+    int gap = 0;            // bytes between the palette and the rows
+    int data_offset = -1;   // the offset field (-1: where the rows really start)
+};
+
+// Palette entry i of the test pictures, and the index of pixel (x, y).
+uint32_t PaletteColour(int i) { return (uint32_t)((i * 37 + 5) % 256 << 16 | (255 - i) << 8 | (i * 11) % 256); }
+int PaletteIndex(int x, int y, int entries) { return (x * 7 + y * 3) % entries; }
+
+// The picture a form should load as: the pattern, or its palette colours.
+uint32_t FormPixel(const BmpForm &f, int x, int y)
+{
+    if (f.depth != 8) return Pattern(x, y);
+    int entries = f.palette >= 0 ? f.palette : f.colours ? f.colours : 256;
+    return PaletteColour(PaletteIndex(x, y, entries));
+}
+
+// One channel value placed in a mask: the 8-bit value's top bits when the mask is
+// narrower, the value in the mask's top 8 bits when it is wider.
+uint32_t PutChannel(uint32_t value8, uint32_t mask)
+{
+    int shift = __builtin_ctz(mask), bits = __builtin_popcount(mask);
+    uint32_t v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
+    return v << shift;
+}
+
+Bytes MakeBmpForm(const BmpForm &f, int width, int height)
+{
+    bool core = f.header == 12;
+    int entry = core ? 3 : 4;
+    int entries = f.palette >= 0 ? f.palette : f.depth > 8 ? 0 : f.colours ? f.colours : 256;
+    int masks_after = f.compression == 3 && f.header == 40 ? 12 : 0;
+    int data = 14 + f.header + masks_after + entries * entry + f.gap;
+    Bytes b(data, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutWord(b, 10, f.data_offset >= 0 ? (uint32_t)f.data_offset : (uint32_t)data);
+    PutWord(b, 14, (uint32_t)f.header);
+    if (core) {
+        b[18] = (uint8_t)width, b[19] = (uint8_t)(width >> 8);
+        b[20] = (uint8_t)height, b[21] = (uint8_t)(height >> 8);
+        b[22] = 1;
+        b[24] = (uint8_t)f.depth;
+    } else {
+        PutWord(b, 18, (uint32_t)width);
+        PutWord(b, 22, (uint32_t)(f.top_down ? -height : height));
+        b[26] = 1;
+        b[28] = (uint8_t)f.depth;
+        PutWord(b, 30, (uint32_t)f.compression);
+        PutWord(b, 46, (uint32_t)f.colours);
+        if (f.compression == 3)
+            for (int c = 0; c < 3; c++) PutWord(b, 54 + 4 * c, f.masks[c]);
+    }
+    for (int i = 0; i < entries; i++) {
+        uint32_t c = PaletteColour(i);
+        uint8_t *e = &b[14 + f.header + masks_after + i * entry];
+        e[0] = (uint8_t)c, e[1] = (uint8_t)(c >> 8), e[2] = (uint8_t)(c >> 16);
+        if (!core) e[3] = 0x5A;  // the reserved byte, never read
+    }
+    for (int i = 0; i < f.gap; i++) b[data - f.gap + i] = 0x99;
+    int bytes_per_pixel = f.depth / 8 > 0 ? f.depth / 8 : 1;
+    int row = width * bytes_per_pixel, stride = (row + 3) & ~3;
+    for (int stored = 0; stored < height; stored++) {
+        int y = f.top_down ? stored : height - 1 - stored;
+        for (int x = 0; x < width; x++) {
+            uint32_t p = Pattern(x, y);
+            if (f.depth == 8) {
+                b.push_back((uint8_t)PaletteIndex(x, y, entries ? entries : 256));
+            } else if (f.depth == 24) {
+                b.insert(b.end(), {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16)});
+            } else {
+                uint32_t v = 0xAB000000u;  // a fourth byte the loaders must ignore
+                if (f.compression == 3)
+                    v = PutChannel(p >> 16 & 255, f.masks[0]) | PutChannel(p >> 8 & 255, f.masks[1]) |
+                        PutChannel(p & 255, f.masks[2]);
+                else
+                    v |= p;
+                b.insert(b.end(), {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)});
+            }
+        }
+        for (int i = row; i < stride; i++) b.push_back(0xEE);
+    }
+    return b;
+}
+
+TEST_F(PictureTest, BmpFormsOfEveryHeaderDepthAndRowOrder)
+{
+    BmpForm core24, core8, v3_24, v3_top, v3_pal24, v3_8, v3_16colours, v3_8top, v3_32, v3_fields, v4_24, v4_fields,
+        v5_24, v5_8, v5_32top, v5_offset0, v5_gap;
+    core24.header = core8.header = 12;
+    core8.depth = v3_8.depth = v3_16colours.depth = v3_8top.depth = v5_8.depth = 8;
+    v3_top.top_down = v3_8top.top_down = v5_32top.top_down = true;
+    v3_pal24.colours = 16;  // a 24-bit picture with a palette before its rows
+    v3_pal24.palette = 16;
+    v3_16colours.colours = 16;
+    v3_32.depth = v3_fields.depth = v4_fields.depth = v5_32top.depth = 32;
+    v3_fields.compression = v4_fields.compression = 3;
+    // Channels moved about: red in the low byte, blue at the top.
+    v3_fields.masks[0] = 0x000000FFu, v3_fields.masks[1] = 0x0000FF00u, v3_fields.masks[2] = 0xFF000000u;
+    // 10 bits of red and green, 5 of blue.
+    v4_fields.masks[0] = 0xFFC00000u, v4_fields.masks[1] = 0x003FF000u, v4_fields.masks[2] = 0x0000001Fu;
+    v4_24.header = v4_fields.header = 108;
+    v5_24.header = v5_8.header = v5_32top.header = v5_offset0.header = v5_gap.header = 124;
+    v5_offset0.data_offset = 0;  // "right after the headers"
+    v5_gap.gap = 10;
+    struct Case {
+        const char *what;
+        const BmpForm &form;
+    } cases[] = {
+        {"core 24-bit", core24},         {"core 8-bit", core8},
+        {"V3 24-bit", v3_24},            {"V3 24-bit top-down", v3_top},
+        {"V3 24-bit with a palette", v3_pal24}, {"V3 8-bit", v3_8},
+        {"V3 8-bit of 16 colours", v3_16colours}, {"V3 8-bit top-down", v3_8top},
+        {"V3 32-bit", v3_32},            {"V3 32-bit with masks", v3_fields},
+        {"V4 24-bit", v4_24},            {"V4 32-bit with 10-10-5 masks", v4_fields},
+        {"V5 24-bit (rows at 138)", v5_24}, {"V5 8-bit", v5_8},
+        {"V5 32-bit top-down", v5_32top}, {"V5 data offset 0", v5_offset0},
+        {"V5 rows after a gap", v5_gap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int width : {3, 4}) {  // with and without row padding
+            Write("form.bmp", MakeBmpForm(c.form, width, 3));
+            int w = 0, h = 0;
+            uint32_t *p = LoadBMP("form.bmp", &w, &h);
+            ASSERT_NE(p, nullptr) << PictureFailure();
+            ASSERT_EQ(w, width);
+            ASSERT_EQ(h, 3);
+            for (int y = 0; y < 3; y++) {
+                for (int x = 0; x < width; x++) {
+                    uint32_t want = FormPixel(c.form, x, y);
+                    if (&c.form == &v4_fields)  // blue kept to 5 bits, stretched back to 8
+                        want = (want & 0xFFFF00u) | (((want & 255) >> 3) * 255 + 15) / 31;
+                    EXPECT_EQ(p[y * width + x], want) << x << "," << y;
+                }
+            }
+            MemFree(p);
+            EXPECT_EQ(BmpPixelDepth("form.bmp"), c.form.depth);
+            // LoadBMP8 gives the indices of an 8-bit file, pixels of any other.
+            uint8_t *q = LoadBMP8("form.bmp", &w, &h);
+            ASSERT_NE(q, nullptr);
+            for (int i = 0; i < width * 3; i++) {
+                int x = i % width, y = i / width;
+                if (c.form.depth == 8) {
+                    EXPECT_EQ(q[i], PaletteIndex(x, y, c.form.colours ? c.form.colours : 256)) << x << "," << y;
+                } else if (&c.form != &v4_fields) {
+                    EXPECT_EQ(((uint32_t *)q)[i], Pattern(x, y)) << x << "," << y;
+                }
+            }
+            MemFree(q);
+        }
+    }
+}
+
+TEST_F(PictureTest, BmpFormsVelqDoesNotReadAreRefusedWithTheirReason)
+{
+    auto form = [](int header, int depth, int compression) {
+        BmpForm f;
+        f.header = header;
+        f.depth = depth;
+        f.compression = compression;
+        return f;
+    };
+    BmpForm zero_mask = form(40, 32, 3), shared_bits = form(124, 32, 3), gappy_mask = form(40, 32, 3);
+    zero_mask.masks[2] = 0;
+    shared_bits.masks[1] = 0x00FFFF00u;
+    gappy_mask.masks[0] = 0x00F0F000u;
+    BmpForm many_colours = form(40, 8, 0), no_palette = form(40, 8, 0), inside = form(124, 24, 0),
+            beyond = form(40, 24, 0);
+    many_colours.colours = 300;
+    many_colours.palette = 0;
+    no_palette.palette = 0;
+    no_palette.data_offset = 54;
+    inside.data_offset = 100;  // inside the 124-byte header
+    beyond.data_offset = 5000;
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        const char *reason;
+    } cases[] = {
+        {"RLE8", MakeBmpForm(form(40, 8, 1), 4, 2), "is an RLE-compressed BMP"},
+        {"RLE4", MakeBmpForm(form(40, 4, 2), 4, 2), "is an RLE-compressed BMP"},
+        {"a JPEG inside", MakeBmpForm(form(124, 24, 4), 4, 2), "holds a JPEG or PNG"},
+        {"compression 9", MakeBmpForm(form(40, 24, 9), 4, 2), "unknown compression 9"},
+        {"1-bit", MakeBmpForm(form(40, 1, 0), 4, 2), "is a 1-bit BMP"},
+        {"4-bit", MakeBmpForm(form(40, 4, 0), 4, 2), "is a 4-bit BMP"},
+        {"16-bit", MakeBmpForm(form(40, 16, 0), 4, 2), "is a 16-bit BMP"},
+        {"16-bit with masks", MakeBmpForm(form(108, 16, 3), 4, 2), "is a 16-bit BMP"},
+        {"24-bit with masks", MakeBmpForm(form(40, 24, 3), 4, 2), "masks only in 32-bit"},
+        {"a zero mask", MakeBmpForm(zero_mask, 4, 2), "colour masks"},
+        {"masks sharing bits", MakeBmpForm(shared_bits, 4, 2), "colour masks"},
+        {"a mask with a gap", MakeBmpForm(gappy_mask, 4, 2), "colour masks"},
+        {"300 colours", MakeBmpForm(many_colours, 4, 2), "palette of 300 colours"},
+        {"8-bit without a palette", MakeBmpForm(no_palette, 4, 2), "without a palette"},
+        {"an unknown header", MakeBmpForm(form(20, 24, 0), 4, 2), "header of 20 bytes"},
+        {"rows inside the header", MakeBmpForm(inside, 4, 2), "at byte 100, inside its header"},
+        {"rows beyond the end", MakeBmpForm(beyond, 4, 2), "shorter than its pixel rows"},
+        {"a header cut short", Bytes(), "shorter than its header"},
+        {"a palette cut short", Bytes(), "shorter than its palette"},
+        {"a JPEG named .bmp", ColourJpeg(), "does not start with \"BM\""},
+    };
+    cases[17].bytes = MakeBmpForm(form(124, 24, 0), 4, 2);
+    cases[17].bytes.resize(14 + 60);
+    cases[18].bytes = MakeBmpForm(form(40, 8, 0), 4, 2);
+    cases[18].bytes.resize(54 + 100);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad.bmp", c.bytes);
+        int w = -1, h = -1;
+        EXPECT_EQ(LoadBMP("bad.bmp", &w, &h), nullptr);
+        EXPECT_EQ(std::string(PictureFailure()).find("'bad.bmp' "), 0u) << PictureFailure();
+        EXPECT_NE(std::string(PictureFailure()).find(c.reason), std::string::npos) << PictureFailure();
+        EXPECT_EQ(LoadBMP8("bad.bmp", &w, &h), nullptr);
+        EXPECT_EQ(BmpPixelDepth("bad.bmp"), 0);
+        EXPECT_EQ(w, -1);
+    }
 }
 
 TEST_F(PictureTest, NearestNeighbourResize)
