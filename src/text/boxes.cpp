@@ -115,12 +115,16 @@ void PlaceImage(const char *file, int x, int y, int transparent)
         else
             PutImage(text_page, text_page_width, text_page_height, (int)page_x, (int)page_y, pixels, width, height);
     }
-    // A 5-pixel margin around the picture, kept inside the frame.
+    // A 5-pixel margin around the picture, kept inside the frame across. Up and
+    // down the box keeps the picture's rows: text runs above the frame's top
+    // (the first line's baseline is the frame's top) and below its bottom (until
+    // a baseline passes the frame's bottom value, counted from the top), so a
+    // box held to the frame's rows missed the first line and the last ones,
+    // which then ran over the picture.
     long long x1 = (long long)x - 5, y1 = (long long)y - 5;
     long long x2 = (long long)x + width + 5, y2 = (long long)y + height + 5;
-    long long right = (long long)right_limit - origin_x - 1, bottom = (long long)bottom_limit - origin_y - 1;
-    AddBox(ClampToInt(x1 < 1 ? 1 : x1), ClampToInt(y1 < 1 ? 1 : y1), ClampToInt(x2 < right ? x2 : right),
-           ClampToInt(y2 < bottom ? y2 : bottom));
+    long long right = (long long)right_limit - origin_x - 1;
+    AddBox(ClampToInt(x1 < 1 ? 1 : x1), ClampToInt(y1), ClampToInt(x2 < right ? x2 : right), ClampToInt(y2));
     if (current_link >= 0 && current_link < MAX_LINKS) {
         char target[LINK_TARGET_LENGTH];
         memcpy(target, link_areas[current_link].target, sizeof target);

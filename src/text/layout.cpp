@@ -60,6 +60,12 @@ int LoadArticle(const char *name, ArticleDocument *doc)
     int got = StreamRead(text, 1, length, stream);
     StreamClose(stream);
     if (got < 0) got = 0;
+    // Editors that save UTF-8 may start the file with a byte-order mark: it is
+    // no text, and would show as three characters in the first word.
+    if (got >= 3 && memcmp(text, UTF8_BYTE_ORDER_MARK, 3) == 0) {
+        memmove(text, text + 3, (size_t)got - 3);
+        got -= 3;
+    }
     // What could not be read counts as absent, so the text never holds stale bytes.
     memset(text + got, 0, (size_t)(length - got) + 128);
     doc->text = text;
@@ -282,6 +288,20 @@ static void ReopenCarriedLink(const StyleState *style)
     }
 }
 
+// The text the page stop cut off (from pos to the page's end) is never shown,
+// but its link tags still count: a link whose /link was cut off is closed at the
+// page end, and one opened there goes on on the next page, as if the page had
+// been read to its end. Without this a link cut by the page bottom stayed open,
+// and the next page's first link tag ended the viewer with "Unfinished link!".
+// Leaves link_open as the page's end has it and the open link's target in target.
+static void FollowCutLinks(const ArticleDocument *doc, int pos, int page_end, char *target)
+{
+    target[0] = 0;
+    if (current_link >= 0 && current_link < MAX_LINKS)
+        memcpy(target, link_areas[current_link].target, LINK_TARGET_LENGTH);
+    FollowLinkTags(doc->text, pos, page_end, &link_open, target);
+}
+
 // The end of a page the layout gives up on: the pending words are dropped and
 // the page's pictures no longer reserve room.
 static void AbandonPage()
@@ -345,9 +365,20 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
     }
     text_error_position = pos < doc->length ? pos : doc->length;
     FlushLine();
+    int page_end = current < doc->page_count - 1 ? doc->page_starts[current + 1] : doc->length;
+    char target[LINK_TARGET_LENGTH];
+    int cut = pos < page_end;
+    if (cut) FollowCutLinks(doc, pos, page_end, target);
     if (current < doc->page_count - 1 && !doc->page_style_valid[current + 1]) {
         doc->page_style_valid[current + 1] = 1;
-        SaveStyle(&doc->page_styles[current + 1]);
+        StyleState *next = &doc->page_styles[current + 1];
+        SaveStyle(next);
+        if (cut) {
+            // A page's starting style only tells whether a link goes on, and to
+            // what; the link is opened again from its target.
+            next->current_link = link_open ? 0 : -1;
+            memcpy(next->link_target, target, sizeof next->link_target);
+        }
     }
     ClearBoxes();
     current_link = -1;

@@ -52,7 +52,11 @@ extern int page_full;
 // is shown, and no reader pages through more.
 enum { ARTICLE_MAX_BYTES = 16 << 20 };
 
-// Reads the article into doc and finds its pages; 0 when it cannot be opened, is
+// The UTF-8 byte-order mark some editors put at the start of a text file.
+#define UTF8_BYTE_ORDER_MARK "\xEF\xBB\xBF"
+
+// Reads the article into doc and finds its pages (a leading UTF-8 byte-order
+// mark is skipped); 0 when it cannot be opened, is
 // larger than ARTICLE_MAX_BYTES or does not fit in memory (ArticleLoadFailure
 // then says which, naming the file).
 int LoadArticle(const char *name, ArticleDocument *doc);

@@ -189,6 +189,23 @@ int ParseTag(const char *text)
     return length + HandleTag(&record, text);
 }
 
+// Reads the name and first argument of the tag whose '<' is at text[pos] without
+// carrying it out. Returns the position of its '>', or -1 when it is not closed.
+static int ReadTagWords(const char *text, int pos, char *name, char *argument)
+{
+    name[0] = argument[0] = 0;
+    const char *end = FindTagEnd(text + pos + 1);
+    if (!end) return -1;
+    char tag_text[TAG_TEXT_MAX + 1];
+    int tag_length = (int)(end - (text + pos + 1));
+    memcpy(tag_text, text + pos + 1, (size_t)tag_length);
+    tag_text[tag_length] = 0;
+    sscanf(tag_text, "%127s %127s", name, argument);
+    return pos + 1 + tag_length;
+}
+
+// An unclosed tag is reported and stepped over ('<' alone), so that a checker
+// finds the faults after it too; the viewer's stop check ends the scan there.
 int SplitPages(const char *text, int length, int *page_starts)
 {
     int count = 1;
@@ -196,18 +213,14 @@ int SplitPages(const char *text, int length, int *page_starts)
     for (int pos = 0; pos < length; pos++) {
         if (text[pos] != '<') continue;
         text_error_position = pos;
-        const char *end = FindTagEnd(text + pos + 1);
-        if (!end) {
+        char name[TAG_WORD_LENGTH], argument[TAG_WORD_LENGTH];
+        int end = ReadTagWords(text, pos, name, argument);
+        if (end < 0) {
             KluError("tag not closed!");
-            text_error_position = -1;
-            return 0;
+            if (TextMustStop()) break;  // the viewer ends here
+            continue;
         }
-        char tag_text[TAG_TEXT_MAX + 1], name[TAG_WORD_LENGTH] = "";
-        int tag_length = (int)(end - (text + pos + 1));
-        memcpy(tag_text, text + pos + 1, (size_t)tag_length);
-        tag_text[tag_length] = 0;
-        sscanf(tag_text, "%127s", name);
-        pos += tag_length + 1;  // the loop's step moves past the '>'
+        pos = end;  // the loop's step moves past the '>'
         if (!NamesEqualIgnoringCase(name, "newpage")) continue;
         if (count == MAX_PAGES) {
             // Page starts are kept for MAX_PAGES pages; the text after the last
@@ -219,4 +232,22 @@ int SplitPages(const char *text, int length, int *page_starts)
     }
     text_error_position = -1;
     return count;
+}
+
+void FollowLinkTags(const char *text, int from, int to, int *open, char *target)
+{
+    for (int pos = from; pos < to; pos++) {
+        if (text[pos] != '<') continue;
+        char name[TAG_WORD_LENGTH], argument[TAG_WORD_LENGTH];
+        int end = ReadTagWords(text, pos, name, argument);
+        if (end < 0) continue;
+        pos = end;
+        if (NamesEqualIgnoringCase(name, "link")) {
+            *open = 1;
+            snprintf(target, LINK_TARGET_LENGTH, "%s", argument);
+        } else if (NamesEqualIgnoringCase(name, "/link")) {
+            *open = 0;
+            target[0] = 0;
+        }
+    }
 }

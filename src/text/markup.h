@@ -25,7 +25,12 @@ int ReadWord(const char *text, int pos, int length, char *word, int word_size, i
 // the characters consumed (tag text + what HandleTag adds); 0 on "tag not closed!".
 int ParseTag(const char *text);
 int HandleTag(const TagRecord *record, const char *text);
-// Fills page_starts (room for MAX_PAGES) and returns the page count; 0 when a tag
-// is not closed. More than MAX_PAGES pages are reported as "too many pages!" and
-// the first MAX_PAGES are kept.
+// Fills page_starts (room for MAX_PAGES) and returns the page count. A tag that
+// is not closed is reported ("tag not closed!") and its '<' passed over. More
+// than MAX_PAGES pages are reported as "too many pages!" and the first MAX_PAGES
+// are kept.
 int SplitPages(const char *text, int length, int *page_starts);
+// The link state that the tags in text[from, to) leave, from *open and target
+// (LINK_TARGET_LENGTH bytes) on: a link tag opens a link to its argument, /link
+// closes it. Nothing is carried out or reported: for text the page stop cut off.
+void FollowLinkTags(const char *text, int from, int to, int *open, char *target);

@@ -42,7 +42,7 @@ TEST_F(BoxesTest, BandsOverlapStrictly)
     }
 }
 
-TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame)
+TEST_F(BoxesTest, PictureBoxesKeepAMarginAcrossInsideTheFrame)
 {
     WriteFile("pic.bmp", MakeBMP(4, 3, std::vector<uint32_t>(12, 0x123456)));
     origin_x = 20;
@@ -53,9 +53,10 @@ TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame)
         int x, y;
         ImageBox box;
     } cases[] = {
-        {3, 2, {1, 1, 1, 12, 10}},
+        {3, 2, {1, 1, -3, 12, 10}},  // across held to the frame, up and down the picture's rows
         {50, 60, {1, 45, 55, 59, 68}},
-        {597, 344, {1, 592, 339, 599, 349}},  // reaching the frame's right and bottom sides
+        {597, 344, {1, 592, 339, 599, 352}},  // reaching the frame's right side and past its bottom
+        {10, -20, {1, 5, -25, 19, -12}},      // above the frame, where the first line's text runs
     };
     for (const auto &c : cases) {
         ClearBoxes();
@@ -66,7 +67,7 @@ TEST_F(BoxesTest, PictureBoxesKeepAMarginInsideTheFrame)
         EXPECT_EQ(b.y1, c.box.y1) << c.x;
         EXPECT_EQ(b.x2, c.box.x2) << c.x;
         EXPECT_EQ(b.y2, c.box.y2) << c.x;
-        EXPECT_EQ(page[(50 + c.y) * 640 + 20 + c.x], 0x123456u);
+        EXPECT_EQ(page[(50 + c.y) * 640 + 20 + c.x], 0x123456u) << c.x;
         EXPECT_EQ(page[(50 + c.y + 2) * 640 + 20 + c.x + 3], 0x123456u);
     }
     EXPECT_TRUE(collected_errors.empty());

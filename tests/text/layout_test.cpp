@@ -343,3 +343,98 @@ TEST_F(LayoutTest, AStopCheckEndsThePageAtOnce)
     EXPECT_GT(drawn, 0);
     FreeArticle(&doc);
 }
+
+// ---- pictures beside the text, links cut by the page stop, byte-order marks -----
+
+static bool Overlaps(const Span &a, const Span &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+TEST_F(LayoutTest, TextFlowsBesideAPictureOnEveryLineItSpans)
+{
+    // 40 x 60 pixels: the first line's picture reaches down past the frame's
+    // bottom (30), where the last lines of text still run.
+    WriteFile("box.bmp", MakeBMP(40, 60, std::vector<uint32_t>(40 * 60, 0x00C08040)));
+    const struct {
+        const char *what;
+        const char *text;
+    } cases[] = {
+        {"first on the first line", "<image box.bmp><link t>Text right after it</link>"},
+        {"mid-way on the first line", "<link t>Some words, then</link><image box.bmp><link t>more words</link><br>"},
+        {"down to the last line", "<image box.bmp><link t>a<br>b<br>c<br>d</link>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ArticleDocument doc;
+        LoadFramed(&doc, c.text, 600, 30);
+        page.assign(640 * 480, 0);
+        LayoutPage(page.data(), 640, 480, &doc);
+        std::vector<Span> spans = LinkSpans();
+        ASSERT_FALSE(spans.empty());
+        // Where the picture was drawn, found by its colour.
+        int picture_left = -1, picture_bottom = -1;
+        for (int y = 0; y < 480 && picture_left < 0; y++)
+            for (int x = 0; x < 640; x++)
+                if (page[(size_t)y * 640 + x] == 0x00C08040u) {
+                    picture_left = x;
+                    break;
+                }
+        for (int y = 479; y >= 0 && picture_bottom < 0; y--)
+            if (page[(size_t)y * 640 + picture_left] == 0x00C08040u) picture_bottom = y;
+        ASSERT_GE(picture_left, 0);
+        Span picture = {picture_left, picture_bottom - 59, picture_left + 40, picture_bottom + 1, ""};
+        for (size_t i = 0; i < spans.size(); i++) {
+            EXPECT_FALSE(Overlaps(spans[i], picture))
+                << "picture " << picture.x1 << "," << picture.y1 << ".." << picture.x2 << "," << picture.y2 << "; word span " << i << " at " << spans[i].x1 << "," << spans[i].y1 << ".." << spans[i].x2 << ","
+                << spans[i].y2;
+            for (size_t j = 0; j < i; j++) EXPECT_FALSE(Overlaps(spans[i], spans[j])) << i << " over " << j;
+        }
+        EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
+        FreeArticle(&doc);
+    }
+}
+
+TEST_F(LayoutTest, ALinkCutByThePageStopEndsWhereItsTagsSay)
+{
+    // Frame bottom 30: "d" (baseline 45) is the last word shown; the rest of the
+    // page, a /link or a link tag among it, is cut off.
+    const struct {
+        const char *what;
+        const char *text;
+        std::string next_target;  // the link the next page starts in ("" none)
+    } cases[] = {
+        {"closed in the cut text", "<link a>a<br>b<br>c<br>d<br>e</link> f<newpage>g <link b>h</link>", ""},
+        {"opened in the cut text", "a<br>b<br>c<br>d<br><link c>e<newpage>g</link> <link b>h</link>", "c"},
+        {"reopened in the cut text", "<link a>a<br>b<br>c<br>d</link><br><link c>e<newpage>g</link> <link b>h</link>",
+         "c"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ArticleDocument doc;
+        LoadFramed(&doc, c.text, 600, 30);
+        LayoutPage(page.data(), 640, 480, &doc);
+        doc.current_page = 1;
+        LayoutPage(page.data(), 640, 480, &doc);
+        std::vector<Span> spans = LinkSpans();
+        std::vector<std::string> targets;
+        for (const Span &s : spans) targets.push_back(s.target);
+        std::vector<std::string> expected = {"b"};
+        if (!c.next_target.empty()) expected.insert(expected.begin(), c.next_target);
+        EXPECT_EQ(targets, expected);
+        EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
+        EXPECT_EQ(link_open, 0);
+        FreeArticle(&doc);
+    }
+}
+
+TEST_F(LayoutTest, AByteOrderMarkAtTheStartIsNoText)
+{
+    ArticleDocument doc;
+    LoadFramed(&doc, "\xEF\xBB\xBF<link t>Word</link> \xEF\xBB\xBF", 600, 400);
+    EXPECT_EQ(doc.length, (int)strlen("<link t>Word</link> \xEF\xBB\xBF"));  // only the leading mark goes
+    EXPECT_EQ(doc.text[0], '<');
+    LayoutPage(page.data(), 640, 480, &doc);
+    std::vector<Span> spans = LinkSpans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].x1, 0);
+    EXPECT_EQ(spans[0].x2, FontWidth("Word"));
+    FreeArticle(&doc);
+}

@@ -175,10 +175,20 @@ TEST_F(MarkupTest, SplitPagesLimitsAndErrors)
     EXPECT_EQ(collected_errors[0].position, 491);  // the 50th newpage tag
 
     collected_errors.clear();
-    std::string open = "text <b>more <unclosed" + std::string(200, ' ');
+    // An unclosed tag is reported and passed over: the pages after it are still
+    // found, and a second unclosed tag is reported too.
+    std::string open = "text <b>more <unclosed" + std::string(200, ' ') + "<newpage>next <again" + std::string(200, ' ');
     open.resize(open.size() + 128, 0);
-    EXPECT_EQ(SplitPages(open.data(), (int)open.size() - 128, starts), 0);
-    ASSERT_EQ(ErrorTexts(), std::vector<std::string>{"tag not closed!"});
+    EXPECT_EQ(SplitPages(open.data(), (int)open.size() - 128, starts), 2);
+    EXPECT_EQ(starts[1], (int)open.find("next"));
+    ASSERT_EQ(ErrorTexts(), (std::vector<std::string>{"tag not closed!", "tag not closed!"}));
     EXPECT_EQ(collected_errors[0].position, 13);
+    EXPECT_EQ(collected_errors[1].position, (int)open.find("<again"));
     EXPECT_EQ(text_error_position, -1);
+    // The viewer's stop check (every report is fatal there) ends the scan at the first.
+    collected_errors.clear();
+    SetTextStopCheck([] { return collected_errors.empty() ? 0 : 1; });
+    EXPECT_EQ(SplitPages(open.data(), (int)open.size() - 128, starts), 1);
+    SetTextStopCheck(nullptr);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"tag not closed!"});
 }
