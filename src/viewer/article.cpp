@@ -21,7 +21,7 @@
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
 
-enum { CLOCK_X = 611, CLOCK_Y = 427, IDLE_WAIT_MS = 16 };
+enum { IDLE_WAIT_MS = 16 };
 
 void DrawArticleBack(uint32_t *page)
 {
@@ -108,12 +108,9 @@ void RunPageFlip()
 
 void RefreshStandingClock(int hour, int minute, int *shown_time)
 {
-    int now = hour * 60 + minute;
-    if (now == *shown_time) return;
-    *shown_time = now;
     FrameBuffer pages[3] = {screen_page, back_page, work_page};
-    for (FrameBuffer page : pages) DrawClockTime(page, screen_width, screen_height, CLOCK_X, CLOCK_Y, hour, minute);
-    Present(screen_page, screen_width * screen_height);
+    if (UpdateClock(pages, 3, screen_width, screen_height, hour, minute, shown_time))
+        Present(screen_page, screen_width * screen_height);
 }
 
 // What one ViewTopic call keeps between its passes.

@@ -13,9 +13,13 @@
 #include "files/stream.h"
 #include "shell/fatal.h"
 #include "sound/sound.h"
+#include "text/layout.h"
 
 CatalogueEntry catalogue[CATALOGUE_MAX];
 int catalogue_count = 0;
+int catalogue_positions[CATALOGUE_MAX];
+int catalogue_faults[CATALOGUE_MAX];
+int catalogue_overflow = -1;
 
 enum { FIELD_CHARS = CATALOGUE_FIELD - 1 };
 
@@ -39,7 +43,7 @@ static int SkipToWord(Stream *stream)
 }
 
 // What reading a field met besides its text.
-enum { FIELD_CUT = 1, FIELD_NUL = 2 };
+enum { FIELD_CUT = CATALOGUE_FIELD_CUT, FIELD_NUL = CATALOGUE_FIELD_NUL };
 
 // Reads the word the stream is on into field, keeping at most 63 characters.
 // Returns FIELD_CUT when the word was longer and has been cut, FIELD_NUL when it
@@ -97,6 +101,15 @@ static int ReadText(Stream *stream, char *text)
     return flags;
 }
 
+// A UTF-8 byte-order mark before the first record would become part of its
+// first word: "topic" would no longer be read as a topic.
+static void SkipByteOrderMark(Stream *stream)
+{
+    char start[3] = {0, 0, 0};
+    int got = StreamRead(start, 1, 3, stream);
+    if (got != 3 || memcmp(start, UTF8_BYTE_ORDER_MARK, 3) != 0) StreamSeek(stream, 0, SEEK_SET);
+}
+
 static char catalogue_failure[FILE_REFUSAL_LENGTH];
 
 const char *CatalogueLoadFailure() { return catalogue_failure; }
@@ -143,21 +156,26 @@ int LoadCatalogue()
         return 0;
     }
     catalogue_count = 0;
-    int too_many = 0, flags = 0;
+    catalogue_overflow = -1;
+    SkipByteOrderMark(stream);
+    int flags = 0;
     while (SkipToWord(stream)) {
         if (catalogue_count == CATALOGUE_MAX) {
-            too_many = 1;
+            catalogue_overflow = StreamTell(stream);
             break;
         }
         CatalogueEntry *entry = &catalogue[catalogue_count];
         std::memset(entry, 0, sizeof *entry);
-        flags |= ScanWord(stream, entry->group);
-        if (SkipToWord(stream)) flags |= ScanWord(stream, entry->name);
-        flags |= ReadText(stream, entry->text);
+        catalogue_positions[catalogue_count] = StreamTell(stream);
+        int met = ScanWord(stream, entry->group);
+        if (SkipToWord(stream)) met |= ScanWord(stream, entry->name);
+        met |= ReadText(stream, entry->text);
+        catalogue_faults[catalogue_count] = met;
+        flags |= met;
         catalogue_count++;
     }
     StreamClose(stream);
-    ReportCatalogueShape(too_many, flags);
+    ReportCatalogueShape(catalogue_overflow >= 0, flags);
     ReadSoundNames();
     return 1;
 }

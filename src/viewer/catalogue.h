@@ -19,10 +19,20 @@ struct CatalogueEntry {
 extern CatalogueEntry catalogue[CATALOGUE_MAX];
 extern int catalogue_count;
 
+// What reading a record met besides its text (bits of catalogue_faults).
+enum { CATALOGUE_FIELD_CUT = 1, CATALOGUE_FIELD_NUL = 2 };
+// Where each record's first word starts in "velq.cfg" (a byte offset) and what
+// reading it met, so that a checker can name the line of a record; and the
+// offset of the first record past the 64th, -1 when the file holds no more.
+extern int catalogue_positions[CATALOGUE_MAX];
+extern int catalogue_faults[CATALOGUE_MAX];
+extern int catalogue_overflow;
+
 // Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened or is larger
-// than CATALOGUE_MAX_BYTES (CatalogueLoadFailure then says which). More than 64
-// records, fields over 63 characters and NUL bytes (a field ends at one) give
-// one warning line "- catalogue: ..." on standard output.
+// than CATALOGUE_MAX_BYTES (CatalogueLoadFailure then says which). A UTF-8
+// byte-order mark at its start is skipped. More than 64 records, fields over 63
+// characters and NUL bytes (a field ends at one) give one warning line
+// "- catalogue: ..." on standard output.
 int LoadCatalogue();
 const char *CatalogueLoadFailure();
 // buffer (at least 64 bytes) <- text of the first record (group, name); "" if none.

@@ -1,5 +1,6 @@
 #include "viewer/clock.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "files/memory.h"
@@ -11,19 +12,32 @@ int digit_width = 0;
 int digit_height = 0;
 static uint32_t *digits[10];
 
+static char clock_failure[300];
+
+const char *ClockFontFailure() { return clock_failure; }
+
 int LoadClockFont()
 {
+    clock_failure[0] = 0;
     int picture_width = 0, picture_height = 0;
-    uint32_t *picture = LoadBMP("_clkfont.bmp", &picture_width, &picture_height);
-    if (!picture) return 0;
+    uint32_t *picture = LoadBMP(CLOCK_FONT_FILE, &picture_width, &picture_height);
+    if (!picture) {
+        snprintf(clock_failure, sizeof clock_failure, "%s",
+                 PictureFailure()[0] ? PictureFailure() : "'" CLOCK_FONT_FILE "' was not found");
+        return 0;
+    }
     int w = picture_width / 10;
     if (w <= 0 || picture_height <= 0) {  // no digit to cut
+        snprintf(clock_failure, sizeof clock_failure,
+                 "'" CLOCK_FONT_FILE "' is %d pixels wide: its ten digits side by side need at least 10",
+                 picture_width);
         MemFree(picture);
         return 0;
     }
     for (int d = 0; d < 10; d++) {
         uint32_t *digit = (uint32_t *)MemAlloc((size_t)w * (size_t)picture_height * 4);
         if (!digit) {
+            snprintf(clock_failure, sizeof clock_failure, "no memory for the digits of '" CLOCK_FONT_FILE "'");
             MemFree(picture);
             return 0;
         }
@@ -53,4 +67,13 @@ void DrawClock(uint32_t *page, int width, int height, int x, int y)
     int hour = 0, minute = 0;
     GetLocalClock(&hour, &minute);
     DrawClockTime(page, width, height, x, y, hour, minute);
+}
+
+int UpdateClock(uint32_t *const *pages, int count, int width, int height, int hour, int minute, int *shown_time)
+{
+    int now = hour * 60 + minute;
+    if (now == *shown_time) return 0;
+    *shown_time = now;
+    for (int i = 0; i < count; i++) DrawClockTime(pages[i], width, height, CLOCK_X, CLOCK_Y, hour, minute);
+    return 1;
 }

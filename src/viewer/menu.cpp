@@ -3,6 +3,7 @@
 #include "files/archive.h"
 #include "files/names.h"
 #include "image/pixels.h"
+#include "platform/platform.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
@@ -18,7 +19,9 @@ int n_topics = 0;
 int menuw = 0;
 int menuh = 0;
 
-enum { MENU_ROW = 14, MENU_MARGIN = 20 };
+// The menu sleeps until a message arrives, but wakes at least this often to
+// see whether the clock's minute has changed.
+enum { MENU_ROW = 14, MENU_MARGIN = 20, CLOCK_WAIT_MS = 250 };
 
 static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(entry->group, "topic"); }
 
@@ -77,19 +80,36 @@ void DrawMenu(uint32_t *page, int selection)
     }
 }
 
+void RefreshMenuClock(int hour, int minute, int *shown_time)
+{
+    if (UpdateClock(&screen_page, 1, screen_width, screen_height, hour, minute, shown_time))
+        Present(screen_page, screen_width * screen_height);
+}
+
 void MainMenu()
 {
     int selection = 0, leave = 0;
+    int clock_time = -1;  // hour * 60 + minute on screen; -1 before the first drawing
     while (!quit_flag && !exit_flag && !leave) {
+        int hour = 0, minute = 0;
         if (redraw_flag) {
+            GetLocalClock(&hour, &minute);
             DrawMenuBack(screen_page);
             DrawMenu(screen_page, selection);
-            DrawClock(screen_page, screen_width, screen_height, 611, 427);
+            DrawClockTime(screen_page, screen_width, screen_height, CLOCK_X, CLOCK_Y, hour, minute);
+            clock_time = hour * 60 + minute;
             Present(screen_page, screen_width * screen_height);
             redraw_flag = 0;
         }
-        PumpMessagesWait();
-        if (!last_key) continue;
+        PumpMessagesWaitTimeout(CLOCK_WAIT_MS);
+        if (!last_key) {
+            // Standing still: only the clock's digits follow the time.
+            if (clock_time >= 0 && !redraw_flag && !quit_flag) {
+                GetLocalClock(&hour, &minute);
+                RefreshMenuClock(hour, minute, &clock_time);
+            }
+            continue;
+        }
         redraw_flag = 1;  // any key, used or not, redraws the menu
         switch (last_key) {
         case VK_RETURN: {

@@ -15,6 +15,12 @@ void InitMenu(uint32_t *page);
 void DrawMenuBack(uint32_t *page);
 // The box, its four bevels, the titles and the highlight of `selection`.
 void DrawMenu(uint32_t *page, int selection);
-// The menu loop: sleeps until a message arrives and draws only on a key or a
-// redraw request. Returns on Escape, exit_flag or quit_flag.
+// The menu loop: sleeps until a message arrives (or a quarter of a second has
+// passed) and draws only on a key or a redraw request; when the minute changes
+// while it stands still, only the clock's digits are drawn again. Returns on
+// Escape, exit_flag or quit_flag.
 void MainMenu();
+// Brings the standing menu's clock up to date: when (hour, minute) differs from
+// *shown_time (hour * 60 + minute of the last drawing), draws the digits into
+// screen_page, leaving the menu alone, and presents it.
+void RefreshMenuClock(int hour, int minute, int *shown_time);

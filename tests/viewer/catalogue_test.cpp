@@ -125,6 +125,12 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive)
          std::string("topic a Ti\0tle\nnews x.txt T\n", 28),
          {{"topic", "a", "Ti"}, {"news", "x.txt", "T"}},
          "fields holding a NUL byte end at it"},
+        {"a UTF-8 byte-order mark before the first record",
+         "\xEF\xBB\xBFtopic news News\r\nnews a.txt A\r\n",
+         {{"topic", "news", "News"}, {"news", "a.txt", "A"}},
+         ""},
+        {"a byte-order mark elsewhere is text", "topic a \xEF\xBB\xBFT\n", {{"topic", "a", "\xEF\xBB\xBFT"}}, ""},
+        {"a file of a byte-order mark alone", "\xEF\xBB\xBF", {}, ""},
         {"64 records fill the table", ManyRecords(64), sixty_four, ""},
         {"more than 64 records: the first 64", ManyRecords(70), sixty_four, "more than 64 records"},
     };
@@ -145,6 +151,26 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive)
             }
         }
     }
+}
+
+// Where each record starts, what reading it met and where the records past the
+// 64th begin: what a checker needs to name a record's line.
+TEST(CatalogueRead, RecordPositionsAndFaults)
+{
+    ScratchDir dir;
+    int result = 0;
+    std::string text = "\xEF\xBB\xBF topic a T\r\n\r\n  b " + Repeat('n', 70) + " t\r\n" + ManyRecords(62) + "over x y\n";
+    LoadFrom(text, LOOSE_FILE, &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(catalogue_count, 64);
+    EXPECT_EQ(catalogue_positions[0], (int)text.find("topic"));
+    EXPECT_EQ(catalogue_positions[1], (int)text.find("b n"));
+    EXPECT_EQ(catalogue_positions[2], (int)text.find("g0 "));
+    EXPECT_EQ(catalogue_faults[0], 0);
+    EXPECT_EQ(catalogue_faults[1], CATALOGUE_FIELD_CUT);
+    EXPECT_EQ(catalogue_overflow, (int)text.find("over"));
+    LoadFrom("topic a T\n", LOOSE_FILE, &result);
+    EXPECT_EQ(catalogue_overflow, -1);
 }
 
 // A loose file's word is read past a NUL byte: that is no over-long field.

@@ -12,6 +12,7 @@
 #include "text/textstate.h"
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
+#include "viewer/clock.h"
 #include "viewer/menu.h"
 
 namespace {
@@ -131,6 +132,37 @@ TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars)
         EXPECT_EQ(after, plain);
     }
     underline = 0;
+}
+
+// The standing menu's clock follows the minute: only its digits are drawn again,
+// on the screen page, over the menu as it stands.
+TEST_F(MenuTest, StandingMenuRedrawsOnlyTheClockOnANewMinute)
+{
+    ASSERT_TRUE(
+        WriteBMP24("_clkfont.bmp", 70, 11, [](int x, int) { return 0x010101u * (uint32_t)(20 * (x / 7 + 1)); }));
+    ASSERT_EQ(LoadClockFont(), 1);
+    InitMenu(nullptr);
+    DrawMenu(page.data(), 0);
+    DrawClockTime(page.data(), 640, 480, CLOCK_X, CLOCK_Y, 10, 41);
+    screen_page = page.data();
+    const std::vector<uint32_t> before = page;
+
+    int shown = 10 * 60 + 41;
+    RefreshMenuClock(10, 41, &shown);  // the same minute: nothing is drawn
+    EXPECT_EQ(page, before);
+
+    RefreshMenuClock(10, 42, &shown);
+    EXPECT_EQ(shown, 10 * 60 + 42);
+    for (int y = 0; y < 480; y++) {
+        for (int x = 0; x < 640; x++) {
+            bool last_digit = x >= CLOCK_X + 3 * 7 + 4 && x < CLOCK_X + 4 * 7 + 4 && y >= CLOCK_Y && y < CLOCK_Y + 11;
+            if (last_digit)
+                ASSERT_EQ(At(x, y), 0x010101u * (uint32_t)(20 * (2 + 1))) << x << "," << y;
+            else
+                ASSERT_EQ(At(x, y), before[(size_t)y * 640 + x]) << x << "," << y;
+        }
+    }
+    screen_page = nullptr;
 }
 
 }  // namespace
