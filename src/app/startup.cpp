@@ -26,6 +26,7 @@
 #include "shell/globals.h"
 #include "shell/playrun.h"
 #include "shell/window.h"
+#include "sound/mixer.h"
 #include "sound/sound.h"
 #include "text/errors.h"
 #include "text/font.h"
@@ -125,14 +126,30 @@ static void FreePages()
     last_presented = nullptr;  // it pointed into a page
 }
 
+static const char *const screen_picture_names[4] = {"_full.jpg", "_help1.jpg", "_help2.jpg", "_topbar.jpg"};
+static const char *failed_screen_picture = nullptr;  // the first that did not load
+static char screen_picture_failure[256];
+
 int LoadScreenPictures()
 {
-    pic_full = LoadPicture("_full.jpg");
-    pic_help1 = LoadPicture("_help1.jpg");
-    pic_help2 = LoadPicture("_help2.jpg");
-    pic_topbar = LoadPicture("_topbar.jpg");
-    return pic_full.pixels && pic_help1.pixels && pic_help2.pixels && pic_topbar.pixels;
+    bitmap_t *pictures[4] = {&pic_full, &pic_help1, &pic_help2, &pic_topbar};
+    failed_screen_picture = nullptr;
+    screen_picture_failure[0] = 0;
+    for (int i = 0; i < 4; i++) {
+        *pictures[i] = LoadPicture(screen_picture_names[i]);
+        if (pictures[i]->pixels || failed_screen_picture) continue;
+        failed_screen_picture = screen_picture_names[i];
+        if (PictureFailure()[0])
+            snprintf(screen_picture_failure, sizeof screen_picture_failure, "%s", PictureFailure());
+        else
+            snprintf(screen_picture_failure, sizeof screen_picture_failure, "'%s' was not found",
+                     screen_picture_names[i]);
+    }
+    return failed_screen_picture == nullptr;
 }
+
+static const char *ScreenPictureFailure() { return screen_picture_failure; }
+static const char *FailedScreenPicture() { return failed_screen_picture; }
 
 static void FreeBitmap(bitmap_t *picture)
 {
@@ -172,6 +189,10 @@ static const char *HandReason(const char *file)
 }
 static const char *HandModelReason() { return HandReason("handp.p3d"); }
 static const char *HandPathReason() { return HandReason("handp.pkf"); }
+static const char *HandModelFile() { return "handp.p3d"; }
+static const char *HandPathFile() { return "handp.pkf"; }
+// Of the engine's failures only the flare sprite's is about a content file.
+static const char *EngineFailureFile() { return engine_error == ENGINE_FLARES ? "lens.bmp" : nullptr; }
 
 static int DetectPackedPixels()
 {
@@ -211,6 +232,11 @@ static const char *SampleReason(const char *kind, const char *file)
 static const char *ArticleSampleReason() { return SampleReason("article", sfx_article_file); }
 static const char *PageSampleReason() { return SampleReason("page", sfx_page_file); }
 static const char *BackSampleReason() { return SampleReason("back", sfx_back_file); }
+static const char *ArticleSampleFile() { return sfx_article_file; }
+static const char *PageSampleFile() { return sfx_page_file; }
+static const char *BackSampleFile() { return sfx_back_file; }
+static const char *ClockFontFile() { return CLOCK_FONT_FILE; }
+static const char *CatalogueFile() { return "velq.cfg"; }
 
 static int MeasureMenu()
 {
@@ -247,6 +273,8 @@ static int OpenDisplay()
     return InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ");
 }
 
+static const char *MusicFile() { return music_file; }
+
 static int StartMusicStep()
 {
     if (!music_on || StartMusic()) return 1;
@@ -274,6 +302,8 @@ struct StartupStep {
     const char *failure = nullptr;
     const char *(*reason)() = nullptr;  // the line after that report saying why, or null
     int cancels = 0;                    // 1: a failed start is the reader's choice: the run ends with 0
+    // The content file a failure is about (velq-lint names it), or null.
+    const char *(*content)() = nullptr;
 };
 
 // The whole order of start-up. Shut-down releases the started steps in the
@@ -297,43 +327,55 @@ static const StartupStep startup_steps[] = {
      .release = FreePages,
      .resource = 1,
      .failure = "- error allocating screen page!"},
-    {.name = "clock digits", .start = LoadClockFont, .resource = 1, .failure = "- error loading clock-font!"},
+    {.name = "clock digits",
+     .start = LoadClockFont,
+     .resource = 1,
+     .failure = "- error loading clock-font!",
+     .reason = ClockFontFailure,
+     .content = ClockFontFile},
     {.name = "3d engine",
      .start = StartEngine,
      .release = ShutdownEngine,
      .resource = 1,
      .failure = engine_failure,
-     .reason = EngineFailureReason},
+     .reason = EngineFailureReason,
+     .content = EngineFailureFile},
     {.name = "screen pictures",
      .start = LoadScreenPictures,
      .release = FreeScreenPictures,
      .resource = 1,
-     .failure = "- bitmaps not loaded!"},
+     .failure = "- bitmaps not loaded!",
+     .reason = ScreenPictureFailure,
+     .content = FailedScreenPicture},
     {.name = "packed pixels", .start = DetectPackedPixels, .resource = 1},
     {.name = "font engine", .start = StartFontEngine, .release = DoneFontEngine, .resource = 1},
     {.name = "catalogue",
      .start = LoadCatalogue,
      .resource = 1,
      .failure = "- config not loaded!",
-     .reason = CatalogueLoadFailure},
+     .reason = CatalogueLoadFailure,
+     .content = CatalogueFile},
     {.name = "article sample",
      .start = LoadArticleSample,
      .release = FreeArticleSample,
      .resource = 1,
      .failure = "- error loading sfx(article)! (samples have to be 8-bit mono wav)",
-     .reason = ArticleSampleReason},
+     .reason = ArticleSampleReason,
+     .content = ArticleSampleFile},
     {.name = "page sample",
      .start = LoadPageSample,
      .release = FreePageSample,
      .resource = 1,
      .failure = "- error loading sfx(page)! (samples have to be 8-bit mono wav)",
-     .reason = PageSampleReason},
+     .reason = PageSampleReason,
+     .content = PageSampleFile},
     {.name = "back sample",
      .start = LoadBackSample,
      .release = FreeBackSample,
      .resource = 1,
      .failure = "- error loading sfx(back)! (samples have to be 8-bit mono wav)",
-     .reason = BackSampleReason},
+     .reason = BackSampleReason,
+     .content = BackSampleFile},
     {.name = "menu", .start = MeasureMenu, .resource = 1},
     // The exit sequence's hand: a failure of either file ends start-up with a report.
     {.name = "3d model",
@@ -341,12 +383,14 @@ static const StartupStep startup_steps[] = {
      .release = FreeHandScene,
      .resource = 1,
      .failure = "- 3d model not loaded!",
-     .reason = HandModelReason},
+     .reason = HandModelReason,
+     .content = HandModelFile},
     {.name = "3d animation",
      .start = LoadHandPath,
      .resource = 1,
      .failure = "- 3d animation not loaded!",
-     .reason = HandPathReason},
+     .reason = HandPathReason,
+     .content = HandPathFile},
     // After loading:
     {.name = "close splash", .start = CloseSplashWindow},
     {.name = "display", .start = OpenDisplay},  // the main window goes with the platform
@@ -392,6 +436,44 @@ void FreeResources()
 {
     for (int i = STARTUP_STEP_COUNT - 1; i >= 0; i--)
         if (startup_steps[i].resource) ReleaseStartupStep(i);
+}
+
+// The music is loaded after the display opens, outside the resource steps; the
+// check loads it with the others.
+static const StartupStep music_check = {.name = "music module",
+                                        .start = LoadMusic,
+                                        .failure = "the music module could not be started",
+                                        .reason = SoundErrorText,
+                                        .content = MusicFile};
+
+static void VisitCheck(const StartupStep &step, int ok, void (*visit)(const StartupCheck &check))
+{
+    StartupCheck check = {step.name, ok, step.failure, nullptr, nullptr};
+    if (!ok && step.reason) check.reason = step.reason();
+    if (!ok && step.content) check.content = step.content();
+    visit(check);
+}
+
+int CheckStartupResources(void (*visit)(const StartupCheck &check))
+{
+    int saved_music = music_on, saved_sfx = sfx_on, failed = 0;
+    music_on = sfx_on = 1;
+    int sound = InitSoundWithoutOutput();
+    for (int i = 0; i < STARTUP_STEP_COUNT; i++) {
+        if (!startup_steps[i].resource) continue;
+        step_started[i] = 1;
+        int ok = startup_steps[i].start();
+        failed += !ok;
+        VisitCheck(startup_steps[i], ok, visit);
+    }
+    int music = LoadMusic();
+    failed += !music;
+    VisitCheck(music_check, music, visit);
+    FreeResources();
+    if (sound) AudioFree();
+    music_on = saved_music;
+    sfx_on = saved_sfx;
+    return failed;
 }
 
 // Runs the steps in order until one fails; returns the run's exit status so far.

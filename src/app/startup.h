@@ -20,3 +20,22 @@ void FreeResources();
 int AllocatePages();
 // Loads the four screen pictures (all four before any is tested).
 int LoadScreenPictures();
+
+// What velq-lint learns from one start-up step: whether it succeeded and, if not,
+// its report (the failure text, or null for a step that reports itself), the
+// line saying why (or null) and the content file it is about (or null).
+struct StartupCheck {
+    const char *name;
+    int ok;
+    const char *failure;
+    const char *reason;
+    const char *content;
+};
+
+// velq-lint's check of a magazine (in the current directory) with the viewer's
+// own loaders: every resource step of start-up runs as it would, with sound and
+// effects on and the audio library started without an output device, and then
+// the music module is loaded; a failed step does not end the check. `visit` is
+// called after each step; everything is released afterwards. Returns the number
+// of failed steps.
+int CheckStartupResources(void (*visit)(const StartupCheck &check));

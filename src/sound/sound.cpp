@@ -41,11 +41,28 @@ int InitSound()
     return 1;
 }
 
+int InitSoundWithoutOutput()
+{
+    if (AudioGetVersion() != AUDIO_VERSION) return 0;
+    return AudioInit(AUDIO_DEVICE_NONE, SOUND_RATE, 0, nullptr);
+}
+
 void FreeSound()
 {
     if (!music_on) return;
     AudioFree();
     music_handle = 0;
+}
+
+int LoadMusic()
+{
+    music_handle = AudioMusicLoad(0, music_file, 0, 0, MUSIC_FLAGS);
+    if (music_handle == 0) {
+        // The caller ends the run without a message box; say why on the console.
+        printf("- music not loaded: %s\n", AudioErrorText());
+        return 0;
+    }
+    return 1;
 }
 
 int StartMusic()
@@ -54,12 +71,7 @@ int StartMusic()
     music_started = 1;
     if (!music_on) return 0;
     AudioStart();
-    music_handle = AudioMusicLoad(0, music_file, 0, 0, MUSIC_FLAGS);
-    if (music_handle == 0) {
-        // The caller ends the run without a message box; say why on the console.
-        printf("- music not loaded: %s\n", AudioErrorText());
-        return 0;
-    }
+    if (!LoadMusic()) return 0;
     AudioMusicPlay(music_handle);
     return 1;
 }

@@ -31,6 +31,10 @@ extern SoundSample sample_article, sample_page, sample_back;
 
 int InitSound();                                        // 1 if the audio library (version 0.7) starts, else 0
 void FreeSound();                                       // releases the library: all sound stops
+// The audio library without an output device: files load as they would for
+// play, nothing sounds (velq-lint checks the magazine's sounds with it).
+int InitSoundWithoutOutput();
+int LoadMusic();                                        // loads music_file (music_handle); 1 on success
 int StartMusic();                                       // loads music_file and plays it, looping; 1 on success
 void StopMusic();                                       // ends the music state (the module sounds until FreeSound)
 void SetMusicVolume(int volume);                        // volume step 0 ... 64, ramped in the mixer

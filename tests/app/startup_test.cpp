@@ -83,7 +83,8 @@ TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(recorded_boxes.size(), 1u);
     EXPECT_EQ(recorded_boxes[0].caption, "Error");
-    EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- bitmaps not loaded!'\n");
+    // The report names the picture that failed.
+    EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- bitmaps not loaded!'\n'_topbar.jpg' was not found\n");
     EXPECT_NE(pic_full.pixels, nullptr);
     EXPECT_NE(pic_help1.pixels, nullptr);
     EXPECT_NE(pic_help2.pixels, nullptr);

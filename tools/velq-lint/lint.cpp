@@ -1,13 +1,14 @@
 #include "lint.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "catalogue_scan.h"
 #include "files/memory.h"
 #include "files/stream.h"
-#include "image/picture.h"
 #include "image/png.h"
 #include "text/boxes.h"
 #include "text/errors.h"
@@ -27,16 +28,22 @@ enum { PREVIEW_BACKGROUND = 0x1C222A, PREVIEW_BAR = 0x30363E };
 
 static uint32_t scratch_page[PAGE_W * PAGE_H];
 
-// What the collecting handler attributes a report to.
-static const char *report_file = "";
-static const ArticleDocument *report_doc = nullptr;
+static FILE *capture_file = nullptr;
+static int saved_stdout = -1;  // the real standard output while a capture runs
+static long capture_taken = 0;
 
 void ReportFault(const char *file, int line, int column, int is_warning, const char *text)
 {
     // Some of the engine's texts end in a line break of their own.
     int length = (int)strlen(text);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) length--;
-    printf("%s:%d:%d: %s: %.*s\n", file, line, column, is_warning ? "warning" : "error", length, text);
+    const char *kind = is_warning ? "warning" : "error";
+    // During a capture the report goes past it, to where standard output was
+    // (flushed when the capture began, so the order holds).
+    if (capture_file)
+        dprintf(saved_stdout, "%s:%d:%d: %s: %.*s\n", file, line, column, kind, length, text);
+    else
+        printf("%s:%d:%d: %s: %.*s\n", file, line, column, kind, length, text);
     if (is_warning)
         lint_counts.warnings++;
     else
@@ -47,6 +54,7 @@ void PositionToLineColumn(const char *text, int length, int position, int *line,
 {
     if (position > length) position = length;
     int l = 1, line_start = 0;
+    if (length >= 3 && memcmp(text, UTF8_BYTE_ORDER_MARK, 3) == 0 && position >= 3) line_start = 3;
     for (int i = 0; i < position; i++) {
         if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) {
             l++;
@@ -57,11 +65,116 @@ void PositionToLineColumn(const char *text, int length, int position, int *line,
     *column = position - line_start + 1;
 }
 
-static void ReportAt(const char *file, const ArticleDocument *doc, int position, int is_warning, const char *text)
+// ---- standard output of the viewer's loaders ---------------------------------------
+
+void BeginCapture()
+{
+    fflush(stdout);
+    capture_file = tmpfile();
+    saved_stdout = capture_file ? dup(STDOUT_FILENO) : -1;
+    if (saved_stdout < 0 || dup2(fileno(capture_file), STDOUT_FILENO) < 0) {
+        // Without a scratch file the lines stay on standard output.
+        if (saved_stdout >= 0) close(saved_stdout);
+        if (capture_file) fclose(capture_file);
+        capture_file = nullptr;
+        saved_stdout = -1;
+    }
+    capture_taken = 0;
+}
+
+void TakeCaptured(char *text, int size)
+{
+    text[0] = 0;
+    if (!capture_file) return;
+    fflush(stdout);
+    char bytes[512];
+    ssize_t got = pread(fileno(capture_file), bytes, sizeof bytes - 1, capture_taken);
+    if (got <= 0) return;
+    capture_taken = lseek(fileno(capture_file), 0, SEEK_END);  // the rest is dropped
+    int n = 0;
+    for (ssize_t i = 0; i < got && n < size - 3; i++) {
+        if (bytes[i] != '\n') {
+            text[n++] = bytes[i];
+        } else if (i + 1 < got) {
+            text[n++] = ';';
+            text[n++] = ' ';
+        }
+    }
+    text[n] = 0;
+}
+
+void EndCapture()
+{
+    if (!capture_file) return;
+    fflush(stdout);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    fclose(capture_file);
+    capture_file = nullptr;
+    saved_stdout = -1;
+}
+
+// ---- an article's reports ----------------------------------------------------------
+// Collected while the article is loaded and laid out, then printed in the order
+// of their place in the file, each once: the page split and the layout both meet
+// an unclosed tag, and the split's report comes before the layout's of the text
+// in front of it.
+
+enum { ARTICLE_REPORTS = 2048, REPORT_TEXT = 300 };
+
+struct ArticleReport {
+    int position;
+    int line, column;
+    int is_warning;
+    char text[REPORT_TEXT];
+};
+
+static ArticleReport article_reports[ARTICLE_REPORTS];
+static int article_report_count;
+
+// What the collecting handler attributes a report to.
+static const char *report_file = "";
+static const ArticleDocument *report_doc = nullptr;
+
+void SetReportFile(const char *file) { report_file = file; }
+
+static void PrintArticleReports()
+{
+    // A stable insertion sort by position: at most a few thousand reports.
+    for (int i = 1; i < article_report_count; i++) {
+        ArticleReport moving = article_reports[i];
+        int j = i;
+        for (; j > 0 && article_reports[j - 1].position > moving.position; j--) article_reports[j] = article_reports[j - 1];
+        article_reports[j] = moving;
+    }
+    for (int i = 0; i < article_report_count; i++) {
+        const ArticleReport &r = article_reports[i];
+        int repeated = 0;
+        for (int j = i - 1; j >= 0 && article_reports[j].position == r.position && !repeated; j--)
+            repeated = strcmp(article_reports[j].text, r.text) == 0;
+        if (!repeated) ReportFault(report_file, r.line, r.column, r.is_warning, r.text);
+    }
+    article_report_count = 0;
+}
+
+// A report inside the article being checked is kept for PrintArticleReports;
+// any other is printed at once.
+static void ReportAt(int position, int is_warning, const char *text)
 {
     int line = 1, column = 1;
+    const ArticleDocument *doc = report_doc;
     if (doc && doc->text && position >= 0) PositionToLineColumn(doc->text, doc->length, position, &line, &column);
-    ReportFault(file, line, column, is_warning, text);
+    if (!doc) {
+        ReportFault(report_file, line, column, is_warning, text);
+        return;
+    }
+    if (article_report_count == ARTICLE_REPORTS) PrintArticleReports();
+    ArticleReport &r = article_reports[article_report_count++];
+    r.position = position < 0 ? 0 : position;
+    r.line = line;
+    r.column = column;
+    r.is_warning = is_warning;
+    snprintf(r.text, sizeof r.text, "%s", text);
 }
 
 // A font that cannot be loaded is reported again wherever a word written in it
@@ -89,7 +202,7 @@ static int page_reports;
 static void CollectTextError(const TextError &error)
 {
     if (IsRepeatedFontReport(error)) return;
-    ReportAt(report_file, report_doc, error.position, 0, error.text);
+    ReportAt(error.position, 0, error.text);
     page_reports++;
 }
 
@@ -104,11 +217,8 @@ void StartLint()
 
 void StopLint() { DoneFontEngine(); }
 
-// Lays out one page as the viewer composes it: the title lines leave the
-// regular "verdana" selected just before the layout runs.
-// A preview shows the page on a plain dark screen, the article frame outlined.
-// The page is laid out on a plain dark screen with a lighter bar at the bottom,
-// which the preview shows and the bar check compares against.
+// A preview shows the page on a plain dark screen with a lighter bar at the
+// bottom, which the bar check compares against.
 static void ClearPage()
 {
     for (int i = 0; i < PAGE_W * BAR_TOP; i++) scratch_page[i] = PREVIEW_BACKGROUND;
@@ -132,7 +242,9 @@ static void SavePreview(const char *name, int page)
     lint_counts.errors++;  // asked for and not delivered: the run fails
 }
 
-static void LintPage(ArticleDocument *doc, int page, const char *name)
+// Lays out one page as the viewer composes it: the title lines leave the
+// regular "verdana" selected just before the layout runs.
+static void LintPage(ArticleDocument *doc, int page)
 {
     ClearPage();
     InitText(scratch_page, PAGE_W, PAGE_H);
@@ -145,9 +257,9 @@ static void LintPage(ArticleDocument *doc, int page, const char *name)
         char text[160];
         snprintf(text, sizeof text, "%d errors on page %d: the rest of the page is not checked", LINT_PAGE_REPORTS,
                  page + 1);
-        ReportAt(name, doc, doc->page_starts[page], 0, text);
+        ReportAt(doc->page_starts[page], 0, text);
     }
-    if (preview_dir) SavePreview(name, page);
+    if (preview_dir) SavePreview(doc->name, page);
     // The layout stops a page once a word lands on a line below the frame's
     // bottom: the rest of that page's text is never shown.
     int cut = page_full && cursor_y > bottom_limit;
@@ -157,7 +269,41 @@ static void LintPage(ArticleDocument *doc, int page, const char *name)
         snprintf(text, sizeof text, "text past the bottom of page %d is not shown", page + 1);
     else
         snprintf(text, sizeof text, "text on page %d runs into the bottom bar", page + 1);
-    ReportAt(name, doc, doc->page_starts[page], 1, text);
+    ReportAt(doc->page_starts[page], 1, text);
+}
+
+// 1 when the file starts with a UTF-8 byte-order mark.
+static int StartsWithByteOrderMark(const char *name)
+{
+    Stream *stream = StreamOpen(name, "rb");
+    if (!stream) return 0;
+    char start[3] = {0, 0, 0};
+    int got = StreamRead(start, 1, 3, stream);
+    StreamClose(stream);
+    return got == 3 && memcmp(start, UTF8_BYTE_ORDER_MARK, 3) == 0;
+}
+
+const char *const BYTE_ORDER_MARK_WARNING =
+    "the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, "
+    "so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)";
+
+// Warns once about line ends made of a line feed alone: the markup drops line
+// feeds, so the last word of such a line runs into the first of the next.
+static void CheckLineEnds(const ArticleDocument *doc)
+{
+    int count = 0, first = -1;
+    for (int i = 0; i < doc->length; i++) {
+        if (doc->text[i] != '\n' || (i > 0 && doc->text[i - 1] == '\r')) continue;
+        if (first < 0) first = i;
+        count++;
+    }
+    if (count == 0) return;
+    char text[REPORT_TEXT];
+    snprintf(text, sizeof text,
+             "%d line end%s a line feed alone: the markup drops line feeds, so the last word of a line runs into "
+             "the first word of the next (save the file with CR LF line ends)",
+             count, count == 1 ? " is" : "s are");
+    ReportAt(first, 1, text);
 }
 
 int LintArticle(const char *name, const char *where_file, int where_line, int where_column)
@@ -167,28 +313,33 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     report_file = name;
     report_doc = &doc;
     font_report_count = 0;
+    page_reports = 0;
     InitText(scratch_page, PAGE_W, PAGE_H);
     if (!LoadArticle(name, &doc)) {
+        report_doc = nullptr;
         char text[300];
         snprintf(text, sizeof text, "Can't load KLU! (%s)", ArticleLoadFailure());
         if (where_file)
             ReportFault(where_file, where_line, where_column, 0, text);
         else
             ReportFault(name, 1, 1, 0, text);
-        report_doc = nullptr;
         return 0;
     }
     doc.frame_left = FRAME_LEFT;
     doc.frame_top = FRAME_TOP;
     doc.frame_right = FRAME_RIGHT;
     doc.frame_bottom = FRAME_BOTTOM;
-    for (int page = 0; page < doc.page_count; page++) LintPage(&doc, page, name);
-    // An open link carries over into the next article the reader opens, where
-    // its next link tag would be refused: report it here, where it was left open.
+    if (StartsWithByteOrderMark(name)) ReportAt(0, 1, BYTE_ORDER_MARK_WARNING);
+    CheckLineEnds(&doc);
+    for (int page = 0; page < doc.page_count; page++) LintPage(&doc, page);
+    // A link still open at the article's end (text the page stop cut off
+    // counted, as the viewer counts it) links everything after its tag: an
+    // author's slip, reported where the article ends.
     if (link_open) {
-        ReportAt(name, &doc, doc.length, 0, "Unfinished link! (the article ends inside a link)");
+        ReportAt(doc.length, 0, "Unfinished link! (the article ends inside a link)");
         EndLink();
     }
+    PrintArticleReports();
     FreeArticle(&doc);
     report_doc = nullptr;
     return 1;
@@ -201,6 +352,7 @@ int CountArticlePages(const char *name)
     report_file = name;
     report_doc = &doc;
     int pages = LoadArticle(name, &doc) ? doc.page_count : 0;
+    article_report_count = 0;  // the pages are counted, not checked
     FreeArticle(&doc);
     report_doc = nullptr;
     return pages;

@@ -1,6 +1,8 @@
-// velq-lint: checks a magazine the way the viewer reads it. Articles are loaded
-// and every page is laid out with the viewer's own markup and layout code, with
-// the text engine's reports collected instead of ending the run.
+// velq-lint: checks a magazine the way the viewer reads it. The catalogue is read
+// by the viewer's own reader, the start-up resources are loaded by the viewer's
+// own start-up steps, and every page of every article is laid out with the
+// viewer's markup and layout code, with the text engine's reports collected
+// instead of ending the run.
 #pragma once
 
 enum {
@@ -22,16 +24,33 @@ extern const char *preview_dir;
 void ReportFault(const char *file, int line, int column, int is_warning, const char *text);
 
 // Line and column (1-based; CR LF and lone CR or LF end a line) of byte `position`.
+// A UTF-8 byte-order mark at the start takes no column.
 void PositionToLineColumn(const char *text, int length, int position, int *line, int *column);
+
+// The viewer's loaders print progress and warning lines on standard output, where
+// velq-lint prints its reports. Between BeginCapture and EndCapture standard
+// output goes to a scratch file; TakeCaptured hands over what was printed since
+// its last call (cut to size, line ends as "; ").
+void BeginCapture();
+void TakeCaptured(char *text, int size);
+void EndCapture();
+
+// The warning about a text file (article or catalogue) that starts with a UTF-8
+// byte-order mark.
+extern const char *const BYTE_ORDER_MARK_WARNING;
 
 // Installs the collecting error handler and starts the font engine.
 void StartLint();
 void StopLint();
 
+// Text reports outside an article (font selections) are attributed to this file.
+void SetReportFile(const char *file);
+
 // Loads `name` and lays out every page with the article frame (20, 50, 620, 400).
 // `where_file`/`where_line`/`where_column` name the catalogue record that asks for
 // it (null when the article was given on the command line). Returns 1 when the
-// article could be opened.
+// article could be opened. The article's reports are printed in the order of
+// their place in the file, each once.
 int LintArticle(const char *name, const char *where_file, int where_line, int where_column);
 
 // Checks the catalogue and everything it names; 1 when the catalogue was read.

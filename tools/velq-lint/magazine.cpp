@@ -1,79 +1,104 @@
-// The magazine-wide checks: the catalogue, every article and sound it names, the
-// screen pictures, the clock digits and the menu's fonts.
+// The magazine-wide checks: the catalogue as the viewer reads it, everything the
+// viewer's start-up loads (run by the start-up steps themselves), the topics and
+// every article they file.
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue_scan.h"
-#include "exit_scene.h"
+#include "app/startup.h"
 #include "files/memory.h"
 #include "files/names.h"
 #include "files/stream.h"
-#include "image/picture.h"
 #include "lint.h"
 #include "text/font.h"
+#include "text/layout.h"
+#include "viewer/catalogue.h"
 
 static const char *const CATALOGUE = "velq.cfg";
-enum { CATALOGUE_LIMIT = 64 };
 
-static ScannedCatalogue scan;
+// The catalogue's bytes, only to turn record positions into lines and columns.
+static char *catalogue_bytes = nullptr;
+static int catalogue_length = 0;
 
-static void ReportRecord(const ScannedRecord *r, int is_warning, const char *text)
+static void ReadCatalogueBytes()
+{
+    catalogue_length = 0;
+    Stream *stream = StreamOpen(CATALOGUE, "rb");
+    if (!stream) return;
+    StreamSeek(stream, 0, SEEK_END);
+    int length = StreamTell(stream);
+    StreamSeek(stream, 0, SEEK_SET);
+    catalogue_bytes = length > 0 ? (char *)MemAlloc((size_t)length) : nullptr;
+    if (catalogue_bytes) catalogue_length = StreamRead(catalogue_bytes, 1, length, stream);
+    if (catalogue_length < 0) catalogue_length = 0;
+    StreamClose(stream);
+}
+
+static void FreeCatalogueBytes()
+{
+    MemFree(catalogue_bytes);
+    catalogue_bytes = nullptr;
+    catalogue_length = 0;
+}
+
+static void CatalogueLineColumn(int position, int *line, int *column)
+{
+    *line = *column = 1;
+    if (catalogue_bytes) PositionToLineColumn(catalogue_bytes, catalogue_length, position, line, column);
+}
+
+static void ReportAtPosition(int position, int is_warning, const char *text)
 {
     int line, column;
-    PositionToLineColumn(scan.bytes, scan.length, r->position, &line, &column);
+    CatalogueLineColumn(position, &line, &column);
     ReportFault(CATALOGUE, line, column, is_warning, text);
 }
 
+static void ReportRecord(int index, int is_warning, const char *text)
+{
+    ReportAtPosition(catalogue_positions[index], is_warning, text);
+}
+
+static int IsGroup(int index, const char *group) { return NamesEqualIgnoringCase(catalogue[index].group, group); }
+
 static int IsTopicKey(const char *group)
 {
-    for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++)
-        if (NamesEqualIgnoringCase(scan.records[i].group, "topic") &&
-            NamesEqualIgnoringCase(scan.records[i].name, group))
-            return 1;
+    for (int i = 0; i < catalogue_count; i++)
+        if (IsGroup(i, "topic") && NamesEqualIgnoringCase(catalogue[i].name, group)) return 1;
     return 0;
 }
 
-// A sound file is read from the magazine directory, never from the archive, and
-// must be a RIFF WAVE file (or, for the music, anything libopenmpt may accept).
-static int SoundFileExists(const char *name, int want_wave)
+// Reads the catalogue with the viewer's reader; its warning line is velq-lint's
+// to word, per record.
+static int ReadCatalogue()
 {
-    char path[1024];
-    if (!name[0] || !FindContentFile(name, path, sizeof path)) return 0;
-    if (!want_wave) return 1;
-    FILE *f = fopen(path, "rb");
-    if (!f) return 0;
-    char header[12] = {0};
-    size_t got = fread(header, 1, sizeof header, f);
-    fclose(f);
-    return got == sizeof header && memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0;
+    BeginCapture();
+    int loaded = LoadCatalogue();
+    EndCapture();
+    if (!loaded) {
+        char text[300];
+        snprintf(text, sizeof text, "- config not loaded! (%s)", CatalogueLoadFailure());
+        ReportFault(CATALOGUE, 1, 1, 0, text);
+        return 0;
+    }
+    ReadCatalogueBytes();
+    return 1;
 }
 
-static void CheckSoundRecords()
+static void CheckRecordShapes()
 {
-    static const char *const kinds[3] = {"article", "page", "back"};
-    const ScannedRecord *music = nullptr, *sounds[3] = {nullptr, nullptr, nullptr};
-    for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
-        const ScannedRecord *r = &scan.records[i];
-        if (NamesEqualIgnoringCase(r->group, "!music") && NamesEqualIgnoringCase(r->name, "main") && !music) music = r;
-        for (int k = 0; k < 3; k++)
-            if (NamesEqualIgnoringCase(r->group, "!sound") && NamesEqualIgnoringCase(r->name, kinds[k]) && !sounds[k])
-                sounds[k] = r;
-    }
-    char text[256];
-    if (!music)
-        ReportFault(CATALOGUE, 1, 1, 0, "no music record (!music main FILE): the music cannot start");
-    else if (!SoundFileExists(music->text, 0)) {
-        snprintf(text, sizeof text, "music file '%s' not found in the magazine directory", music->text);
-        ReportRecord(music, 0, text);
-    }
-    for (int k = 0; k < 3; k++) {
-        snprintf(text, sizeof text, "- error loading sfx(%s)! (samples have to be 8-bit mono wav)", kinds[k]);
-        if (!sounds[k])
-            ReportFault(CATALOGUE, 1, 1, 0, text);
-        else if (!SoundFileExists(sounds[k]->text, 1)) {
-            char more[400];
-            snprintf(more, sizeof more, "%s ('%s' is missing or not a WAV file)", text, sounds[k]->text);
-            ReportRecord(sounds[k], 0, more);
+    if (catalogue_bytes && catalogue_length >= 3 && memcmp(catalogue_bytes, UTF8_BYTE_ORDER_MARK, 3) == 0)
+        ReportFault(CATALOGUE, 1, 1, 1, BYTE_ORDER_MARK_WARNING);
+    if (catalogue_overflow >= 0)
+        ReportAtPosition(catalogue_overflow, 0, "more than 64 records: this one and the rest are not read");
+    for (int i = 0; i < catalogue_count; i++) {
+        if (catalogue_faults[i] & CATALOGUE_FIELD_CUT)
+            ReportRecord(i, 1, "a field is longer than 63 characters and is cut");
+        if (catalogue_faults[i] & CATALOGUE_FIELD_NUL) ReportRecord(i, 1, "a NUL byte ends a field early");
+        int known = IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") || IsTopicKey(catalogue[i].group);
+        if (!known) {
+            char text[160];
+            snprintf(text, sizeof text, "record of unknown group '%.63s' is ignored", catalogue[i].group);
+            ReportRecord(i, 1, text);
         }
     }
 }
@@ -81,100 +106,95 @@ static void CheckSoundRecords()
 static void CheckTopics()
 {
     int topics = 0;
-    for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
-        const ScannedRecord *r = &scan.records[i];
-        if (!NamesEqualIgnoringCase(r->group, "topic")) continue;
+    for (int i = 0; i < catalogue_count; i++) {
+        if (!IsGroup(i, "topic")) continue;
         topics++;
-        int articles = 0;
-        for (int j = 0; j < scan.count && j < CATALOGUE_LIMIT; j++)
-            if (NamesEqualIgnoringCase(scan.records[j].group, r->name)) articles++;
-        if (articles == 0) ReportRecord(r, 0, "Topic index not found! (the topic has no articles)");
+        if (CountGroup(catalogue[i].name) == 0) ReportRecord(i, 0, "Topic index not found! (the topic has no articles)");
     }
     if (topics == 0) ReportFault(CATALOGUE, 1, 1, 0, "menu-index not found! (the catalogue has no topic)");
 }
 
-static void CheckRecordShapes()
+// The catalogue record that names a start-up step's file (a sample, the music),
+// or -1 when the failure is reported at the file itself (or the catalogue).
+static int RecordNaming(const char *content)
 {
-    if (scan.count > CATALOGUE_LIMIT)
-        ReportRecord(&scan.records[CATALOGUE_LIMIT], 0, "more than 64 records: this one and the rest are not read");
-    for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
-        const ScannedRecord *r = &scan.records[i];
-        if (r->cut) ReportRecord(r, 1, "a field is longer than 63 characters and is cut");
-        int known = NamesEqualIgnoringCase(r->group, "topic") || NamesEqualIgnoringCase(r->group, "!music") ||
-                    NamesEqualIgnoringCase(r->group, "!sound") || IsTopicKey(r->group);
-        if (!known) {
-            char text[160];
-            snprintf(text, sizeof text, "record of unknown group '%s' is ignored", r->group);
-            ReportRecord(r, 1, text);
-        }
-    }
+    if (!content || !content[0]) return -1;
+    for (int i = 0; i < catalogue_count; i++)
+        if (strcmp(catalogue[i].text, content) == 0 && (IsGroup(i, "!sound") || IsGroup(i, "!music"))) return i;
+    return -1;
+}
+
+// One start-up step checked: a failure is reported with its own text and the
+// reason, or what the step printed when it gives none; at the catalogue record
+// that names its file, else at the file, else at the catalogue. At the file
+// itself a reason's leading "FILE: " and the loaders' "- " say nothing more.
+static void ReportStartupStep(const StartupCheck &check)
+{
+    char printed[400];
+    TakeCaptured(printed, sizeof printed);
+    if (check.ok) return;
+    const char *why = check.reason && check.reason[0] ? check.reason : printed;
+    int record = RecordNaming(check.content);
+    const char *file = check.content && check.content[0] ? check.content : CATALOGUE;
+    size_t name_length = strlen(file);
+    if (record < 0 && strncmp(why, file, name_length) == 0 && strncmp(why + name_length, ": ", 2) == 0)
+        why += name_length + 2;
+    if (why[0] == '-' && why[1] == ' ') why += 2;
+    char text[900];
+    if (check.failure)
+        snprintf(text, sizeof text, "%s%s%s%s", check.failure, why[0] ? " (" : "", why, why[0] ? ")" : "");
+    else
+        snprintf(text, sizeof text, "the start-up step '%s' fails%s%s", check.name, why[0] ? ": " : "", why);
+    if (record >= 0)
+        ReportRecord(record, 0, text);
+    else
+        ReportFault(file, 1, 1, 0, text);
+}
+
+// The resources every screen needs, loaded by the viewer's start-up steps; then
+// the font engine again for the articles, and the bold menu font of their title
+// lines (the start-up only measures the regular one).
+static void CheckStartup()
+{
+    SetReportFile("DATA");  // text reports here are about the menu's fonts
+    BeginCapture();
+    CheckStartupResources(ReportStartupStep);
+    EndCapture();
+    InitFontEngine();
+    SelectFont("verdana", 1, 0);
 }
 
 static void CheckArticles()
 {
-    for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
-        const ScannedRecord *r = &scan.records[i];
-        if (NamesEqualIgnoringCase(r->group, "topic") || !IsTopicKey(r->group)) continue;
+    for (int i = 0; i < catalogue_count; i++) {
+        if (IsGroup(i, "topic") || !IsTopicKey(catalogue[i].group)) continue;
         int line, column;
-        PositionToLineColumn(scan.bytes, scan.length, r->position, &line, &column);
-        LintArticle(r->name, CATALOGUE, line, column);
+        CatalogueLineColumn(catalogue_positions[i], &line, &column);
+        LintArticle(catalogue[i].name, CATALOGUE, line, column);
     }
-}
-
-// The pictures and the fonts every screen needs, before any article is read.
-static void CheckScreenResources()
-{
-    static const char *const pictures[4] = {"_full.jpg", "_help1.jpg", "_help2.jpg", "_topbar.jpg"};
-    for (int i = 0; i < 4; i++) {
-        bitmap_t picture = LoadPicture(pictures[i]);
-        if (picture.pixels)
-            MemFree(picture.pixels);
-        else
-            ReportFault(pictures[i], 1, 1, 0, "- bitmaps not loaded! (picture missing or unreadable)");
-    }
-    int w = 0, h = 0;
-    uint32_t *digits = LoadBMP("_clkfont.bmp", &w, &h);
-    if (digits)
-        MemFree(digits);
-    else
-        ReportFault("_clkfont.bmp", 1, 1, 0, "- error loading clock-font!");
-    // The menu and the title lines print in "verdana", regular and bold.
-    SelectFont("verdana", 0, 0);
-    SelectFont("verdana", 1, 0);
 }
 
 int ListArticles()
 {
-    if (!ScanCatalogue(&scan)) {
-        ReportFault(CATALOGUE, 1, 1, 0, "- config not loaded! (velq.cfg not found)");
-        return 0;
-    }
+    if (!ReadCatalogue()) return 0;
     // Menu order: the topic records in file order, each with its articles.
-    for (int t = 0; t < scan.count && t < CATALOGUE_LIMIT; t++) {
-        const ScannedRecord *topic = &scan.records[t];
-        if (!NamesEqualIgnoringCase(topic->group, "topic")) continue;
-        for (int i = 0; i < scan.count && i < CATALOGUE_LIMIT; i++) {
-            const ScannedRecord *r = &scan.records[i];
-            if (NamesEqualIgnoringCase(r->group, topic->name))
-                printf("%s %s %d\n", topic->name, r->name, CountArticlePages(r->name));
-        }
+    for (int t = 0; t < catalogue_count; t++) {
+        if (!IsGroup(t, "topic")) continue;
+        for (int i = 0; i < catalogue_count; i++)
+            if (IsGroup(i, catalogue[t].name))
+                printf("%s %s %d\n", catalogue[t].name, catalogue[i].name, CountArticlePages(catalogue[i].name));
     }
-    FreeCatalogueScan(&scan);
+    FreeCatalogueBytes();
     return 1;
 }
 
 int LintMagazine()
 {
-    if (!ScanCatalogue(&scan)) {
-        ReportFault(CATALOGUE, 1, 1, 0, "- config not loaded! (velq.cfg not found)");
-        return 0;
-    }
+    if (!ReadCatalogue()) return 0;
     CheckRecordShapes();
     CheckTopics();
-    CheckSoundRecords();
-    CheckScreenResources();
-    CheckExitScene();
+    CheckStartup();
     CheckArticles();
-    FreeCatalogueScan(&scan);
+    FreeCatalogueBytes();
     return 1;
 }
