@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/memory.h"
+#include "files/names.h"
 #include "files/stream.h"
 #include "image/picture.h"
 #include "raster/raster.h"
@@ -57,21 +58,11 @@ int FindTexture(const char *name)
     return 0;
 }
 
-static int SameLetters(const char *a, const char *b)
-{
-    for (; *a && *b; a++, b++) {
-        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
-        if (x != y) return 0;
-    }
-    return *a == *b;
-}
-
 // Loads `file` as a picture by the format its extension names: "BMP" or "JPG".
 static uint32_t *LoadPictureAs(const char *file, const char *extension, int *width, int *height)
 {
-    if (SameLetters(extension, "BMP")) return LoadBMP(file, width, height);
-    if (SameLetters(extension, "JPG")) return LoadJPEG(file, width, height);
+    if (NamesEqualIgnoringCase(extension, "BMP")) return LoadBMP(file, width, height);
+    if (NamesEqualIgnoringCase(extension, "JPG")) return LoadJPEG(file, width, height);
     return nullptr;
 }
 
@@ -83,7 +74,7 @@ int LoadTexture(const char *name)
     char *dot = strrchr(work, '.');
     if (!dot) return 0;
     char *extension = dot + 1;
-    if (!SameLetters(extension, "BMP") && !SameLetters(extension, "JPG")) return 0;
+    if (!NamesEqualIgnoringCase(extension, "BMP") && !NamesEqualIgnoringCase(extension, "JPG")) return 0;
     int width = 0, height = 0;
     uint32_t *pixels = LoadPictureAs(work, extension, &width, &height);
     // The other spellings: the name with "BMP", then with "JPG" (the extension

@@ -1,11 +1,11 @@
 #include "engine3d/writer.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "files/diskfile.h"
 #include "files/memory.h"
 
 enum {
@@ -241,24 +241,12 @@ uint8_t *EncodeScene(const Scene *scene, size_t *size)
 
 // ---- files ----------------------------------------------------------------------------
 
-// Writes the bytes beside `path` and renames them into place.
+// Writes the bytes to a temporary beside `path` and renames them into place.
 static int WriteWhole(const char *path, const uint8_t *bytes, size_t size)
 {
-    char temporary[4096];
-    if (snprintf(temporary, sizeof temporary, "%s.part", path) >= (int)sizeof temporary) {
-        fprintf(stderr, "%s: name too long\n", path);
-        return 0;
-    }
-    FILE *file = fopen(temporary, "wb");
-    if (!file) {
-        fprintf(stderr, "%s: %s\n", temporary, strerror(errno));
-        return 0;
-    }
-    int ok = fwrite(bytes, 1, size, file) == size;
-    ok &= fclose(file) == 0;
-    if (ok && rename(temporary, path) == 0) return 1;
-    fprintf(stderr, "%s: %s\n", path, strerror(errno));
-    remove(temporary);
+    char why[FILE_REFUSAL_LENGTH];
+    if (WriteFileReplacing(path, bytes, size, 0666, why, sizeof why)) return 1;
+    fprintf(stderr, "%s: %s\n", path, why);
     return 0;
 }
 

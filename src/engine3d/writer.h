@@ -4,9 +4,9 @@
 // FreeScene), then encoded as version-0x200 P3D files; camera paths are encoded
 // as "KVK2" files.
 //
-// Files are written beside their final name and renamed into place, so a failed
-// write never leaves a half file; writers return 1, or 0 after a line on
-// standard error naming the file and the reason.
+// Files are written through a temporary beside their final name and renamed into
+// place (WriteFileReplacing), so a failed write never leaves a half file; writers
+// return 1, or 0 after a line on standard error naming the file and the reason.
 #pragma once
 #include <cstddef>
 #include <cstdint>
