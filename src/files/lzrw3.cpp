@@ -14,17 +14,21 @@ const Lzrw3Info Lzrw3Identity = {
 
 enum {
     HASH_SLOTS = 4096,
-    MAX_RAW_ITEM = 18,         // longest copy item
-    MAX_GROUP_RAW = 16 * 18,   // output of one group of 16 copy items: 288
-    MIN_GROUP_BLOCK = 16 * 2,  // block bytes a group of 16 items can consume at most
+    MAX_RAW_ITEM = 18,        // longest copy item
+    MAX_GROUP_RAW = 16 * 18,  // output of one group of 16 copy items: 288
+    // What ExpandGroup may touch past the group's start: item k starts at most
+    // 2k block bytes and 18k output bytes in, reads 16 block bytes for a run of
+    // literals and writes 24 output bytes for a copy item.
+    GROUP_BLOCK = 15 * 2 + 16 + 2,  // 48
+    GROUP_ROOM = 15 * 18 + 24 + 2,  // 296
 };
 
 // A slot holds an offset into the data being processed (the input when
 // compressing, the output when expanding). Slots are 4 bytes so the table fits
 // the 16400-byte working memory on 64-bit hosts too; this value stands for the
-// constant start string.
+// constant start string (padded: a copy item reads 24 bytes of its source).
 static const uint32_t START_SLOT = 0xFFFFFFFFu;
-static const unsigned char start_string[MAX_RAW_ITEM + 1] = "123456789012345678";
+static const unsigned char start_string[24] = "123456789012345678";
 
 // The program's one working-memory block, used by UnpackBlock and PackBlock.
 static unsigned char work_memory[LZRW3_MEMORY_REQUIRED];
@@ -215,26 +219,72 @@ static inline void HashLiterals(uint32_t *table, const unsigned char *base, size
     for (size_t q = from; q < to; q++) table[HashBytes(base + q)] = static_cast<uint32_t>(q);
 }
 
-// One whole group of 16 items whose largest outcome fits: at least 32 block bytes
-// left and 288 bytes of room (the caller checked both). Gives the same output and
-// table as 16 calls of ExpandItem, but takes each run of literals at once: the
-// control bits up to the next copy item are counted with one instruction, the
-// bytes copied with one memcpy, and the literals' deferred table entries (every
-// pending literal but the last two) made in one loop. This is the hot path of
-// every packed archive entry.
+// Copy items whose source lies fewer than 8 bytes back repeat a pattern of that
+// period. Its first 8 bytes are the period's bytes times a factor that puts a copy
+// of them every `distance` bytes (the copies never overlap, so the product is
+// their union); after them the 8 bytes written last repeat every `step` bytes,
+// the largest multiple of the period that is at most 8. Index: min(distance, 8);
+// 8 (and 0, which no table entry gives) stands for an ordinary copy.
+static const uint64_t repeat_mask[9] = {~0ull,         0xFFull,         0xFFFFull,         0xFFFFFFull,
+                                        0xFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull,
+                                        ~0ull};
+static const uint64_t repeat_factor[9] = {1,
+                                          0x0101010101010101ull,
+                                          0x0001000100010001ull,
+                                          0x0001000001000001ull,
+                                          0x0000000100000001ull,
+                                          0x0000010000000001ull,
+                                          0x0001000000000001ull,
+                                          0x0100000000000001ull,
+                                          1};
+static const unsigned char repeat_step[9] = {8, 8, 8, 6, 8, 5, 6, 7, 8};
+
+static inline uint64_t Load64(const unsigned char *p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+static inline void Store64(unsigned char *p, uint64_t v) { memcpy(p, &v, 8); }
+
+// Writes a copy item's bytes at `to` without a branch on its distance: three
+// 8-byte stores, 24 bytes, of which those past the item's length are rewritten
+// later. An ordinary copy (8 or more bytes back, or the start string) takes 8
+// bytes at a time from its source, each step reading only bytes written before
+// it; a short period stores its pattern, then the pattern as just stored, `step`
+// bytes on (three steps of at least 5 bytes cover the longest item).
+static inline void CopyItemBytes(unsigned char *to, const unsigned char *from, size_t distance)
+{
+    size_t near = distance < 8 ? distance : 8;
+    size_t step = repeat_step[near];
+    // next = near < 8 ? to - step : from, as a mask: compilers tend to branch on
+    // the plain choice, and which way it goes changes from one item to the next.
+    uintptr_t short_period = static_cast<uintptr_t>(0) - static_cast<uintptr_t>(near < 8);
+    const unsigned char *next = reinterpret_cast<const unsigned char *>(
+        (reinterpret_cast<uintptr_t>(to - step) & short_period) | (reinterpret_cast<uintptr_t>(from) & ~short_period));
+    Store64(to, (Load64(from) & repeat_mask[near]) * repeat_factor[near]);
+    Store64(to + step, Load64(next + step));
+    Store64(to + 2 * step, Load64(next + 2 * step));
+}
+
+// One whole group of 16 items whose largest outcome fits: at least GROUP_BLOCK
+// block bytes left and GROUP_ROOM bytes of room (the caller checked both). Gives
+// the same output and table as 16 calls of ExpandItem, but takes each run of
+// literals at once: the control bits up to the next copy item are counted with
+// one instruction, the bytes copied 16 at a time, and the literals' deferred
+// table entries (every pending literal but the last two) made in one loop. This
+// is the hot path of every packed archive entry.
 static inline void ExpandGroup(uint32_t *table, uint32_t bits, int &literals, const unsigned char *&in,
-                               const unsigned char *end, unsigned char *base, size_t &out)
+                               unsigned char *base, size_t &out)
 {
     int left = 16;
     while (left > 0) {
         int run = __builtin_ctz(bits | (1u << left));  // literal items before the next copy item
         if (run) {
-            // 16 bytes at once when the block has them (a run is at most 16 items);
-            // the output's room is 18 bytes for each item left, so never short.
-            if (end - in >= 16)
-                memcpy(base + out, in, 16);
-            else
-                memcpy(base + out, in, static_cast<size_t>(run));
+            // 16 bytes, read and written, whatever the run's length: item k of
+            // the group starts at most 2k block bytes and 18k output bytes in.
+            memcpy(base + out, in, 16);
             int pending = literals + run;
             if (pending > 2) {
                 HashLiterals(table, base, out - static_cast<size_t>(literals), out + static_cast<size_t>(run) - 2);
@@ -250,26 +300,11 @@ static inline void ExpandGroup(uint32_t *table, uint32_t bits, int &literals, co
         uint32_t b1 = in[0], b2 = in[1];
         in += 2;
         uint32_t slot = ((b1 & 0xF0) << 4) | b2;
-        size_t count = (b1 & 0x0F) + 3;
         uint32_t entry = table[slot];
-        unsigned char *to = base + out;
-        size_t distance = out - entry;  // wraps for START_SLOT: counts as far
-        if (entry == START_SLOT || distance >= MAX_RAW_ITEM) {
-            memcpy(to, SlotSource(entry, base), MAX_RAW_ITEM);  // bytes past `count` are rewritten later
-        } else if (distance >= 8) {
-            // The source overlaps the output, but each 8-byte step reads only
-            // bytes written before it. Steps at 0 and 8, and for 17 or 18 bytes
-            // one more ending at `count`: never past the 18 bytes of the item.
-            const unsigned char *from = base + entry;
-            memcpy(to, from, 8);
-            memcpy(to + 8, from + 8, 8);
-            if (count > 16) memcpy(to + count - 8, from + count - 8, 8);
-        } else {
-            const unsigned char *from = base + entry;  // a short pattern repeating itself
-            for (size_t i = 0; i < count; i++) to[i] = from[i];
-        }
+        // A distance that wraps (the start string's slot) counts as far.
+        CopyItemBytes(base + out, entry == START_SLOT ? start_string : base + entry, out - entry);
         EnterCopyItem(table, base, out, slot, literals);
-        out += count;
+        out += (b1 & 0x0F) + 3;
         bits >>= 1;
         left--;
     }
@@ -301,8 +336,11 @@ static bool ExpandBlock(uint32_t *table, const unsigned char *block, size_t leng
             in += 2;
             if (in == end) break;  // a control word with no items ends the block
         }
-        if (control >> 16 == 1 && end - in >= MIN_GROUP_BLOCK && capacity - out >= MAX_GROUP_RAW) {
-            ExpandGroup(table, control & 0xFFFF, literals, in, end, destination, out);
+        // The group path's repeated patterns are little-endian words; elsewhere
+        // every item goes one at a time.
+        if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && control >> 16 == 1 && end - in >= GROUP_BLOCK &&
+            capacity - out >= GROUP_ROOM) {
+            ExpandGroup(table, control & 0xFFFF, literals, in, destination, out);
             control = 1;
         } else if (!ExpandItem(table, control, literals, in, end, destination, out, capacity)) {
             return false;

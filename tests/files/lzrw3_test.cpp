@@ -137,6 +137,72 @@ TEST(Lzrw3Expand, DamagedBlocksStayInBounds)
     }
 }
 
+// The format read one item at a time, as plainly as it is described: the expander's
+// fast paths (whole groups, runs of literals, short periods, the start string)
+// must give the same bytes on any block.
+Bytes ExpandOneByOne(const Bytes &block)
+{
+    static const char start[] = "123456789012345678";
+    std::vector<long> table(4096, -1);  // -1: the start string
+    Bytes out;
+    size_t at = 4;
+    int literals = 0;
+    auto enter = [&](long position) {
+        table[(((out[position] << 8) ^ (out[position + 1] << 4) ^ out[position + 2]) * 40543u >> 4) & 0xFFF] = position;
+    };
+    while (at + 2 <= block.size()) {
+        unsigned control = block[at] | block[at + 1] << 8;
+        at += 2;
+        for (int item = 0; item < 16 && at < block.size(); item++, control >>= 1) {
+            if (!(control & 1)) {
+                out.push_back(block[at++]);
+                if (literals == 2)
+                    enter((long)out.size() - 3);
+                else
+                    literals++;
+                continue;
+            }
+            if (at + 2 > block.size()) return out;
+            int slot = ((block[at] & 0xF0) << 4) | block[at + 1], count = (block[at] & 0x0F) + 3;
+            at += 2;
+            long from = table[slot], here = (long)out.size();
+            for (int i = 0; i < count; i++) out.push_back(from < 0 ? start[i] : out[from + i]);
+            for (long p = here - literals; p < here; p++) enter(p);
+            table[slot] = here;
+            literals = 0;
+        }
+    }
+    return out;
+}
+
+TEST(Lzrw3Expand, RandomBlocksMatchTheItemByItemReading)
+{
+    std::mt19937 random(21);
+    for (int trial = 0; trial < 200; trial++) {
+        // Few distinct slots, so copies often reach back only a few bytes.
+        int slots = 1 + random() % 64;
+        Bytes block = kHeader0;
+        for (int group = 0; group < 40; group++) {
+            unsigned control = random() & 0xFFFF;
+            if (trial % 4 == 0) control |= 0xFF00;  // long stretches of copy items
+            block.push_back(control & 0xFF);
+            block.push_back(control >> 8);
+            for (int item = 0; item < 16; item++, control >>= 1) {
+                int slot = (int)(random() % slots) * 61 % 4096;
+                if (control & 1) {
+                    block.push_back((unsigned char)((slot >> 4 & 0xF0) | random() % 16));
+                    block.push_back((unsigned char)slot);
+                } else {
+                    block.push_back((unsigned char)(random() % 4));
+                }
+            }
+        }
+        Bytes expected = ExpandOneByOne(block), out;
+        ASSERT_TRUE(Expand(block, expected.size(), &out)) << trial;
+        ASSERT_EQ(out, expected) << trial;
+    }
+}
+
 // ---- compressing -----------------------------------------------------------------------
 
 struct PackCase {
