@@ -3,7 +3,8 @@
 // interleaved, each pass on a fresh copy of the same random page (restored
 // outside the timing, so saturation never settles into an all-black or all-white
 // page and every pass starts from the same cache state). Routines with a packed
-// path run with argument 0 (plain) and 1 (packed).
+// path run with argument 0 (plain), 1 (packed, SSE2) and 2 (packed, AVX2; left
+// out when the processor has no AVX2).
 //
 // Baselines, each moving the bytes its routines move over the same buffers:
 //   MemcpyInPlace  the page's two halves copied over each other: reads and
@@ -41,7 +42,8 @@ void Report(benchmark::State &state) { state.SetBytesProcessed((int64_t)(state.i
 // Runs `op` on a fresh copy of a random page each iteration; the copy is not timed.
 template <typename Op> void RunInPlace(benchmark::State &state, Op op)
 {
-    mmx_present = (int)state.range(0);
+    mmx_present = state.range(0) >= 1;
+    avx2_present = state.range(0) == 2;
     std::vector<uint32_t> original = RandomPage(2), page(kPixels);
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,32 +124,46 @@ void BM_ConvertPixels16(benchmark::State &state)
     });
 }
 
+// Plain, SSE2, and AVX2 where the processor has it.
+void Paths(benchmark::internal::Benchmark *b)
+{
+    b->Arg(0)->Arg(1);
+    DetectMMX();
+    if (avx2_present) b->Arg(2);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemcpyInPlace)->Arg(0);
 BENCHMARK(BM_MemcpyImage)->Arg(0);
 BENCHMARK(BM_MemcpyConvert)->Arg(0);
-BENCHMARK(BM_DarkAll)->Arg(0)->Arg(1);
-BENCHMARK(BM_BrightAll)->Arg(0)->Arg(1);
-BENCHMARK(BM_AddImage)->Arg(0)->Arg(1);
-BENCHMARK(BM_MixArea)->Arg(0)->Arg(1);
-BENCHMARK(BM_DarkMask16)->Arg(0)->Arg(1);
-BENCHMARK(BM_ConvertPixels16)->Arg(0)->Arg(1);
+BENCHMARK(BM_DarkAll)->Apply(Paths);
+BENCHMARK(BM_BrightAll)->Apply(Paths);
+BENCHMARK(BM_AddImage)->Apply(Paths);
+BENCHMARK(BM_MixArea)->Apply(Paths);
+BENCHMARK(BM_DarkMask16)->Apply(Paths);
+BENCHMARK(BM_ConvertPixels16)->Apply(Paths);
 
 namespace {
 const velqbench::Comparison kComparisons[] = {
     {"BM_DarkAll/0", "BM_MemcpyInPlace/0", "DarkAll plain"},
-    {"BM_DarkAll/1", "BM_MemcpyInPlace/0", "DarkAll packed"},
+    {"BM_DarkAll/1", "BM_MemcpyInPlace/0", "DarkAll SSE2"},
+    {"BM_DarkAll/2", "BM_MemcpyInPlace/0", "DarkAll AVX2"},
     {"BM_BrightAll/0", "BM_MemcpyInPlace/0", "BrightAll plain"},
-    {"BM_BrightAll/1", "BM_MemcpyInPlace/0", "BrightAll packed"},
+    {"BM_BrightAll/1", "BM_MemcpyInPlace/0", "BrightAll SSE2"},
+    {"BM_BrightAll/2", "BM_MemcpyInPlace/0", "BrightAll AVX2"},
     {"BM_AddImage/0", "BM_MemcpyImage/0", "AddImage plain"},
-    {"BM_AddImage/1", "BM_MemcpyImage/0", "AddImage packed"},
+    {"BM_AddImage/1", "BM_MemcpyImage/0", "AddImage SSE2"},
+    {"BM_AddImage/2", "BM_MemcpyImage/0", "AddImage AVX2"},
     {"BM_MixArea/0", "BM_MemcpyInPlace/0", "MixArea plain"},
-    {"BM_MixArea/1", "BM_MemcpyInPlace/0", "MixArea packed"},
+    {"BM_MixArea/1", "BM_MemcpyInPlace/0", "MixArea SSE2"},
+    {"BM_MixArea/2", "BM_MemcpyInPlace/0", "MixArea AVX2"},
     {"BM_DarkMask16/0", "BM_MemcpyInPlace/0", "DarkMask16 plain"},
-    {"BM_DarkMask16/1", "BM_MemcpyInPlace/0", "DarkMask16 packed"},
+    {"BM_DarkMask16/1", "BM_MemcpyInPlace/0", "DarkMask16 SSE2"},
+    {"BM_DarkMask16/2", "BM_MemcpyInPlace/0", "DarkMask16 AVX2"},
     {"BM_ConvertPixels16/0", "BM_MemcpyConvert/0", "ConvertPixels 16-bit plain"},
-    {"BM_ConvertPixels16/1", "BM_MemcpyConvert/0", "ConvertPixels 16-bit packed"},
+    {"BM_ConvertPixels16/1", "BM_MemcpyConvert/0", "ConvertPixels 16-bit SSE2"},
+    {"BM_ConvertPixels16/2", "BM_MemcpyConvert/0", "ConvertPixels 16-bit AVX2"},
 };
 }  // namespace
 

@@ -1,8 +1,7 @@
-// The pixel routines. Every routine with a packed path (16 bytes = four pixels at
-// a time, SSE2 saturating byte arithmetic) keeps a plain path with the same
-// results, bit for bit, including bits 24-31: the packed paths never add or
-// subtract anything in the top byte, so it keeps the destination's value exactly
-// as the plain paths do. `mmx_present` chooses between them.
+// The pixel routines. Every routine with a packed path (SSE2, four pixels at a
+// time, or AVX2, eight, chosen at run time: pixels_packed.h) keeps a plain path
+// with the same results, bit for bit, including bits 24-31. `mmx_present` chooses
+// between plain and packed, `avx2_present` between the two packed widths.
 #include "image/pixels.h"
 
 #include <cmath>
@@ -18,7 +17,10 @@
 #define VELQ_PACKED 0
 #endif
 
+#include "image/pixels_packed.h"
+
 int mmx_present = 0;
+int avx2_present = 0;
 
 static int converter_depth = 32;
 
@@ -50,9 +52,54 @@ static inline uint32_t SubPixel(uint32_t d, int m)
     return (d & 0xFF000000u) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
 }
 
-// ---- area shading -------------------------------------------------------------
+// ---- the packed loops over SSE2 ------------------------------------------------
 
-enum ShadeOp { SHADE_MIX, SHADE_BRIGHT, SHADE_DARK };
+#if VELQ_PACKED
+struct Sse2 {
+    typedef __m128i Vec;
+    enum { PIXELS = 4 };
+    static Vec Load(const void *p) { return _mm_loadu_si128((const __m128i *)p); }
+    static void Store(void *p, Vec v) { _mm_storeu_si128((__m128i *)p, v); }
+    static Vec Splat(uint32_t v) { return _mm_set1_epi32((int)v); }
+    static Vec AddSat(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+    static Vec SubSat(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+    static Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+    static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec Xor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+    static Vec HalveBytes(Vec v) { return _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x7F)); }
+    static Vec ShiftRight32(Vec v, int count) { return _mm_srl_epi32(v, _mm_cvtsi32_si128(count)); }
+    // 0x00mmmmmm per pixel from four map values: low half m * 0x0101, high half m.
+    static Vec DarkAmounts(const uint16_t *map)
+    {
+        __m128i q = _mm_loadl_epi64((const __m128i *)map);
+        __m128i low = _mm_sub_epi16(q, _mm_subs_epu16(q, _mm_set1_epi16(255)));  // unsigned min(q, 255)
+        __m128i m = _mm_andnot_si128(_mm_cmpeq_epi16(q, _mm_setzero_si128()), _mm_sub_epi16(_mm_set1_epi16(256), low));
+        return _mm_unpacklo_epi16(_mm_mullo_epi16(m, _mm_set1_epi16(0x0101)), m);
+    }
+    // SSE2 packs 32-bit values only with signed saturation: centre 0..0xFFFF on
+    // zero so that it keeps them, and back.
+    static Vec Pack16(Vec low, Vec high)
+    {
+        const __m128i bias32 = _mm_set1_epi32(0x8000);
+        return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(low, bias32), _mm_sub_epi32(high, bias32)),
+                             _mm_set1_epi16((short)0x8000));
+    }
+};
+
+const PackedLoops sse2_loops = packed::Loops<Sse2>();
+#endif
+
+// The loops of the packed path in use, or null for the plain path.
+static const PackedLoops *PackedPath()
+{
+#if VELQ_PACKED
+    if (mmx_present) return avx2_present && avx2_loops ? avx2_loops : &sse2_loops;
+#endif
+    return nullptr;
+}
+
+// ---- area shading -------------------------------------------------------------
 
 static inline int ShadeChannel(int op, int v, int k)
 {
@@ -72,31 +119,6 @@ static void ShadeRowPlain(uint32_t *row, int count, int op, int r, int g, int b)
     }
 }
 
-#if VELQ_PACKED
-// Colour arguments within 0..255 only (the plain path handles the rest).
-// Mix is the rounding-down average (v & k) + ((v ^ k) >> 1), per byte.
-static void ShadeRowPacked(uint32_t *row, int count, int op, int r, int g, int b)
-{
-    const __m128i colour = _mm_set1_epi32((r << 16) | (g << 8) | b);
-    const __m128i low7 = _mm_set1_epi8(0x7F);
-    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(row + i));
-        __m128i out;
-        if (op == SHADE_MIX)
-            out = _mm_add_epi8(_mm_and_si128(v, colour),
-                               _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(v, colour), 1), low7));
-        else if (op == SHADE_BRIGHT)
-            out = _mm_adds_epu8(v, colour);
-        else
-            out = _mm_subs_epu8(v, colour);
-        _mm_storeu_si128((__m128i *)(row + i), _mm_and_si128(out, keep));
-    }
-    ShadeRowPlain(row + i, count - i, op, r, g, b);
-}
-#endif
-
 // The rectangle is cut to the page (a menu box or link area computed from the
 // content may reach past it); a rectangle inside the page is shaded as given.
 static void ShadeArea(uint32_t *pixels, int width, int height, int x0, int y0, int x1, int y1, int op, int r, int g,
@@ -108,11 +130,16 @@ static void ShadeArea(uint32_t *pixels, int width, int height, int x0, int y0, i
     if (x1 > width) x1 = width;
     if (y1 > height) y1 = height;
     if (x1 <= x0 || y1 <= y0) return;
-    void (*shade_row)(uint32_t *, int, int, int, int, int) = ShadeRowPlain;
-#if VELQ_PACKED
-    if (mmx_present && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255) shade_row = ShadeRowPacked;
-#endif
-    for (int y = y0; y < y1; y++) shade_row(pixels + (size_t)y * width + x0, x1 - x0, op, r, g, b);
+    // The packed loops take colour arguments within 0..255 only; the plain path
+    // holds any value to the channel's range.
+    const PackedLoops *loops = PackedPath();
+    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) loops = nullptr;
+    uint32_t colour = loops ? (uint32_t)(r << 16 | g << 8 | b) : 0;
+    for (int y = y0; y < y1; y++) {
+        uint32_t *row = pixels + (size_t)y * width + x0;
+        int done = loops ? loops->shade(row, x1 - x0, op, colour) : 0;
+        ShadeRowPlain(row + done, x1 - x0 - done, op, r, g, b);
+    }
 }
 
 void MixArea(uint32_t *pixels, int width, int height, int x0, int y0, int x1, int y1, int r, int g, int b)
@@ -194,27 +221,8 @@ void DrawBMP(uint32_t *pixels, int width, int height, int x, int y, bitmap_t pic
 
 static void AddRow(uint32_t *d, const uint32_t *s, int count)
 {
-    int i = 0;
-#if VELQ_PACKED
-    if (mmx_present) {
-        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);  // nothing added to the top byte
-        for (; i + 8 <= count; i += 8) {                    // two blocks per pass: loads overlap the adds
-            __m128i v0 = _mm_loadu_si128((const __m128i *)(d + i));
-            __m128i v1 = _mm_loadu_si128((const __m128i *)(d + i + 4));
-            __m128i a0 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i)), colour);
-            __m128i a1 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i + 4)), colour);
-            _mm_storeu_si128((__m128i *)(d + i), _mm_adds_epu8(v0, a0));
-            _mm_storeu_si128((__m128i *)(d + i + 4), _mm_adds_epu8(v1, a1));
-        }
-        if (i + 4 <= count) {
-            __m128i v = _mm_loadu_si128((const __m128i *)(d + i));
-            __m128i a = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + i)), colour);
-            _mm_storeu_si128((__m128i *)(d + i), _mm_adds_epu8(v, a));
-            i += 4;
-        }
-    }
-#endif
-    for (; i < count; i++) d[i] = AddPixel(d[i], s[i]);
+    const PackedLoops *loops = PackedPath();
+    for (int i = loops ? loops->add(d, s, count) : 0; i < count; i++) d[i] = AddPixel(d[i], s[i]);
 }
 
 void AddImage(uint32_t *pixels, int width, int height, int x, int y, const uint32_t *image, int image_width,
@@ -341,19 +349,10 @@ static void FadeAll(uint32_t *pixels, int pixel_count, int amount, int brighten)
 {
     if (!pixels || pixel_count <= 0 || amount <= 0) return;
     if (amount > 255) amount = 255;
-    int i = 0;
-#if VELQ_PACKED
-    if (mmx_present) {
-        const __m128i a = _mm_set1_epi32(amount * 0x010101);  // colour bytes only
-        for (; i + 4 <= pixel_count; i += 4) {
-            __m128i v = _mm_loadu_si128((const __m128i *)(pixels + i));
-            v = brighten ? _mm_adds_epu8(v, a) : _mm_subs_epu8(v, a);
-            _mm_storeu_si128((__m128i *)(pixels + i), v);
-        }
-    }
-#endif
-    uint32_t add = (uint32_t)amount * 0x010101u;
-    for (; i < pixel_count; i++) pixels[i] = brighten ? AddPixel(pixels[i], add) : SubPixel(pixels[i], amount);
+    uint32_t add = (uint32_t)amount * 0x010101u;  // colour bytes only
+    const PackedLoops *loops = PackedPath();
+    for (int i = loops ? loops->fade(pixels, pixel_count, add, brighten) : 0; i < pixel_count; i++)
+        pixels[i] = brighten ? AddPixel(pixels[i], add) : SubPixel(pixels[i], amount);
 }
 
 void BrightAll(uint32_t *pixels, int pixel_count, int amount) { FadeAll(pixels, pixel_count, amount, 1); }
@@ -364,27 +363,9 @@ void DarkAll(uint32_t *pixels, int pixel_count, int amount) { FadeAll(pixels, pi
 void DarkMask16(uint32_t *pixels, const uint16_t *map, int width, int height)
 {
     if (!pixels || !map || width <= 0 || height <= 0) return;
-    long long count = (long long)width * height;
-    long long i = 0;
-#if VELQ_PACKED
-    if (mmx_present) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i limit = _mm_set1_epi16(255);
-        const __m128i full = _mm_set1_epi16(256);
-        for (; i + 8 <= count; i += 8) {
-            __m128i q = _mm_loadu_si128((const __m128i *)(map + i));
-            __m128i low = _mm_sub_epi16(q, _mm_subs_epu16(q, limit));  // unsigned min(q, 255)
-            __m128i m = _mm_andnot_si128(_mm_cmpeq_epi16(q, zero), _mm_sub_epi16(full, low));
-            // 0x00mmmmmm per pixel: low half m * 0x0101, high half m.
-            __m128i twice = _mm_mullo_epi16(m, _mm_set1_epi16(0x0101));
-            __m128i spread[2] = {_mm_unpacklo_epi16(twice, m), _mm_unpackhi_epi16(twice, m)};
-            for (int h = 0; h < 2; h++) {
-                uint32_t *p = pixels + i + 4 * h;
-                _mm_storeu_si128((__m128i *)p, _mm_subs_epu8(_mm_loadu_si128((const __m128i *)p), spread[h]));
-            }
-        }
-    }
-#endif
+    size_t count = (size_t)width * (size_t)height;
+    const PackedLoops *loops = PackedPath();
+    size_t i = loops ? loops->dark_mask(pixels, map, count) : 0;
     for (; i < count; i++) {
         int q = map[i];
         if (q) pixels[i] = SubPixel(pixels[i], 256 - (q < 255 ? q : 255));
@@ -411,38 +392,10 @@ void SetConverter(int width, int height, int depth)
     converter_depth = depth;
 }
 
-// 16-bit packing: blue >> 3 | green field | red field, each field cut out of the
-// pixel shifted right. Depth 16: shifts 3, 5, 8, masks 0x1F, 0x7C0, 0xF800 (the
-// lowest green bit, bit 5, is always 0); depth 15: shifts 3, 6, 9, masks 0x1F,
-// 0x3E0, 0x7C00.
-struct PackFormat {
-    int green_shift, red_shift;
-    uint32_t green_mask, red_mask;
-};
-
 static void PackRow(uint16_t *d, const uint32_t *s, int count, PackFormat f)
 {
-    int i = 0;
-#if VELQ_PACKED
-    if (mmx_present) {
-        const __m128i blue = _mm_set1_epi32(0x1F);
-        const __m128i green = _mm_set1_epi32((int)f.green_mask), red = _mm_set1_epi32((int)f.red_mask);
-        const __m128i gs = _mm_cvtsi32_si128(f.green_shift), rs = _mm_cvtsi32_si128(f.red_shift);
-        const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16((short)0x8000);
-        for (; i + 8 <= count; i += 8) {
-            __m128i half[2];
-            for (int h = 0; h < 2; h++) {
-                __m128i p = _mm_loadu_si128((const __m128i *)(s + i + 4 * h));
-                __m128i v = _mm_or_si128(
-                    _mm_and_si128(_mm_srli_epi32(p, 3), blue),
-                    _mm_or_si128(_mm_and_si128(_mm_srl_epi32(p, gs), green), _mm_and_si128(_mm_srl_epi32(p, rs), red)));
-                // Centre 0..0xFFFF on zero so the signed saturating pack keeps it.
-                half[h] = _mm_sub_epi32(v, bias32);
-            }
-            _mm_storeu_si128((__m128i *)(d + i), _mm_add_epi16(_mm_packs_epi32(half[0], half[1]), bias16));
-        }
-    }
-#endif
+    const PackedLoops *loops = PackedPath();
+    int i = loops ? loops->pack(d, s, count, f) : 0;
     for (; i < count; i++) {
         uint32_t p = s[i];
         d[i] =
@@ -466,9 +419,14 @@ void ConvertPixels(void *destination, const uint32_t *source, int pixel_count)
 int DetectMMX()
 {
     mmx_present = 0;
+    avx2_present = 0;
 #if defined(__i386__) || defined(__x86_64__)
     unsigned eax, ebx, ecx, edx;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 23))) mmx_present = 1;
+    // The compiler's check also asks the system whether it saves the 32-byte
+    // registers; without it AVX2 instructions fault.
+    __builtin_cpu_init();
+    avx2_present = avx2_loops && __builtin_cpu_supports("avx2");
 #endif
     return mmx_present;
 }

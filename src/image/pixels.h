@@ -7,7 +7,8 @@
 
 #include "image/bitmap.h"
 
-extern int mmx_present;  // packed path available (set by DetectMMX)
+extern int mmx_present;   // packed path available (set by DetectMMX)
+extern int avx2_present;  // the packed path may use AVX2, eight pixels at a time (set by DetectMMX)
 
 // Each routine says whether it is clipped to the buffer (width x height) and what it
 // does with bits 24-31, which carry no colour.
@@ -51,5 +52,5 @@ void SetConverter(int width, int height, int depth);
 // Writes pixel_count pixels in the display format: 32 copies them whole (bits 24-31
 // included), 16 and 15 pack the colour channels and drop bits 24-31. Not clipped.
 void ConvertPixels(void *destination, const uint32_t *source, int pixel_count);
-// Sets mmx_present from the processor; returns it.
+// Sets mmx_present and avx2_present from the processor; returns mmx_present.
 int DetectMMX();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,16 +33,36 @@ struct Page {
 
 uint32_t Rgb(int r, int g, int b) { return (uint32_t)(r << 16 | g << 8 | b); }
 
-// Runs `body` with the plain path and again with the packed path.
+// The paths a routine can take: plain, packed over SSE2 and, where the
+// processor has it, packed over AVX2.
+struct Path {
+    const char *name;
+    int packed, avx2;
+};
+
+std::vector<Path> Paths()
+{
+    DetectMMX();
+    std::vector<Path> paths = {{"plain path", 0, 0}, {"SSE2 path", 1, 0}};
+    if (avx2_present) paths.push_back({"AVX2 path", 1, 1});
+    return paths;
+}
+
+void UsePath(const Path &path)
+{
+    mmx_present = path.packed;
+    avx2_present = path.avx2;
+}
+
+// Runs `body` on every path.
 void ForBothPaths(const std::function<void()> &body)
 {
-    int saved = mmx_present;
-    for (int packed : {0, 1}) {
-        SCOPED_TRACE(packed ? "packed path" : "plain path");
-        mmx_present = packed;
+    for (const Path &path : Paths()) {
+        SCOPED_TRACE(path.name);
+        UsePath(path);
         body();
     }
-    mmx_present = saved;
+    DetectMMX();
 }
 
 std::vector<uint32_t> RandomPixels(size_t count, unsigned seed)
@@ -342,47 +363,99 @@ TEST(Copy, RectangleOnly)
     EXPECT_EQ(untouched, std::vector<uint32_t>(6 * 5, 0));
 }
 
-// The packed and plain paths give identical pixels, top byte included, on
-// random pages of awkward sizes.
-TEST(PackedPaths, MatchPlainOnRandomPages)
+// Runs `run` on a copy of `page` on the plain path and on every packed path, and
+// expects the same pixels, top byte included.
+template <typename Pixel>
+void ExpectSamePixels(const char *what, const std::vector<Pixel> &page, const std::function<void(Pixel *)> &run)
+{
+    std::vector<Path> paths = Paths();
+    std::vector<Pixel> plain = page;
+    UsePath(paths[0]);
+    run(plain.data());
+    for (size_t k = 1; k < paths.size(); k++) {
+        std::vector<Pixel> packed = page;
+        UsePath(paths[k]);
+        run(packed.data());
+        EXPECT_EQ(plain, packed) << what << ", " << paths[k].name;
+    }
+    DetectMMX();
+}
+
+// Random pages of every width from 1 to 40 pixels and a few wider ones: each
+// path's whole vectors, pairs of vectors and plain tails meet at every offset.
+TEST(PackedPaths, MatchPlainAtEveryWidth)
 {
     ASSERT_EQ(DetectMMX(), 1);  // every x86-64 processor has it
-    EXPECT_EQ(mmx_present, 1);
-    const int W = 37, H = 5;
-    std::vector<uint32_t> image = RandomPixels(23 * 4, 11);
-    std::vector<uint16_t> map(W * H);
-    std::mt19937 random(5);
-    for (uint16_t &q : map) q = (uint16_t)(random() % 4 == 0 ? 0 : random() % 400);
-    struct Routine {
-        const char *name;
-        std::function<void(uint32_t *)> run;
-    } routines[] = {
-        {"AddImage", [&](uint32_t *p) { AddImage(p, W, H, 3, 1, image.data(), 23, 4); }},
-        {"AddImage odd", [&](uint32_t *p) { AddImage(p, W, H, -2, 0, image.data(), 23, 4); }},
-        {"BrightAll", [&](uint32_t *p) { BrightAll(p, W * H, 77); }},
-        {"DarkAll", [&](uint32_t *p) { DarkAll(p, W * H, 130); }},
-        {"MixArea", [&](uint32_t *p) { MixArea(p, W, H, 1, 0, 36, 5, 20, 255, 0); }},
-        {"BrightArea", [&](uint32_t *p) { BrightArea(p, W, H, 0, 1, 37, 4, 60, 70, 80); }},
-        {"DarkArea", [&](uint32_t *p) { DarkArea(p, W, H, 5, 0, 30, 5, 30, 0, 255); }},
-        {"DarkMask16", [&](uint32_t *p) { DarkMask16(p, map.data(), W, H); }},
-    };
-    for (const Routine &r : routines) {
-        std::vector<uint32_t> plain = RandomPixels(W * H, 99), packed = plain;
-        mmx_present = 0;
-        r.run(plain.data());
-        mmx_present = 1;
-        r.run(packed.data());
-        EXPECT_EQ(plain, packed) << r.name;
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; w++) widths.push_back(w);
+    for (int w : {63, 64, 65, 641}) widths.push_back(w);
+    for (int W : widths) {
+        SCOPED_TRACE(W);
+        const int H = 3, IW = W > 2 ? W - 2 : 1;
+        std::vector<uint32_t> image = RandomPixels((size_t)IW * 2, W);
+        std::vector<uint16_t> map(W * H);
+        std::mt19937 random(W);
+        for (uint16_t &q : map) q = (uint16_t)(random() % 4 == 0 ? 0 : random() % 400);
+        struct Routine {
+            const char *name;
+            std::function<void(uint32_t *)> run;
+        } routines[] = {
+            {"AddImage", [&](uint32_t *p) { AddImage(p, W, H, 1, 1, image.data(), IW, 2); }},
+            {"AddImage left cut", [&](uint32_t *p) { AddImage(p, W, H, -1, 0, image.data(), IW, 2); }},
+            {"BrightAll", [&](uint32_t *p) { BrightAll(p, W * H, 77); }},
+            {"DarkAll", [&](uint32_t *p) { DarkAll(p, W * H, 130); }},
+            {"MixArea", [&](uint32_t *p) { MixArea(p, W, H, 0, 0, W, H, 20, 255, 0); }},
+            {"BrightArea", [&](uint32_t *p) { BrightArea(p, W, H, W / 3, 1, W, 3, 60, 70, 80); }},
+            {"DarkArea", [&](uint32_t *p) { DarkArea(p, W, H, 1, 0, W, 2, 30, 0, 255); }},
+            {"DarkMask16", [&](uint32_t *p) { DarkMask16(p, map.data(), W, H); }},
+        };
+        for (const Routine &r : routines) ExpectSamePixels<uint32_t>(r.name, RandomPixels(W * H, 99 + W), r.run);
+        for (int depth : {15, 16}) {
+            SetConverter(W, H, depth);
+            std::vector<uint32_t> source = RandomPixels(W * H, depth + W);
+            ExpectSamePixels<uint16_t>(depth == 16 ? "ConvertPixels 16" : "ConvertPixels 15",
+                                       std::vector<uint16_t>(W * H, 0x5A5A),
+                                       [&](uint16_t *out) { ConvertPixels(out, source.data(), W * H); });
+        }
     }
+    SetConverter(640, 480, 32);
+}
+
+// Every byte value against every other where the arithmetic saturates or
+// shifts: a 256 x 256 page whose pixel (x, y) holds x and y in its bytes.
+TEST(PackedPaths, MatchPlainOnEveryByteValue)
+{
+    const int N = 256;
+    std::vector<uint32_t> page(N * N), image(N * N);
+    std::vector<uint16_t> map(N * N);
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++) {
+            page[y * N + x] = (uint32_t)(x << 24 | x << 16 | y << 8 | x);
+            image[y * N + x] = (uint32_t)(y << 24 | y << 16 | x << 8 | y);
+            map[y * N + x] = (uint16_t)(y * N + x);  // every map value once
+        }
+    for (int k = 0; k < N; k++) {
+        int r = k, g = 255 - k, b = k * 7 % 256;
+        std::string at = " k=" + std::to_string(k);
+        // One row per colour, so each row sees all 256 x values against it.
+        auto row = [&](void (*shade)(uint32_t *, int, int, int, int, int, int, int, int, int)) {
+            return [=](uint32_t *p) { shade(p, N, N, 0, k, N, k + 1, r, g, b); };
+        };
+        ExpectSamePixels<uint32_t>(("MixArea" + at).c_str(), page, row(MixArea));
+        ExpectSamePixels<uint32_t>(("BrightArea" + at).c_str(), page, row(BrightArea));
+        ExpectSamePixels<uint32_t>(("DarkArea" + at).c_str(), page, row(DarkArea));
+    }
+    for (int amount : {1, 2, 127, 128, 129, 254, 255}) {
+        std::string at = " amount " + std::to_string(amount);
+        ExpectSamePixels<uint32_t>(("BrightAll" + at).c_str(), page, [&](uint32_t *p) { BrightAll(p, N * N, amount); });
+        ExpectSamePixels<uint32_t>(("DarkAll" + at).c_str(), page, [&](uint32_t *p) { DarkAll(p, N * N, amount); });
+    }
+    ExpectSamePixels<uint32_t>("AddImage", page, [&](uint32_t *p) { AddImage(p, N, N, 0, 0, image.data(), N, N); });
+    ExpectSamePixels<uint32_t>("DarkMask16", page, [&](uint32_t *p) { DarkMask16(p, map.data(), N, N); });
     for (int depth : {15, 16}) {
-        SetConverter(W, H, depth);
-        std::vector<uint32_t> source = RandomPixels(W * H, depth);
-        std::vector<uint16_t> plain(W * H), packed(W * H);
-        mmx_present = 0;
-        ConvertPixels(plain.data(), source.data(), W * H);
-        mmx_present = 1;
-        ConvertPixels(packed.data(), source.data(), W * H);
-        EXPECT_EQ(plain, packed) << depth;
+        SetConverter(N, N, depth);
+        ExpectSamePixels<uint16_t>("ConvertPixels", std::vector<uint16_t>(N * N),
+                                   [&](uint16_t *out) { ConvertPixels(out, page.data(), N * N); });
     }
     SetConverter(640, 480, 32);
 }
