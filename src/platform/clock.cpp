@@ -33,6 +33,18 @@ void GetLocalClock(int *hour, int *minute)
     *minute = local.tm_min;
 }
 
+int MillisecondsToNextMinute()
+{
+    // Waits end a few milliseconds early or late; past the turn by this much, the
+    // clock read after the wait shows the new minute.
+    const int margin = 10;
+    struct timespec now;
+    struct tm local;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !localtime_r(&now.tv_sec, &local)) return 1000;
+    int into_minute = (local.tm_sec < 60 ? local.tm_sec : 59) * 1000 + (int)(now.tv_nsec / 1000000);
+    return 60000 - into_minute + margin;
+}
+
 void SetFixedClock(int hour, int minute)
 {
     fixed_hour = hour;

@@ -21,8 +21,6 @@
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
 
-enum { IDLE_WAIT_MS = 16 };
-
 void DrawArticleBack(uint32_t *page)
 {
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
@@ -228,12 +226,13 @@ void ViewTopic(int topic_index)
             ComposePage(&v);
             PumpMessages();
         } else {
-            // A standing page: keep its clock current, then wait for input up to
-            // about one frame instead of spinning.
+            // A standing page: keep its clock current, then sleep until input
+            // comes or the clock's minute turns (nothing else on it changes).
+            // A play run never waits: its clock is fixed and its input scripted.
             int hour = 0, minute = 0;
             GetLocalClock(&hour, &minute);
             RefreshStandingClock(hour, minute, &v.clock_time);
-            PumpMessagesWaitTimeout(IDLE_WAIT_MS);
+            PumpMessagesWaitTimeout(MillisecondsToNextMinute());
         }
 
         if (click_x != -1) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,31 @@ TEST(LocalClock, AFixedTimeReplacesTheWallClockUntilReleased)
     EXPECT_LE(hour, 23);
     EXPECT_GE(minute, 0);
     EXPECT_LE(minute, 59);
+}
+
+// An idle page sleeps this long: it counts down with the wall clock and ends just
+// past the turn of the minute, never before it.
+TEST(LocalClock, TheWaitForTheNextMinuteEndsJustPastItsTurn)
+{
+    auto into_minute = [] {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct tm local;
+        localtime_r(&now.tv_sec, &local);
+        return local.tm_sec * 1000 + (int)(now.tv_nsec / 1000000);
+    };
+    int before = into_minute(), wait = MillisecondsToNextMinute(), after = into_minute();
+    EXPECT_GE(wait, 1);
+    if (after >= before) {  // the minute did not turn between the readings
+        EXPECT_GE(before + wait, 60000);
+        EXPECT_LE(after + wait, 60000 + 50);
+    }
+    int first = MillisecondsToNextMinute();
+    SDL_Delay(200);
+    int second = MillisecondsToNextMinute();
+    if (second < first) {
+        EXPECT_NEAR(first - second, 200, 100);
+    }
 }
 
 class MainWindowEvents : public ::testing::Test {
