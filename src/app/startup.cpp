@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -413,7 +414,14 @@ static int RunStartupStep(int i)
 {
     const StartupStep &step = startup_steps[i];
     step_started[i] = 1;
-    if (step.start()) return 1;
+    auto begin = std::chrono::steady_clock::now();
+    long peak = PlatformPeakMemoryKB();
+    int started = step.start();
+    if (TraceEnabled())
+        fprintf(stderr, "velq: start-up step '%s': %.3f ms, peak memory +%ld KB\n", step.name,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
+                PlatformPeakMemoryKB() - peak);
+    if (started) return 1;
     if (step.failure) VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
     return 0;
 }

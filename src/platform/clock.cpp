@@ -1,6 +1,7 @@
 // Clocks: the monotonic millisecond clock all animation time comes from, and the
 // local wall-clock time the clock overlay shows (fixed in play runs).
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <ctime>
 
@@ -31,6 +32,12 @@ void GetLocalClock(int *hour, int *minute)
     }
     *hour = local.tm_hour;
     *minute = local.tm_min;
+}
+
+long PlatformPeakMemoryKB()
+{
+    struct rusage usage;
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;  // KB on Linux
 }
 
 int MillisecondsToNextMinute()

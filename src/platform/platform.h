@@ -152,6 +152,9 @@ void PlatformSleep(int milliseconds);
 void GetLocalClock(int *hour, int *minute);
 // Fixes the time GetLocalClock reports; a negative hour returns to the real clock.
 void SetFixedClock(int hour, int minute);
+// The process's peak resident memory so far, in KB (0 when the system does not
+// say): start-up's trace reports how much each step raised it.
+long PlatformPeakMemoryKB();
 // Milliseconds until the local wall clock's minute has changed (a few past the
 // turn, so that a wait this long ends on the new minute): 1 .. 60000 + margin.
 int MillisecondsToNextMinute();

@@ -1,6 +1,7 @@
 // Display output over the platform's renderer and frame texture.
 #include "shell/display.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "image/pixels.h"
@@ -100,6 +101,13 @@ void Present(const uint32_t *page, int pixel_count)
         if (play_run) RecordPresentedFrame(page, screen_width, screen_height);
     }
     if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top) PlatformPresentFrame(client_rect);
+    static int first_traced = 0;
+    if (!first_traced && TraceEnabled()) {
+        // Wall-clock seconds, so that a script can count from before the process started.
+        first_traced = 1;
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        fprintf(stderr, "velq: first frame presented at %.6f s\n", std::chrono::duration<double>(now).count());
+    }
 }
 
 // The report texts of the set-up steps, by the DirectDraw call each stands for.

@@ -24,10 +24,7 @@ static int queue_first = 0, queue_count = 0;
 
 static uint64_t (*millisecond_clock)() = nullptr;
 
-// VELQ_TRACE=1 logs what the window procedure stored (keys, the client size,
-// mouse positions in frame pixels) on standard error, for checks of a real
-// window from outside.
-static int Tracing()
+int TraceEnabled()
 {
     static int tracing = -1;
     if (tracing < 0) {
@@ -86,7 +83,7 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam)
     unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)screen_height / (unsigned)client_height;
     mouse_x = (int)x;
     mouse_y = (int)y;
-    if (Tracing()) fprintf(stderr, "velq: mouse %d %d\n", mouse_x, mouse_y);
+    if (TraceEnabled()) fprintf(stderr, "velq: mouse %d %d\n", mouse_x, mouse_y);
     mouse_button = (int)(wparam & MK_LBUTTON);
     if (mouse_button) {
         click_x = (int)x;
@@ -109,7 +106,7 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
     case WM_MOVE:
     case WM_SIZE:
         client_rect = PlatformClientRect();
-        if (Tracing())
+        if (TraceEnabled())
             fprintf(stderr, "velq: client %dx%d\n", client_rect.right - client_rect.left,
                     client_rect.bottom - client_rect.top);
         PresentAgain();
@@ -129,7 +126,7 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         break;
     case WM_KEYDOWN:
         last_key = (int)wparam;  // a newer key replaces one not yet consumed
-        if (Tracing()) fprintf(stderr, "velq: key %d\n", last_key);
+        if (TraceEnabled()) fprintf(stderr, "velq: key %d\n", last_key);
         break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN: HandleMouse(wparam, lparam); break;

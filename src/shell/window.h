@@ -37,6 +37,12 @@ void DestroyMainWindow();
 // Forgets all window state and queued messages (start of a run; tests).
 void ResetWindowState();
 
+// VELQ_TRACE=1 in the environment: diagnostic lines on standard error, for
+// checks from outside: what the window procedure stored (keys, the client size,
+// mouse positions in frame pixels), each start-up step's time and memory, and the
+// moment the first frame was presented.
+int TraceEnabled();
+
 // The time in ticks of 1/50 second: milliseconds x 50 / 1000, truncated. Callers
 // only use differences. A play run replaces it with its virtual clock.
 unsigned GetTicks();

@@ -54,15 +54,16 @@ void UsePath(const Path &path)
     avx2_present = path.avx2;
 }
 
-// Runs `body` on every path.
+// Runs `body` on every path, then puts back the path in use before.
 void ForBothPaths(const std::function<void()> &body)
 {
+    Path saved = {"saved", mmx_present, avx2_present};
     for (const Path &path : Paths()) {
         SCOPED_TRACE(path.name);
         UsePath(path);
         body();
     }
-    DetectMMX();
+    UsePath(saved);
 }
 
 std::vector<uint32_t> RandomPixels(size_t count, unsigned seed)
@@ -368,6 +369,7 @@ TEST(Copy, RectangleOnly)
 template <typename Pixel>
 void ExpectSamePixels(const char *what, const std::vector<Pixel> &page, const std::function<void(Pixel *)> &run)
 {
+    Path saved = {"saved", mmx_present, avx2_present};
     std::vector<Path> paths = Paths();
     std::vector<Pixel> plain = page;
     UsePath(paths[0]);
@@ -378,7 +380,7 @@ void ExpectSamePixels(const char *what, const std::vector<Pixel> &page, const st
         run(packed.data());
         EXPECT_EQ(plain, packed) << what << ", " << paths[k].name;
     }
-    DetectMMX();
+    UsePath(saved);
 }
 
 // Random pages of every width from 1 to 40 pixels and a few wider ones: each
