@@ -222,22 +222,20 @@ static inline void HashLiterals(uint32_t *table, const unsigned char *base, size
 // Copy items whose source lies fewer than 8 bytes back repeat a pattern of that
 // period. Its first 8 bytes are the period's bytes times a factor that puts a copy
 // of them every `distance` bytes (the copies never overlap, so the product is
-// their union); after them the 8 bytes written last repeat every `step` bytes,
-// the largest multiple of the period that is at most 8. Index: min(distance, 8);
-// 8 (and 0, which no table entry gives) stands for an ordinary copy.
-static const uint64_t repeat_mask[9] = {~0ull,         0xFFull,         0xFFFFull,         0xFFFFFFull,
-                                        0xFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull,
-                                        ~0ull};
-static const uint64_t repeat_factor[9] = {1,
+// their union), and those 8 bytes repeat every `step` bytes, the largest multiple
+// of the period that is at most 8. Index: the distance (0, which no table entry
+// gives, as an ordinary copy).
+static const uint64_t repeat_mask[8] = {~0ull,         0xFFull,         0xFFFFull,         0xFFFFFFull,
+                                        0xFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull};
+static const uint64_t repeat_factor[8] = {1,
                                           0x0101010101010101ull,
                                           0x0001000100010001ull,
                                           0x0001000001000001ull,
                                           0x0000000100000001ull,
                                           0x0000010000000001ull,
                                           0x0001000000000001ull,
-                                          0x0100000000000001ull,
-                                          1};
-static const unsigned char repeat_step[9] = {8, 8, 8, 6, 8, 5, 6, 7, 8};
+                                          0x0100000000000001ull};
+static const unsigned char repeat_step[8] = {8, 8, 8, 6, 8, 5, 6, 7};
 
 static inline uint64_t Load64(const unsigned char *p)
 {
@@ -248,24 +246,27 @@ static inline uint64_t Load64(const unsigned char *p)
 
 static inline void Store64(unsigned char *p, uint64_t v) { memcpy(p, &v, 8); }
 
-// Writes a copy item's bytes at `to` without a branch on its distance: three
-// 8-byte stores, 24 bytes, of which those past the item's length are rewritten
-// later. An ordinary copy (8 or more bytes back, or the start string) takes 8
-// bytes at a time from its source, each step reading only bytes written before
-// it; a short period stores its pattern, then the pattern as just stored, `step`
-// bytes on (three steps of at least 5 bytes cover the longest item).
+// Writes a copy item's bytes at `to` as three 8-byte stores, 24 bytes, of which
+// those past the item's length are rewritten later. An ordinary copy (8 or more
+// bytes back, or the start string) takes 8 bytes at a time from its source, each
+// step reading only bytes written before it; a short period stores its pattern
+// three times, `step` bytes apart (three steps of at least 5 bytes cover the
+// longest item), with no load of what was just written. The one branch goes the
+// ordinary way for nearly every item of text; the old per-byte loop of short
+// periods was what cost picture rows most.
 static inline void CopyItemBytes(unsigned char *to, const unsigned char *from, size_t distance)
 {
-    size_t near = distance < 8 ? distance : 8;
-    size_t step = repeat_step[near];
-    // next = near < 8 ? to - step : from, as a mask: compilers tend to branch on
-    // the plain choice, and which way it goes changes from one item to the next.
-    uintptr_t short_period = static_cast<uintptr_t>(0) - static_cast<uintptr_t>(near < 8);
-    const unsigned char *next = reinterpret_cast<const unsigned char *>(
-        (reinterpret_cast<uintptr_t>(to - step) & short_period) | (reinterpret_cast<uintptr_t>(from) & ~short_period));
-    Store64(to, (Load64(from) & repeat_mask[near]) * repeat_factor[near]);
-    Store64(to + step, Load64(next + step));
-    Store64(to + 2 * step, Load64(next + 2 * step));
+    if (distance >= 8) {
+        Store64(to, Load64(from));
+        Store64(to + 8, Load64(from + 8));
+        Store64(to + 16, Load64(from + 16));
+        return;
+    }
+    size_t step = repeat_step[distance];
+    uint64_t pattern = (Load64(from) & repeat_mask[distance]) * repeat_factor[distance];
+    Store64(to, pattern);
+    Store64(to + step, pattern);
+    Store64(to + 2 * step, pattern);
 }
 
 // One whole group of 16 items whose largest outcome fits: at least GROUP_BLOCK
