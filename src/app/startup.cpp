@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "engine3d/engine.h"
+#include "engine3d/exit.h"
 #include "engine3d/hand.h"
 #include "engine3d/scene.h"
 #include "files/memory.h"
@@ -289,6 +290,12 @@ static int RunMainMenu()
     return 1;
 }
 
+static int RunExitStep()
+{
+    RunExitSequence();
+    return 1;
+}
+
 // ---- the table ----------------------------------------------------------------------
 
 struct StartupStep {
@@ -399,7 +406,9 @@ static const StartupStep startup_steps[] = {
     // No floating-point mode is set for the rest of the run: the 3D engine's work
     // holds its own rounding-mode scope around each step.
     {.name = "main menu", .start = RunMainMenu},
-    // The exit sequence runs here.
+    // After Escape in the menu or X in an article; at once over after a close or a
+    // fatal error. Its one failure ("Out of mem!") is fatal on its own.
+    {.name = "exit sequence", .start = RunExitStep},
 };
 enum { STARTUP_STEP_COUNT = sizeof(startup_steps) / sizeof(startup_steps[0]) };
 

@@ -12,6 +12,11 @@ recordings of SDL's disk audio driver (44100 Hz, stereo, signed 16-bit).
                                       and nowhere in the first
   check.py louder REC.raw RATIO       the first second of sound is about RATIO times
                                       as loud as the last second
+  check.py brightness A.png B.png LOW HIGH
+                                      B's mean brightness is LOW..HIGH times A's
+  check.py fades REC.raw              the sound keeps its level for two seconds, then
+                                      falls, never rising again, through about half
+                                      of it to below an eighth
 """
 import math
 import os
@@ -91,6 +96,11 @@ def count_differences(a, b, y0=None, y1=None):
     return sum(1 for la, lb in zip(ra, rb) for pa, pb in zip(la, lb) if pa != pb)
 
 
+def mean_brightness(path):
+    rows = read_png(path)[2]
+    return sum(sum(p) for row in rows for p in row) / (3 * len(rows) * len(rows[0]))
+
+
 def samples(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -155,6 +165,24 @@ def main():
         first, last = rms(s[start + 4410:start + 44100]), rms(s[-44100:])
         if last == 0 or not (0.75 * ratio < first / last < 1.33 * ratio):
             raise SystemExit(f"louder: first {first:.1f}, last {last:.1f}, expected ratio {ratio}")
+    elif cmd == "brightness":
+        a, b, low, high = mean_brightness(args[0]), mean_brightness(args[1]), float(args[2]), float(args[3])
+        if a == 0 or not (low <= b / a <= high):
+            raise SystemExit(f"brightness: {args[1]} is {b:.1f}, {args[0]} {a:.1f}: expected {low}..{high} times")
+    elif cmd == "fades":
+        s = samples(args[0])
+        start = next((i for i, v in enumerate(s) if v), len(s))
+        level = [rms(s[i:i + 4410]) for i in range(start, len(s) - 4410, 4410)]  # tenths of a second
+        full = sorted(level[:10])[5] if len(level) >= 10 else 0
+        drop = next((i for i, v in enumerate(level) if v < 0.9 * full), len(level))
+        falling = level[drop:]
+        if not (len(level) >= 30 and drop >= 18  # the menu's second and the scene's, before the key
+                and any(0.4 * full < v < 0.6 * full for v in falling)  # half way
+                and min(level) < full / 8  # near the end
+                and all(b <= 1.05 * a + 1 for a, b in zip(falling, falling[1:]))):  # never louder again
+            shown = ", ".join(f"{v:.0f}" for v in level)
+            raise SystemExit(f"fades: levels by tenths of a second {shown}: expected steady, then falling "
+                             "through half to below an eighth")
     else:
         raise SystemExit(f"unknown check {cmd}")
 

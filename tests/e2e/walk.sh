@@ -59,7 +59,7 @@ key Up; wait 40; key Up; wait 40; key Up; wait 40; shot $OUT/alpha1_again.png
 key Escape; wait 3; shot $OUT/menu_back.png
 key Down; key Enter; wait 40; shot $OUT/delta1.png
 key Escape; wait 3; shot $OUT/menu_back_lab.png
-key Enter; wait 40; key X; wait 5; shot $OUT/after_x.png"
+key Enter; wait 40; key X; wait 5; shot $OUT/after_x.png; key A; key A; wait 5; shot $OUT/after_exit.png"
 [ "$status" = 0 ] || { cat "$WORK/stderr"; echo "walk ended with status $status"; exit 1; }
 
 for shot in menu menu_lab menu_news alpha1 alpha1_lit alpha1_lit_other alpha2 beta1 beta_flip_22 beta2 beta3 \
@@ -110,6 +110,10 @@ $CHECK differ "$OUT/gamma1.png" "$OUT/delta1.png" 428 445
 $CHECK differ "$OUT/beta1.png" "$OUT/delta1.png" 428 445
 $CHECK differ "$OUT/beta1.png" "$OUT/delta1.png" 461 476
 
-# X in an article ends the menu too: the rest of the script never ran.
-[ ! -e "$OUT/after_x.png" ] || { echo "X did not end the magazine"; exit 1; }
+# X in an article ends the menu too, and the exit scene plays over the article
+# (its one triangle in front of the page); a key fades it, a second ends the run:
+# the rest of the script never ran.
+[ -e "$OUT/after_x.png" ] || { echo "X did not lead to the exit scene"; exit 1; }
+$CHECK differ "$OUT/alpha1.png" "$OUT/after_x.png"
+[ ! -e "$OUT/after_exit.png" ] || { echo "two keys did not end the exit scene"; exit 1; }
 echo "walk: all checks passed"

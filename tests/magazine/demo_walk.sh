@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bundled demo magazine as a reader meets it: velq-lint finds nothing to
-# report, and a play run walks the menu, every topic, every article and every page;
-# each screen must match its golden picture exactly.
+# report, and a play run walks the menu, every topic, every article and every page,
+# and leaves through the exit scene; each screen must match its golden picture
+# exactly.
 #
 # After a deliberate change of the content or of the rendering, look at the new
 # shots and rewrite the goldens with:
@@ -35,8 +36,13 @@ while read -r topic file pages; do
     script+="; key Right; wait 30; shot $shots/$base-$p.png"; names+=("$base-$p")
   done
 done < <("$VELQ_BUILD/velq-lint" --list)
-script+="; key Escape; wait 5; shot $shots/menu-last.png; key Escape"
+script+="; key Escape; wait 5; shot $shots/menu-last.png"
 names+=(menu-last)
+# Escape leaves: the exit scene over the last screen at its first frame, 300 and
+# 1100 ticks in, and 64 ticks into the fade a key starts; a second key ends it.
+script+="; key Escape; shot $shots/exit-0.png; wait 300; shot $shots/exit-300.png; wait 800"
+script+="; shot $shots/exit-1100.png; key A; wait 64; shot $shots/exit-fade.png; key A"
+names+=(exit-0 exit-300 exit-1100 exit-fade)
 
 echo "--- play run over ${#names[@]} screens"
 "$VELQ_BUILD/velq" --data "$demo" --nosound --play "$script"
