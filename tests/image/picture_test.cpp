@@ -272,9 +272,11 @@ uint32_t FormPixel(const BmpForm &f, int x, int y)
 }
 
 // One channel value placed in a mask: the 8-bit value's top bits when the mask is
-// narrower, the value in the mask's top 8 bits when it is wider.
+// narrower, the value in the mask's top 8 bits when it is wider; nothing in an
+// empty mask (a damaged file's).
 uint32_t PutChannel(uint32_t value8, uint32_t mask)
 {
+    if (mask == 0) return 0;
     int shift = __builtin_ctz(mask), bits = __builtin_popcount(mask);
     uint32_t v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
     return v << shift;
