@@ -102,6 +102,10 @@ static int ReadArgument(int argc, char **argv, int *index)
         command_line.window_override = wanted;
     } else if (!strcmp(arg, "--nosound")) {
         command_line.nosound = 1;
+    } else if (!strcmp(arg, "--watch")) {
+        command_line.watch = 1;
+    } else if (!strcmp(arg, "--fresh")) {
+        command_line.fresh = 1;
     } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
         command_line.show_help = 1;
     } else if (!strcmp(arg, "--version")) {

@@ -1,6 +1,6 @@
 // VELQ's command line:
 //   velq [--data DIR] [--window | --fullscreen] [--bpp 16|32] [--nosound] [--config FILE]
-//        [--play SCRIPT] [--clock HH:MM] [--help] [--version] [ANY]
+//        [--play SCRIPT] [--clock HH:MM] [--watch] [--fresh] [--help] [--version] [ANY]
 // VELQ's own options are taken out; any other argument forces the setup dialog.
 #pragma once
 
@@ -12,6 +12,8 @@ struct CommandLine {
     char config_path[1024];        // settings file; empty = $XDG_CONFIG_HOME/velq/settings.ini
     char play_script[4096];        // --play: a file name or inline steps separated by ';'; empty = none
     int clock_hour, clock_minute;  // --clock for play runs (default 12:34)
+    int watch;                     // --watch: lay the shown article out again when its files change
+    int fresh;                     // --fresh: start at the top, not at the remembered reading place
     int force_setup;               // an argument that is not an option was given
     int show_help, show_version;
 };

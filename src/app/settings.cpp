@@ -122,20 +122,6 @@ void LoadSettings()
     fclose(file);
 }
 
-// Creates every missing directory of `path` up to, not including, its last
-// component. Returns 0 when one cannot be made.
-static int MakeParentDirectories(const char *path)
-{
-    char partial[SETTINGS_PATH_LENGTH];
-    snprintf(partial, sizeof(partial), "%s", path);
-    for (char *slash = strchr(partial + 1, '/'); slash; slash = strchr(slash + 1, '/')) {
-        *slash = 0;
-        if (mkdir(partial, 0700) != 0 && errno != EEXIST) return 0;
-        *slash = '/';
-    }
-    return 1;
-}
-
 static char save_failure[(int)SETTINGS_PATH_LENGTH + (int)FILE_REFUSAL_LENGTH + 32];
 
 const char *SettingsSaveFailure() { return save_failure; }
@@ -160,7 +146,7 @@ int SaveSettings()
         if (length >= sizeof(path)) return FailSave(path, "the link's target path is too long");
         memcpy(path, resolved, length + 1);
     }
-    if (!MakeParentDirectories(path)) return FailSave(path, strerror(errno));
+    if (!MakeFolders(path, 0, 0700)) return FailSave(path, strerror(errno));
 
     char text[4 * 64];
     int length = 0;

@@ -34,7 +34,9 @@
 #include "text/font.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
+#include "viewer/article.h"
 #include "viewer/menu.h"
+#include "viewer/resume.h"
 
 // ---- the steps ----------------------------------------------------------------------
 // Each start returns 1 to go on, 0 to end start-up; each release undoes its start.
@@ -511,7 +513,8 @@ static void ShutDown()
 static void PrintUsage(FILE *out)
 {
     fprintf(out, "Usage: velq [--data DIR] [--window | --fullscreen] [--bpp 16|32] [--nosound]\n"
-                 "            [--config FILE] [--play SCRIPT] [--clock HH:MM] [--help] [--version] [ANY]\n"
+                 "            [--config FILE] [--play SCRIPT] [--clock HH:MM] [--watch] [--fresh]\n"
+                 "            [--help] [--version] [ANY]\n"
                  "\n"
                  "  --data DIR       the magazine directory (default: the bundled demo magazine)\n"
                  "  --window         run in a window (this run only)\n"
@@ -520,8 +523,12 @@ static void PrintUsage(FILE *out)
                  "  --nosound        no music and no sound effects (this run only)\n"
                  "  --config FILE    the settings file (default: $XDG_CONFIG_HOME/velq/settings.ini)\n"
                  "  --play SCRIPT    run from a script (a file, or steps separated by ';'):\n"
-                 "                   key NAME, move X Y, click X Y, wait TICKS, sleep MS, shot FILE.png, quit\n"
+                 "                   key NAME, move X Y, click X Y, wheel up|down, wait TICKS, sleep MS,\n"
+                 "                   shot FILE.png, quit\n"
                  "  --clock HH:MM    the time the clock shows in a play run (default 12:34)\n"
+                 "  --watch          authors: lay the shown article out again when its file or a picture\n"
+                 "                   changes; markup errors show in a red bar instead of ending the run\n"
+                 "  --fresh          start at the top, not where the last run left this magazine\n"
                  "  ANY              any other argument shows the setup dialog\n"
                  "\n"
                  "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line.\n");
@@ -575,6 +582,9 @@ static int PrepareRun(int argc, char **argv, int *status)
         *status = 1;
         return 0;
     }
+    watch_mode = command_line.watch;
+    resume_on = !play_run;  // a play run neither reads nor writes the reading place
+    if (resume_on && !command_line.fresh) LoadResumePlace();
     return 1;
 }
 

@@ -138,3 +138,32 @@ int WriteFileReplacing(const char *path, const void *data, size_t size, int mode
     MemFree(temporary);
     return stored;
 }
+
+int MakeFolders(const char *path, int include_last, int mode)
+{
+    char partial[4096];
+    size_t length = strlen(path);
+    if (length >= sizeof partial) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    memcpy(partial, path, length + 1);
+    for (char *p = partial + 1;; p++) {
+        if (*p != '/' && (*p != 0 || !include_last)) {
+            if (*p == 0) return 1;
+            continue;
+        }
+        char kept = *p;
+        *p = 0;
+        if (mkdir(partial, (mode_t)mode) != 0) {
+            struct stat info;
+            if (errno != EEXIST) return 0;
+            if (stat(partial, &info) != 0 || !S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;  // a file stands where a folder must be
+                return 0;
+            }
+        }
+        *p = kept;
+        if (!kept) return 1;
+    }
+}

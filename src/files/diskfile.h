@@ -21,5 +21,11 @@ FILE *OpenRegularFile(const char *path, long long max_bytes, char *why, int why_
 // Returns 1, or 0 with the reason in `why`; no temporary file is left behind.
 int WriteFileReplacing(const char *path, const void *data, size_t size, int mode, char *why, int why_size);
 
+// Makes every missing folder of `path` up to and including its last component
+// (include_last = 1) or up to its parent (include_last = 0), each with `mode`
+// less the umask. Returns 1, or 0 with errno set when one cannot be made (a
+// file in the way: ENOTDIR; a path over 4095 characters: ENAMETOOLONG).
+int MakeFolders(const char *path, int include_last, int mode);
+
 // Writes "is larger than N KiB" (or bytes, MiB, GiB) for a limit of `bytes`.
 void DescribeSizeLimit(long long bytes, char *text, int size);

@@ -23,6 +23,11 @@ static const KeyRow key_rows[] = {
     {SDLK_RIGHT, VK_RIGHT, FOR_MAIN | FOR_DIALOG},
     {SDLK_DOWN, VK_DOWN, FOR_MAIN | FOR_DIALOG},
     {SDLK_F1, VK_F1, FOR_MAIN},
+    {SDLK_PAGEUP, VK_PRIOR, FOR_MAIN},
+    {SDLK_PAGEDOWN, VK_NEXT, FOR_MAIN},
+    {SDLK_HOME, VK_HOME, FOR_MAIN},
+    {SDLK_END, VK_END, FOR_MAIN},
+    {SDLK_F12, VK_F12, FOR_MAIN},
 };
 
 static int TranslateFor(int32_t key, int user)
@@ -39,3 +44,5 @@ static int TranslateFor(int32_t key, int user)
 int TranslateKeyCode(int32_t sdl_key) { return TranslateFor(sdl_key, FOR_MAIN); }
 
 int TranslateDialogKeyCode(int32_t sdl_key) { return TranslateFor(sdl_key, FOR_DIALOG); }
+
+int IsPageKey(int code) { return code == VK_PRIOR || code == VK_NEXT || code == VK_HOME || code == VK_END; }

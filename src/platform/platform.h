@@ -41,9 +41,14 @@ enum WindowMessageCode {
     WM_ACTIVATEAPP = 28,
     WM_SETCURSOR = 32,
     WM_KEYDOWN = 256,
+    WM_SYSKEYDOWN = 260,  // a key pressed with Alt held: only Alt+Enter is sent
     WM_MOUSEMOVE = 512,
     WM_LBUTTONDOWN = 513,
+    WM_MOUSEWHEEL = 522,  // high 16 bits of wparam: the turn, signed, +120 a notch away from the reader
+    WM_CONTENTCHANGED = 0x8000,  // a watched file changed (WM_APP: the first number free for programs)
 };
+
+enum { WHEEL_DELTA = 120 };  // one notch of the mouse wheel
 
 enum { MK_LBUTTON = 1 };  // wparam bit of a mouse message: left button down
 
@@ -52,13 +57,23 @@ enum VirtualKey {
     VK_RETURN = 13,
     VK_ESCAPE = 27,
     VK_SPACE = 32,  // dialogs only
+    VK_PRIOR = 33,  // Page Up
+    VK_NEXT = 34,   // Page Down
+    VK_END = 35,
+    VK_HOME = 36,
     VK_LEFT = 37,
     VK_UP = 38,
     VK_RIGHT = 39,
     VK_DOWN = 40,
     VK_X = 88,  // letters are their capital ASCII codes 65..90, digits 48..57
     VK_F1 = 112,
+    VK_F12 = 123,
 };
+
+// 1 for the keys that turn an article's pages beyond the arrows (Page Up, Page
+// Down, Home, End): the mouse wheel reaches the viewer as Page Up and Page Down.
+// Screens that take any key (the exit sequence) pass these over.
+int IsPageKey(int code);
 
 // A window message in the form the window procedure handles (Win32 numbering):
 // message code, word parameter, long parameter.
@@ -93,8 +108,10 @@ void PlatformShowCursor(int show);
 // -1 = wait without limit). Events with no message equivalent are dropped.
 // Translation: close -> WM_CLOSE, moved -> WM_MOVE, resized -> WM_SIZE, exposed ->
 // WM_PAINT, focus gained/shown -> WM_ACTIVATEAPP, key down -> WM_KEYDOWN with the
-// virtual-key code, mouse motion -> WM_SETCURSOR then WM_MOUSEMOVE, left button
-// down -> WM_LBUTTONDOWN; mouse messages carry client x in the low and y in the
+// virtual-key code (Alt+Enter -> WM_SYSKEYDOWN with VK_RETURN), mouse motion ->
+// WM_SETCURSOR then WM_MOUSEMOVE, left button down -> WM_LBUTTONDOWN, wheel ->
+// WM_MOUSEWHEEL, a change of a watched file (PlatformWatchFile) ->
+// WM_CONTENTCHANGED; mouse messages carry client x in the low and y in the
 // high 16 bits of lparam and the left-button state (MK_LBUTTON) in wparam. A
 // request to end the process (a signal) that arrives while no main window is
 // open is kept and becomes WM_CLOSE once one is open.
@@ -236,3 +253,46 @@ void UnlockAudioOutput();
 // 16-bit frames at rate Hz. Returns a MemAlloc block the caller frees with MemFree,
 // its frame count and the file's own rate; null with PlatformError() on failure.
 int16_t *DecodeWav(const void *data, int size, int rate, int *frames, int *source_rate);
+
+// ---- full screen and back (src/platform/fullscreen_sdl.cpp) -------------------
+
+// Turns the main window into a borderless desktop-size full screen (1), in which
+// the frame keeps its aspect, or back into a resizable window of the frame's size
+// centred on the desktop (0). The renderer and its frame texture stay. Returns 1,
+// or 0 with the reason in PlatformError() (the window is left as it was).
+int PlatformSetFullscreen(int fullscreen);
+
+// ---- screenshots (src/platform/screenshot.cpp) -------------------------------
+
+enum { SCREENSHOT_PATH_LENGTH = 1024 };
+// The folder pictures are saved in: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR
+// line of $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else
+// ~/Pictures. Relative values are ignored, as XDG asks. 0 when HOME is needed and
+// not set, or the path does not fit.
+int PicturesFolder(char *folder, int size);
+// Makes the pictures folder (and its missing parents) and creates in it a new,
+// empty file "velq-YYYYMMDD-HHMMSS.png" of the local time; when that name is
+// taken, "velq-YYYYMMDD-HHMMSS-2.png" and so on up to -99. The name is reserved
+// by creating the file exclusively, so no file is ever overwritten. Returns 1
+// with the path, or 0 with the reason in `why`.
+int ReserveScreenshotFile(char *path, int size, char *why, int why_size);
+
+// ---- file watcher (src/platform/watch_linux.cpp) -------------------------------
+// Authors' live preview: inotify on the folders of the watched files. Nothing is
+// polled: the message wait reads the watcher's descriptor only when it woke up
+// anyway (a wait is cut into slices of 100 ms), so a change is reported within
+// about 0.1 s and an unchanged folder costs nothing. Limits: 64 watched files
+// in 16 folders; a file past them is not watched (0).
+
+enum { MAX_WATCHED_FILES = 64, MAX_WATCHED_FOLDERS = 16 };
+// Watches the file at `path` (which need not exist yet): a write, creation,
+// removal or rename onto or away from that name in its folder is a change. The
+// name's letter case is ignored. Returns 1 when it is watched.
+int PlatformWatchFile(const char *path);
+// Forgets every watched file and folder (the watcher's descriptor stays open).
+void PlatformClearWatches();
+// Closes the watcher; PlatformShutdown does it.
+void PlatformStopWatching();
+// 1 when a watched file changed since the last call: every pending report is
+// read at once, so one save that writes a file several times is one change.
+int PlatformTakeFileChange();

@@ -5,6 +5,9 @@
 
 extern SDL_Window *main_sdl_window;
 extern int main_sdl_windowed;
+// The size of the frame the main window shows (PlatformOpenWindow's width and
+// height): full screen keeps its aspect, and a window returns to this size.
+extern int window_frame_width, window_frame_height;
 
 // 1 when the current video driver shows windows (not offscreen or dummy).
 int VideoDriverShowsWindows();

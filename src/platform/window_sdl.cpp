@@ -12,9 +12,7 @@
 
 SDL_Window *main_sdl_window = nullptr;
 int main_sdl_windowed = 1;
-// The size of the frame the window shows (PlatformOpenWindow's width and height):
-// full screen keeps its aspect.
-static int window_frame_width = 640, window_frame_height = 480;
+int window_frame_width = 640, window_frame_height = 480;
 
 static int platform_started = 0;
 static int platform_real_display = 0;
@@ -68,6 +66,7 @@ void PlatformShutdown()
 {
     if (!platform_started) return;
     PlatformCloseWindow();
+    PlatformStopWatching();
     SDL_Quit();
     RestoreQuitSignals();
     platform_started = 0;
@@ -223,7 +222,18 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2])
         if (!IsMainWindowEvent(event.key.windowID)) return 0;
         int code = TranslateKeyCode(event.key.keysym.sym);
         if (!code) return 0;
-        out[0] = {WM_KEYDOWN, (uintptr_t)code, 0};
+        // Alt+Enter is the window's own key (full screen and back), as the system
+        // sends it: a key with Alt held.
+        int alt_enter = code == VK_RETURN && (event.key.keysym.mod & KMOD_ALT);
+        out[0] = {alt_enter ? (unsigned)WM_SYSKEYDOWN : (unsigned)WM_KEYDOWN, (uintptr_t)code, 0};
+        return 1;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (!IsMainWindowEvent(event.wheel.windowID) || event.wheel.y == 0) return 0;
+        int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches > 100) notches = 100;  // the count must fit the message's 16 bits
+        if (notches < -100) notches = -100;
+        out[0] = {WM_MOUSEWHEEL, (uintptr_t)(uint16_t)(int16_t)(notches * WHEEL_DELTA) << 16, 0};
         return 1;
     }
     case SDL_MOUSEMOTION: {
@@ -277,6 +287,10 @@ int PlatformNextMessage(WindowMessage *message, int wait_ms)
     uint64_t deadline = wait_ms > 0 ? SDL_GetTicks64() + (uint64_t)wait_ms : 0;
     for (;;) {
         if (TakeCloseRequest(message)) return 1;
+        if (main_sdl_window && PlatformTakeFileChange()) {
+            *message = {WM_CONTENTCHANGED, 0, 0};
+            return 1;
+        }
         SDL_Event event;
         int got;
         if (wait_ms == 0) {

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "image/pixels.h"
+#include "image/png.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/playrun.h"
@@ -81,6 +84,43 @@ void *LockBackBuffer(int *pitch)
 void UnlockBackBuffer()
 {
     if (display_open) PlatformUnlockFrame();
+}
+
+int ToggleFullScreen()
+{
+    if (!display_open) return 0;
+    if (!PlatformSetFullscreen(windowed)) {
+        fprintf(stderr, "velq: the window cannot switch %s: %s\n", windowed ? "to full screen" : "to a window",
+                PlatformError());
+        return 0;
+    }
+    windowed = !windowed;
+    PlatformShowCursor(windowed);
+    client_rect = PlatformClientRect();
+    if (last_presented) Present(last_presented, screen_width * screen_height);
+    return 1;
+}
+
+int SaveScreenshot(const uint32_t *page)
+{
+    if (!page) {
+        fprintf(stderr, "velq: no screenshot: nothing has been shown yet\n");
+        return 0;
+    }
+    char path[SCREENSHOT_PATH_LENGTH], why[SCREENSHOT_PATH_LENGTH + 100];
+    if (!ReserveScreenshotFile(path, sizeof path, why, sizeof why)) {
+        fprintf(stderr, "velq: no screenshot: %s\n", why);
+        return 0;
+    }
+    // SavePNG renames its finished file over the empty one reserved for it.
+    if (!SavePNG(path, page, screen_width, screen_height)) {
+        unlink(path);
+        fprintf(stderr, "velq: no screenshot: %s cannot be written\n", path);
+        return 0;
+    }
+    printf("velq: screenshot %s\n", path);
+    fflush(stdout);
+    return 1;
 }
 
 void ReleaseDisplay()

@@ -28,6 +28,18 @@ void SetUnsupportedModeHint(const char *hint);
 // nothing before activation or after a fatal error.
 void Present(const uint32_t *page, int pixel_count);
 
+// Alt+Enter: switches the main window between full screen and a window, keeps
+// `windowed` in step (the cursor follows it) and shows the last page again at
+// the new size. The colour depth and the settings file stay as they are.
+// Returns 1, or 0 with a line on standard error (the window stays as it was).
+int ToggleFullScreen();
+
+// F12: saves `page` (screen_width x screen_height, as presented) as a PNG under
+// a new name in the pictures folder (ReserveScreenshotFile) and names it in one
+// line on standard output. Returns 1, or 0 with a line on standard error; the
+// run goes on either way.
+int SaveScreenshot(const uint32_t *page);
+
 // Releases the texture and the renderer. Safe to call more than once.
 void ReleaseDisplay();
 

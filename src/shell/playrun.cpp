@@ -33,8 +33,9 @@ struct KeyName {
 };
 
 static const KeyName key_names[] = {
-    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP}, {"down", VK_DOWN},
-    {"left", VK_LEFT},    {"right", VK_RIGHT},   {"f1", VK_F1},
+    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},         {"down", VK_DOWN},
+    {"left", VK_LEFT},    {"right", VK_RIGHT},   {"f1", VK_F1},         {"pageup", VK_PRIOR},
+    {"pagedown", VK_NEXT}, {"home", VK_HOME},    {"end", VK_END},       {"f12", VK_F12},
 };
 
 // A whole decimal number in [low, high]; 0 when the text is anything else.
@@ -101,14 +102,15 @@ static int ParseStep(char **words, int count, PlayStep *step, int number, char *
     };
     static const Verb verbs[] = {
         {"key", PLAY_KEY, 1},     {"move", PLAY_MOVE, 2}, {"click", PLAY_CLICK, 2}, {"wait", PLAY_WAIT, 1},
-        {"sleep", PLAY_SLEEP, 1}, {"shot", PLAY_SHOT, 1}, {"quit", PLAY_QUIT, 0},
+        {"sleep", PLAY_SLEEP, 1}, {"shot", PLAY_SHOT, 1}, {"quit", PLAY_QUIT, 0},  {"wheel", PLAY_WHEEL, 1},
     };
     const Verb *found = nullptr;
     for (const Verb &v : verbs)
         if (!strcmp(verb, v.name)) found = &v;
     if (!found) return StepError(error, size, number, "unknown step '%s'", verb);
     if (count - 1 != found->arguments) {
-        const char *usage[] = {"key NAME", "move X Y", "click X Y", "wait TICKS", "sleep MS", "shot FILE.png", "quit"};
+        const char *usage[] = {"key NAME", "move X Y",      "click X Y", "wait TICKS",
+                               "sleep MS", "shot FILE.png", "quit",      "wheel up|down"};
         return StepError(error, size, number, "expected '%s'", usage[found->kind]);
     }
     memset(step, 0, sizeof *step);
@@ -131,6 +133,14 @@ static int ParseStep(char **words, int count, PlayStep *step, int number, char *
     case PLAY_SLEEP:
         if (!ReadNumber(words[1], 0, 60000, &step->a))
             return StepError(error, size, number, "sleep takes milliseconds 0..60000, not '%s'", words[1]);
+        break;
+    case PLAY_WHEEL:
+        if (!strcmp(words[1], "up"))
+            step->a = WHEEL_DELTA;
+        else if (!strcmp(words[1], "down"))
+            step->a = -WHEEL_DELTA;
+        else
+            return StepError(error, size, number, "wheel turns up or down, not '%s'", words[1]);
         break;
     case PLAY_SHOT:
         if (strlen(words[1]) >= sizeof step->path)
@@ -274,6 +284,7 @@ int NextPlayMessage(WindowMessage *message)
         case PLAY_KEY: *message = {WM_KEYDOWN, (uintptr_t)step.a, 0}; return 1;
         case PLAY_MOVE: *message = {WM_MOUSEMOVE, 0, ClientPosition(step.a, step.b)}; return 1;
         case PLAY_CLICK: *message = {WM_LBUTTONDOWN, MK_LBUTTON, ClientPosition(step.a, step.b)}; return 1;
+        case PLAY_WHEEL: *message = {WM_MOUSEWHEEL, (uintptr_t)(uint16_t)(int16_t)step.a << 16, 0}; return 1;
         case PLAY_WAIT: wait_until = play_ticks + (unsigned)step.a; break;
         case PLAY_SLEEP: PlatformSleep(step.a); break;
         case PLAY_SHOT: WriteShot(step.path); break;

@@ -3,8 +3,10 @@
 //
 // Script: a file, or inline steps separated by ';' (newlines separate steps in a
 // file too; '#' starts a comment line). Steps:
-//   key NAME     Enter, Escape, Up, Down, Left, Right, F1 (any letter case), a
-//                letter, or a decimal virtual-key code 1..255 (digit keys: 48..57)
+//   key NAME     Enter, Escape, Up, Down, Left, Right, F1, PageUp, PageDown,
+//                Home, End, F12 (any letter case), a letter, or a decimal
+//                virtual-key code 1..255 (digit keys: 48..57)
+//   wheel DIR    one notch of the mouse wheel: up (away from the reader) or down
 //   move X Y     the mouse moves to frame-buffer pixel (X, Y)
 //   click X Y    the left button is pressed at (X, Y)
 //   wait N       N ticks of the virtual clock pass with no input
@@ -34,13 +36,14 @@ enum PlayStepKind {
     PLAY_SLEEP,
     PLAY_SHOT,
     PLAY_QUIT,
+    PLAY_WHEEL,
 };
 
 enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 512 };
 
 struct PlayStep {
     int kind;                     // PlayStepKind
-    int a, b;                     // key: code; move/click: x, y; wait: ticks; sleep: milliseconds
+    int a, b;                     // key: code; move/click: x, y; wait: ticks; sleep: milliseconds; wheel: turn
     char path[PLAY_PATH_LENGTH];  // shot: the PNG file
 };
 

@@ -15,6 +15,7 @@ int mouse_button = 0;
 int app_active = 0;
 const uint32_t *last_presented = nullptr;
 int main_window_open = 0;
+int content_changed = 0;
 
 // Posted messages. 16 is far more than are ever pending: the shell posts at most
 // the activation, a redraw request and the quit message between two pumps.
@@ -53,6 +54,7 @@ void ResetWindowState()
     app_active = 0;
     last_presented = nullptr;
     main_window_open = 0;
+    content_changed = 0;
     queue_first = queue_count = 0;
 }
 
@@ -125,9 +127,24 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         }
         break;
     case WM_KEYDOWN:
+        if (TraceEnabled()) fprintf(stderr, "velq: key %d\n", (int)wparam);
+        if (wparam == VK_F12) {
+            SaveScreenshot(last_presented);
+            break;
+        }
         last_key = (int)wparam;  // a newer key replaces one not yet consumed
-        if (TraceEnabled()) fprintf(stderr, "velq: key %d\n", last_key);
         break;
+    case WM_SYSKEYDOWN:
+        if (wparam == VK_RETURN && ToggleFullScreen() && TraceEnabled())
+            fprintf(stderr, "velq: %s\n", windowed ? "window" : "full screen");
+        break;
+    case WM_MOUSEWHEEL: {
+        int turn = (int16_t)(uint16_t)(wparam >> 16);
+        if (turn) last_key = turn > 0 ? VK_PRIOR : VK_NEXT;
+        if (TraceEnabled()) fprintf(stderr, "velq: wheel %d\n", turn);
+        break;
+    }
+    case WM_CONTENTCHANGED: content_changed = 1; break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN: HandleMouse(wparam, lparam); break;
     default: break;

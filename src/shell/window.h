@@ -13,9 +13,13 @@ extern int mouse_button;                // 1 while the last mouse message had th
 extern int app_active;                  // set by the first activation message; Present waits for it
 extern const uint32_t *last_presented;  // the page most recently presented, null before the first
 extern int main_window_open;            // the main window exists (InitDisplay created it)
+extern int content_changed;             // a watched file changed (WM_CONTENTCHANGED); the viewer clears it
 
 // Handles one message of the main window (the table of the window procedure),
-// then default handling (except set cursor in full screen). Returns 0.
+// then default handling (except set cursor in full screen). Returns 0. Beyond
+// the table: Alt+Enter (WM_SYSKEYDOWN) switches full screen and back, F12 saves
+// the screen; neither reaches last_key, so no loop sees them as keys. A wheel
+// notch away from the reader stores Page Up, towards the reader Page Down.
 intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam);
 
 // Handles every waiting message; never waits. Sets quit_flag when the quit

@@ -93,8 +93,13 @@ static void PutImageTransparent(const uint32_t *image, int width, int height, in
 
 static int ClampToInt(long long v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v; }
 
+static void (*picture_placed_hook)(const char *file) = nullptr;
+
+void SetPicturePlacedHook(void (*hook)(const char *file)) { picture_placed_hook = hook; }
+
 void PlaceImage(const char *file, int x, int y, int transparent)
 {
+    if (picture_placed_hook) picture_placed_hook(file);
     int width = 0, height = 0;
     uint32_t *pixels = HasBmpExtension(file) ? LoadBMP(file, &width, &height) : LoadJPEG(file, &width, &height);
     if (!pixels) {

@@ -27,6 +27,10 @@ void AddBox(int x1, int y1, int x2, int y2);
 int RightEdgeAt(int x);
 int NextFreeX(int x);
 void PlaceImage(const char *file, int x, int y, int transparent);
+// Installs a function PlaceImage calls with every picture name it is asked for,
+// found or not, before loading it (the viewer's --watch watches those files);
+// null, the default, calls nothing.
+void SetPicturePlacedHook(void (*hook)(const char *file));
 int AddLinkArea(int x1, int y1, int x2, int y2, const char *target);
 int BeginLink(const char *target);
 void EndLink();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/layout.h"
+
 int text_error_position = -1;
 
 static TextErrorHandler error_handler = nullptr;
@@ -45,4 +47,20 @@ void KluError(const char *text)
     char message[600];
     snprintf(message, sizeof message, "*** KLU Exception: '%s'\n", text);
     ReportTextError(TEXT_ERROR_KLU, text, message);
+}
+
+void TextLineColumn(const char *text, int length, int position, int *line, int *column)
+{
+    if (position > length) position = length;
+    int l = 1, line_start = 0;
+    // A leading byte-order mark is skipped by the reader: columns start after it.
+    if (length >= 3 && memcmp(text, UTF8_BYTE_ORDER_MARK, 3) == 0 && position >= 3) line_start = 3;
+    for (int i = 0; i < position; i++) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) {
+            l++;
+            line_start = i + 1;
+        }
+    }
+    *line = l;
+    *column = position - line_start + 1;
 }

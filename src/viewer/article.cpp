@@ -5,6 +5,7 @@
 
 #include "files/archive.h"
 #include "files/names.h"
+#include "files/stream.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
 #include "shell/display.h"
@@ -13,6 +14,7 @@
 #include "shell/window.h"
 #include "sound/sound.h"
 #include "text/boxes.h"
+#include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
 #include "text/textstate.h"
@@ -20,6 +22,9 @@
 #include "viewer/clock.h"
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
+#include "viewer/resume.h"
+
+int watch_mode = 0;
 
 void DrawArticleBack(uint32_t *page)
 {
@@ -111,6 +116,116 @@ void RefreshStandingClock(int hour, int minute, int *shown_time)
         Present(screen_page, screen_width * screen_height);
 }
 
+// ---- --watch: the first report of the article, shown in a red bar ------------------
+
+enum { WATCH_PICTURES = 16, WATCH_REPORT = 512 };
+
+// What the layout of the shown page reported in --watch mode: the report
+// earliest in the file, as velq-lint prints it.
+struct WatchReport {
+    int count;
+    int position;
+    char text[300];
+    char line[WATCH_REPORT];  // "FILE:LINE:COL: error: TEXT", or "" when the page is clean
+    char shown[WATCH_REPORT]; // the line last written to standard error
+};
+static WatchReport watch_report;
+
+static char watched_pictures[WATCH_PICTURES][LINK_TARGET_LENGTH];
+static int watched_picture_count;
+
+static void CollectReport(const TextError &error)
+{
+    int position = error.position < 0 ? 0 : error.position;
+    if (watch_report.count++ && position >= watch_report.position) return;
+    watch_report.position = position;
+    snprintf(watch_report.text, sizeof watch_report.text, "%s", error.text);
+}
+
+static void RecordPicture(const char *file)
+{
+    for (int i = 0; i < watched_picture_count; i++)
+        if (!strcmp(watched_pictures[i], file)) return;
+    if (watched_picture_count < WATCH_PICTURES)
+        snprintf(watched_pictures[watched_picture_count++], LINK_TARGET_LENGTH, "%s", file);
+}
+
+static TextErrorHandler fatal_handler;
+
+// From here to EndCollecting the text engine's reports are collected, not fatal.
+static void BeginCollecting()
+{
+    fatal_handler = SetTextErrorHandler(CollectReport);
+    SetPicturePlacedHook(RecordPicture);
+}
+
+static void EndCollecting()
+{
+    SetTextErrorHandler(fatal_handler);
+    SetPicturePlacedHook(nullptr);
+}
+
+// Turns the collected report into the bar's line (and says it once on standard
+// error, for an author's terminal).
+static void FormatReport(const ArticleDocument *doc)
+{
+    watch_report.line[0] = 0;
+    if (watch_report.count) {
+        int line = 1, column = 1;
+        if (doc->text) TextLineColumn(doc->text, doc->length, watch_report.position, &line, &column);
+        int length = (int)strlen(watch_report.text);
+        while (length > 0 && (watch_report.text[length - 1] == '\n' || watch_report.text[length - 1] == '\r')) length--;
+        snprintf(watch_report.line, sizeof watch_report.line, "%s:%d:%d: error: %.*s", doc->name, line, column, length,
+                 watch_report.text);
+    }
+    if (watch_report.line[0] && strcmp(watch_report.line, watch_report.shown)) fprintf(stderr, "velq: %s\n", watch_report.line);
+    snprintf(watch_report.shown, sizeof watch_report.shown, "%s", watch_report.line);
+}
+
+// The red bar above the bottom bar, with the report cut to its width.
+static void DrawReportBar(uint32_t *page)
+{
+    if (!watch_report.line[0]) return;
+    enum { BAR_TOP = 380, BAR_BOTTOM = 400, BAR_COLOR = 0xB01010, TEXT_LEFT = 8, TEXT_RIGHT = 632 };
+    for (int y = BAR_TOP; y < BAR_BOTTOM && y < screen_height; y++)
+        for (int x = 0; x < screen_width; x++) page[(size_t)y * screen_width + x] = BAR_COLOR;
+    SelectBarFont(page, 0);
+    char text[WATCH_REPORT + 4];
+    snprintf(text, sizeof text, "%s", watch_report.line);
+    int length = (int)strlen(text);
+    while (length > 0 && FontWidth(text) > TEXT_RIGHT - TEXT_LEFT) {
+        length--;
+        snprintf(text + length, sizeof text - (size_t)length, "...");
+    }
+    SetTextCursor(TEXT_LEFT, BAR_BOTTOM - 6);
+    PrintText(text);
+}
+
+// A content name as a path to watch: the loose file it resolves to, or where
+// one would stand (a file still missing may be made; an archived one may be
+// shadowed by a loose copy).
+static void WatchContent(const char *name)
+{
+    char path[1024];
+    if (FindContentFile(name, path, sizeof path)) {
+        PlatformWatchFile(path);
+        return;
+    }
+    snprintf(path, sizeof path, "%s", name);
+    for (char *p = path; *p; p++)
+        if (*p == '\\') *p = '/';
+    PlatformWatchFile(path);
+}
+
+// The article's file, the pictures its page placed, and the archive they may come from.
+static void WatchShownFiles(const ArticleDocument *doc)
+{
+    PlatformClearWatches();
+    WatchContent(doc->name);
+    for (int i = 0; i < watched_picture_count; i++) WatchContent(watched_pictures[i]);
+    WatchContent("data\\velq.dat");
+}
+
 // What one ViewTopic call keeps between its passes.
 struct ViewerState {
     ArticleDocument document;
@@ -119,11 +234,32 @@ struct ViewerState {
     LinkArea *links;
     int link_count;
     int clock_time;  // hour * 60 + minute of the clock on screen
+    int resume_page; // the page the first article opens at
 };
 
-static void ComposePage(ViewerState *v)
+// A page's starting style is what the page before it left; pages reached by a
+// jump (End, a remembered place, a reload) lay out the pages before them first,
+// into work_page, which is composed afresh right after.
+static void PreparePageStyles(ArticleDocument *doc)
+{
+    int target = doc->current_page;
+    for (int p = 0; p < target && !fatal_flag; p++) {
+        if (doc->page_style_valid[p + 1]) continue;
+        doc->current_page = p;
+        InitText(work_page, screen_width, screen_height);
+        SelectFont("verdana", 0, 0);
+        LayoutPage(work_page, screen_width, screen_height, doc);
+    }
+    doc->current_page = target;
+}
+
+// flip = 0: the page replaces the screen at once (a --watch reload).
+static void ComposePage(ViewerState *v, int flip)
 {
     ArticleDocument *doc = &v->document;
+    if (watch_mode) BeginCollecting();
+    PreparePageStyles(doc);
+    watched_picture_count = 0;  // only the shown page's pictures are watched
     v->shown_page = doc->current_page;
     int hour = 0, minute = 0;
     GetLocalClock(&hour, &minute);
@@ -133,10 +269,16 @@ static void ComposePage(ViewerState *v)
     PrintPageNumber(work_page, doc->current_page + 1, doc->page_count);
     DrawTitleLines(work_page, v->article, v->key);
     LayoutPage(work_page, screen_width, screen_height, doc);
+    if (watch_mode) {
+        EndCollecting();
+        FormatReport(doc);
+        DrawReportBar(work_page);
+        WatchShownFiles(doc);
+    }
     v->links = GetLinks(&v->link_count);
     size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
     memcpy(back_page, work_page, bytes);
-    RunPageFlip();
+    if (flip) RunPageFlip();
     Present(work_page, screen_width * screen_height);
     memcpy(screen_page, work_page, bytes);
     memcpy(back_page, work_page, bytes);
@@ -149,10 +291,16 @@ static int LoadCurrentArticle(ViewerState *v)
     FreeArticle(doc);
     int record = GroupIndex(v->article, v->key);
     if (fatal_flag) return 0;  // no such article: reported, the run ends
-    if (!LoadArticle(catalogue[record].name, doc)) {
+    if (watch_mode) BeginCollecting();
+    watch_report.count = 0;
+    int loaded = LoadArticle(catalogue[record].name, doc);
+    if (watch_mode) EndCollecting();
+    if (!loaded) {
         VelqExceptionBecause("Can't load KLU!", ArticleLoadFailure());  // names the article
         return 0;
     }
+    if (v->loaded_article < 0 && v->resume_page > 0)  // the remembered page of the first article
+        doc->current_page = v->resume_page < doc->page_count ? v->resume_page : doc->page_count - 1;
     v->loaded_article = v->article;
     doc->frame_left = ARTICLE_FRAME_LEFT;
     doc->frame_top = ARTICLE_FRAME_TOP;
@@ -161,22 +309,63 @@ static int LoadCurrentArticle(ViewerState *v)
     return 1;
 }
 
+// --watch: the article's file (or a picture it places) changed. The article is
+// read again and the page shown again at once, at the same page number while
+// the article still has it (else its last page). A file that cannot be read now
+// (an editor between writing and renaming) leaves the page as it is, the reason
+// in the bar.
+static void ReloadArticle(ViewerState *v)
+{
+    static ArticleDocument fresh;
+    ArticleDocument *doc = &v->document;
+    memset(&fresh, 0, sizeof fresh);
+    BeginCollecting();
+    watch_report.count = 0;
+    int loaded = LoadArticle(doc->name, &fresh);
+    EndCollecting();
+    if (!loaded) {
+        snprintf(watch_report.line, sizeof watch_report.line, "%s: error: Can't load KLU! %s", doc->name,
+                 ArticleLoadFailure());
+        if (strcmp(watch_report.line, watch_report.shown)) fprintf(stderr, "velq: %s\n", watch_report.line);
+        snprintf(watch_report.shown, sizeof watch_report.shown, "%s", watch_report.line);
+        memcpy(work_page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
+        DrawReportBar(work_page);
+        Present(work_page, screen_width * screen_height);
+        memcpy(screen_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
+        return;
+    }
+    int page = doc->current_page;
+    FreeArticle(doc);
+    *doc = fresh;
+    doc->frame_left = ARTICLE_FRAME_LEFT;
+    doc->frame_top = ARTICLE_FRAME_TOP;
+    doc->frame_right = screen_width - ARTICLE_FRAME_RIGHT_GAP;
+    doc->frame_bottom = screen_height - ARTICLE_FRAME_BOTTOM_GAP;
+    doc->current_page = page < doc->page_count ? page : doc->page_count - 1;
+    if (doc->current_page < 0) doc->current_page = 0;
+    hovered_link = -1;  // the composed page has no light
+    ComposePage(v, 0);
+}
+
+// Turns to `page` with the page sample; a page out of the article, or the one
+// shown, does nothing.
+static void TurnTo(ArticleDocument *doc, int page)
+{
+    if (page < 0 || page >= doc->page_count || page == doc->current_page) return;
+    PlaySfx(SFX_PAGE);
+    doc->current_page = page;
+}
+
 static void ActOnKey(ViewerState *v)
 {
     ArticleDocument *doc = &v->document;
     switch (last_key) {
     case VK_LEFT:
-        if (doc->current_page > 0) {
-            PlaySfx(SFX_PAGE);
-            doc->current_page--;
-        }
-        break;
+    case VK_PRIOR: TurnTo(doc, doc->current_page - 1); break;
     case VK_RIGHT:
-        if (doc->current_page < doc->page_count - 1) {
-            PlaySfx(SFX_PAGE);
-            doc->current_page++;
-        }
-        break;
+    case VK_NEXT: TurnTo(doc, doc->current_page + 1); break;
+    case VK_HOME: TurnTo(doc, 0); break;
+    case VK_END: TurnTo(doc, doc->page_count - 1); break;
     case VK_UP:
         if (v->article > 0) {
             PlaySfx(SFX_ARTICLE);
@@ -207,6 +396,11 @@ void ViewTopic(int topic_index)
     v.last_article = CountGroup(v.key) - 1;
     v.loaded_article = -1;
     v.shown_page = -1;
+    if (resume_place.valid && NamesEqualIgnoringCase(resume_place.topic, v.key)) {
+        v.article = resume_place.article <= v.last_article ? resume_place.article : 0;
+        v.resume_page = v.article == resume_place.article ? resume_place.page : 0;
+    }
+    content_changed = 0;  // what changed while the menu was shown is read with the article
     v.links = GetLinks(&v.link_count);
     v.link_count = 0;  // nothing composed yet
     hovered_link = -1;
@@ -223,7 +417,7 @@ void ViewTopic(int topic_index)
             compose = 1;
         }
         if (compose) {
-            ComposePage(&v);
+            ComposePage(&v, 1);
             PumpMessages();
         } else {
             // A standing page: keep its clock current, then sleep until input
@@ -243,6 +437,16 @@ void ViewTopic(int topic_index)
         HoverLinks(screen_page, v.links, v.link_count, mouse_x, mouse_y);
         ActOnKey(&v);
         last_key = 0;
+        if (watch_mode && content_changed && !quit_flag && !fatal_flag) {
+            content_changed = 0;
+            ReloadArticle(&v);
+        }
     }
+    if (v.loaded_article >= 0 && !fatal_flag) {
+        ResumePlace place = {1, "", v.article, v.document.current_page};
+        snprintf(place.topic, sizeof place.topic, "%s", v.key);
+        SaveResumePlace(&place);
+    }
+    if (watch_mode) PlatformClearWatches();
     FreeArticle(&v.document);
 }

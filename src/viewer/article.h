@@ -12,9 +12,20 @@ enum { ARTICLE_FRAME_LEFT = 20, ARTICLE_FRAME_TOP = 50, ARTICLE_FRAME_RIGHT_GAP 
 enum { PAGE_FLIP_TOP = 20, PAGE_FLIP_ROWS_LESS = 80 };
 enum SfxKind { SFX_PAGE = 1, SFX_ARTICLE = 2, SFX_BACK = 3 };
 
+// --watch (authors' live preview): the shown article is laid out again when its
+// file or a picture its page places changes, and markup errors do not end the
+// run: the page shows what could be laid out, and a red bar above the bottom bar
+// names the first report as velq-lint prints it, "FILE:LINE:COL: error: TEXT"
+// (also written once to standard error).
+extern int watch_mode;
+
 // Runs the viewer for the topic record at catalogue index topic_index; returns
 // when the reader leaves (Escape), on exit_flag (X) or quit_flag, or after a
-// fatal load error.
+// fatal load error. Beyond the arrows: Page Down and Page Up (and the mouse
+// wheel) turn pages as Right and Left do, Home and End go to the first and last
+// page, each with the page sample. Entering the topic of the remembered reading
+// place (viewer/resume.h) opens its article at its page; leaving stores the
+// place.
 void ViewTopic(int topic_index);
 
 // pic_full at (0, 0), pic_help2 at (0, 400), pic_topbar at (0, 0), then rows 20..419 darkened by 30.

@@ -14,6 +14,7 @@
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
+#include "viewer/resume.h"
 
 int n_topics = 0;
 int menuw = 0;
@@ -88,7 +89,7 @@ void RefreshMenuClock(int hour, int minute, int *shown_time)
 
 void MainMenu()
 {
-    int selection = 0, leave = 0;
+    int selection = ResumeMenuPosition(), leave = 0;  // 0 unless a reading place is remembered
     int clock_time = -1;  // hour * 60 + minute on screen; -1 before the first drawing
     while (!quit_flag && !exit_flag && !leave) {
         int hour = 0, minute = 0;

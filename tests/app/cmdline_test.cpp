@@ -28,6 +28,8 @@ TEST(CommandLine, OptionsAndTheirValues)
     EXPECT_EQ(command_line.force_setup, 0);
     EXPECT_EQ(command_line.clock_hour, 12);
     EXPECT_EQ(command_line.clock_minute, 34);
+    EXPECT_EQ(command_line.watch, 0);
+    EXPECT_EQ(command_line.fresh, 0);
     EXPECT_EQ(HasDisplayOverrides(), 0);
 
     ASSERT_EQ(Parse({"--data", "/srv/mag", "--window", "--bpp", "16", "--nosound", "--config=/tmp/s.ini", "--play",
@@ -47,6 +49,13 @@ TEST(CommandLine, OptionsAndTheirValues)
     ASSERT_EQ(Parse({"--fullscreen", "--bpp=32"}), 1);
     EXPECT_EQ(command_line.window_override, 0);
     EXPECT_EQ(command_line.bpp_override, 32);
+
+    // The authors' and readers' switches change nothing of the display or the dialog.
+    ASSERT_EQ(Parse({"--watch", "--fresh"}), 1);
+    EXPECT_EQ(command_line.watch, 1);
+    EXPECT_EQ(command_line.fresh, 1);
+    EXPECT_EQ(command_line.force_setup, 0);
+    EXPECT_EQ(HasDisplayOverrides(), 0);
 }
 
 // The run changes into the magazine directory before the settings are read: a

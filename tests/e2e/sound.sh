@@ -1,8 +1,8 @@
 #!/bin/bash
 # What the reader hears, recorded through SDL's disk audio driver: the music
-# plays from the start, F1 in the menu halves its volume, a page turn plays the
-# page sample (a tone the music does not contain), and the exit scene's fade takes
-# the music down with the picture.
+# plays from the start, F1 in the menu halves its volume, a page turn (Right or
+# Page Down) plays the page sample (a tone the music does not contain), and the
+# exit scene's fade takes the music down with the picture.
 set -euo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 HERE="$SOURCE/tests/e2e"
@@ -28,6 +28,11 @@ $CHECK louder "$WORK/volume.raw" 2
 record "$WORK/page.raw" "wait 2; key Enter; wait 40; sleep 800; key Right; wait 40; sleep 800; quit"
 $CHECK music "$WORK/page.raw"
 $CHECK tone "$WORK/page.raw" 880
+
+# Page Down turns with the same sample.
+record "$WORK/page_down.raw" "wait 2; key Enter; wait 40; sleep 800; key PageDown; wait 40; sleep 800; quit"
+$CHECK tone "$WORK/page_down.raw" 880
+
 # A second of the menu, a second of the exit scene, then a key: 64 ticks into the
 # fade the music is at half its volume, 124 ticks in at 2 of 64; a second key ends it.
 record "$WORK/fade.raw" "wait 2; sleep 1000; key Escape; sleep 1000; key A; wait 64; sleep 1000; wait 60; sleep 1000; key A"

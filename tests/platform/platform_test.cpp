@@ -22,6 +22,7 @@ TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses)
         {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_LEFT, 37}, {SDLK_UP, 38},
         {SDLK_RIGHT, 39},  {SDLK_DOWN, 40},     {SDLK_x, 88},      {SDLK_a, 65},    {SDLK_z, 90},
         {SDLK_0, 48},      {SDLK_9, 57},        {SDLK_F1, 112},    {SDLK_F2, 0},    {SDLK_SPACE, 0},
+        {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34}, {SDLK_END, 35},    {SDLK_HOME, 36}, {SDLK_F12, 123},
     };
     for (const Case &c : cases) EXPECT_EQ(TranslateKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
 }

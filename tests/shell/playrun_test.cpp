@@ -14,18 +14,19 @@ TEST(PlayScriptParsing, EveryStepAndItsArguments)
 {
     char error[256] = "";
     ASSERT_EQ(ParsePlayScript("key Enter; key escape;key UP ; key Down;key left;key RIGHT;key f1;key x;key 65\n"
+                              "key PageUp; key pagedown; key Home; key END; key F12\n"
                               "# a comment line\n"
-                              "move 0 0; click 639 479;;  wait 25 ; sleep 5; shot out/a.png; quit",
+                              "move 0 0; click 639 479;;  wait 25 ; sleep 5; shot out/a.png; quit; wheel up; wheel down",
                               &script, error, sizeof error),
               1)
         << error;
-    const int keys[] = {13, 27, 38, 40, 37, 39, 112, 88, 65};
-    ASSERT_EQ(script.count, 9 + 6);
-    for (int i = 0; i < 9; i++) {
+    const int keys[] = {13, 27, 38, 40, 37, 39, 112, 88, 65, 33, 34, 36, 35, 123};
+    ASSERT_EQ(script.count, 14 + 8);
+    for (int i = 0; i < 14; i++) {
         EXPECT_EQ(script.steps[i].kind, PLAY_KEY);
         EXPECT_EQ(script.steps[i].a, keys[i]) << i;
     }
-    const PlayStep *s = script.steps + 9;
+    const PlayStep *s = script.steps + 14;
     EXPECT_EQ(s[0].kind, PLAY_MOVE);
     EXPECT_EQ(s[1].kind, PLAY_CLICK);
     EXPECT_EQ(s[1].a, 639);
@@ -36,6 +37,9 @@ TEST(PlayScriptParsing, EveryStepAndItsArguments)
     EXPECT_EQ(s[4].kind, PLAY_SHOT);
     EXPECT_STREQ(s[4].path, "out/a.png");
     EXPECT_EQ(s[5].kind, PLAY_QUIT);
+    EXPECT_EQ(s[6].kind, PLAY_WHEEL);
+    EXPECT_EQ(s[6].a, 120);  // a notch away from the reader
+    EXPECT_EQ(s[7].a, -120);
 }
 
 TEST(PlayScriptParsing, ErrorsNameTheStepAndTheProblem)
@@ -56,6 +60,8 @@ TEST(PlayScriptParsing, ErrorsNameTheStepAndTheProblem)
         {"shot", "expected 'shot FILE.png'"},
         {"quit now", "expected 'quit'"},
         {"key a b c d e", "too many words"},
+        {"wheel", "expected 'wheel up|down'"},
+        {"wheel left", "wheel turns up or down, not 'left'"},
     };
     for (const Case &c : cases) {
         char error[256] = "";

@@ -1,5 +1,16 @@
 // The window procedure's effects and the pumps' handling of the message queue.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/memory.h"
+#include "image/png.h"
 
 #include "shell/globals.h"
 #include "shell/window.h"
@@ -70,6 +81,67 @@ TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins)
     PostWindowMessage(WM_KEYDOWN, VK_RETURN, 0);
     PumpMessages();
     EXPECT_EQ(last_key, VK_RETURN);
+}
+
+// The window's own keys never become the loops' keys: Enter would open a topic,
+// and any key starts the exit sequence's fade. The wheel is Page Up and Down.
+TEST_F(WindowProcedure, WindowKeysStayWithTheWindowAndTheWheelTurnsPages)
+{
+    MainWndProc(WM_SYSKEYDOWN, VK_RETURN, 0);  // Alt+Enter with no display open: nothing to switch
+    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(windowed, 1);
+    ::testing::internal::CaptureStderr();
+    MainWndProc(WM_KEYDOWN, VK_F12, 0);  // nothing presented yet: no picture, a reason
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(last_key, 0);
+    EXPECT_NE(said.find("no screenshot: nothing has been shown yet"), std::string::npos) << said;
+
+    struct Case {
+        int turn, key;
+    } cases[] = {{120, VK_PRIOR}, {-120, VK_NEXT}, {360, VK_PRIOR}, {-1, VK_NEXT}, {0, 0}};
+    for (const Case &c : cases) {
+        last_key = 0;
+        MainWndProc(WM_MOUSEWHEEL, (uintptr_t)(uint16_t)(int16_t)c.turn << 16, 0);
+        EXPECT_EQ(last_key, c.key) << c.turn;
+    }
+    EXPECT_EQ(content_changed, 0);
+    MainWndProc(WM_CONTENTCHANGED, 0, 0);
+    EXPECT_EQ(content_changed, 1);
+}
+
+// F12 writes the page as it was presented, under a new name each time, and
+// never over a file that is there.
+TEST_F(WindowProcedure, ScreenshotsGoToThePicturesFolderUnderNewNames)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("velq-shots-" + std::to_string(getpid())) / "deep" / "Pictures";
+    fs::remove_all(folder.parent_path().parent_path());
+    setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    static uint32_t page[640 * 480];
+    for (int i = 0; i < 640 * 480; i++) page[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(SaveScreenshot(page), 1);
+    ASSERT_EQ(SaveScreenshot(page), 1);  // within the same second, or the next
+    std::string said = ::testing::internal::GetCapturedStdout();
+    unsetenv("XDG_PICTURES_DIR");
+
+    std::vector<fs::path> shots;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 2u);  // the folder was made, with its parents
+    for (const fs::path &shot : shots) {
+        std::string name = shot.filename().string();
+        EXPECT_EQ(name.rfind("velq-", 0), 0u) << name;
+        EXPECT_NE(said.find(shot.string()), std::string::npos) << said;  // one line names each
+        int w = 0, h = 0;
+        uint32_t *pixels = LoadPNG(shot.c_str(), &w, &h);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        EXPECT_EQ(memcmp(pixels, page, sizeof page), 0);
+        MemFree(pixels);
+    }
+    fs::remove_all(folder.parent_path().parent_path());
 }
 
 TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags)

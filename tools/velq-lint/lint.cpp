@@ -52,17 +52,7 @@ void ReportFault(const char *file, int line, int column, int is_warning, const c
 
 void PositionToLineColumn(const char *text, int length, int position, int *line, int *column)
 {
-    if (position > length) position = length;
-    int l = 1, line_start = 0;
-    if (length >= 3 && memcmp(text, UTF8_BYTE_ORDER_MARK, 3) == 0 && position >= 3) line_start = 3;
-    for (int i = 0; i < position; i++) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= length || text[i + 1] != '\n'))) {
-            l++;
-            line_start = i + 1;
-        }
-    }
-    *line = l;
-    *column = position - line_start + 1;
+    TextLineColumn(text, length, position, line, column);
 }
 
 // ---- standard output of the viewer's loaders ---------------------------------------
