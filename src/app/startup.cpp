@@ -32,9 +32,9 @@
 #include "sound/sound.h"
 #include "text/errors.h"
 #include "text/font.h"
+#include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
-#include "viewer/article.h"
 #include "viewer/menu.h"
 #include "viewer/resume.h"
 

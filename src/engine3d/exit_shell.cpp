@@ -11,12 +11,6 @@
 #include "shell/window.h"
 #include "sound/sound.h"
 
-// Win32 codes of the page keys: they turn pages in an article, and a reader still
-// paging when the magazine ends must not fade the scene by it.
-enum { KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34, KEY_END = 35, KEY_HOME = 36 };
-
-static int IsPageKey(int key) { return key >= KEY_PAGE_UP && key <= KEY_HOME; }
-
 static uint64_t frame_start_ms;
 
 // A real run is paced by the display: Present waits for the vertical blank. Where
@@ -32,6 +26,7 @@ static void PumpAndPace()
         PumpMessagesWaitTimeout((int)(EXIT_FRAME_MS - spent));
     else
         PumpMessages();
+    // A reader still paging when the magazine ends must not fade the scene by it.
     if (IsPageKey(last_key)) last_key = 0;
     frame_start_ms = PlatformMilliseconds();
 }

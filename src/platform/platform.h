@@ -44,7 +44,7 @@ enum WindowMessageCode {
     WM_SYSKEYDOWN = 260,  // a key pressed with Alt held: only Alt+Enter is sent
     WM_MOUSEMOVE = 512,
     WM_LBUTTONDOWN = 513,
-    WM_MOUSEWHEEL = 522,  // high 16 bits of wparam: the turn, signed, +120 a notch away from the reader
+    WM_MOUSEWHEEL = 522,         // high 16 bits of wparam: the turn, signed, +120 a notch away from the reader
     WM_CONTENTCHANGED = 0x8000,  // a watched file changed (WM_APP: the first number free for programs)
 };
 

@@ -33,9 +33,9 @@ struct KeyName {
 };
 
 static const KeyName key_names[] = {
-    {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"up", VK_UP},         {"down", VK_DOWN},
-    {"left", VK_LEFT},    {"right", VK_RIGHT},   {"f1", VK_F1},         {"pageup", VK_PRIOR},
-    {"pagedown", VK_NEXT}, {"home", VK_HOME},    {"end", VK_END},       {"f12", VK_F12},
+    {"enter", VK_RETURN},  {"escape", VK_ESCAPE}, {"up", VK_UP},   {"down", VK_DOWN},
+    {"left", VK_LEFT},     {"right", VK_RIGHT},   {"f1", VK_F1},   {"pageup", VK_PRIOR},
+    {"pagedown", VK_NEXT}, {"home", VK_HOME},     {"end", VK_END}, {"f12", VK_F12},
 };
 
 // A whole decimal number in [low, high]; 0 when the text is anything else.
@@ -102,7 +102,7 @@ static int ParseStep(char **words, int count, PlayStep *step, int number, char *
     };
     static const Verb verbs[] = {
         {"key", PLAY_KEY, 1},     {"move", PLAY_MOVE, 2}, {"click", PLAY_CLICK, 2}, {"wait", PLAY_WAIT, 1},
-        {"sleep", PLAY_SLEEP, 1}, {"shot", PLAY_SHOT, 1}, {"quit", PLAY_QUIT, 0},  {"wheel", PLAY_WHEEL, 1},
+        {"sleep", PLAY_SLEEP, 1}, {"shot", PLAY_SHOT, 1}, {"quit", PLAY_QUIT, 0},   {"wheel", PLAY_WHEEL, 1},
     };
     const Verb *found = nullptr;
     for (const Verb &v : verbs)

@@ -126,8 +126,8 @@ struct WatchReport {
     int count;
     int position;
     char text[300];
-    char line[WATCH_REPORT];  // "FILE:LINE:COL: error: TEXT", or "" when the page is clean
-    char shown[WATCH_REPORT]; // the line last written to standard error
+    char line[WATCH_REPORT];   // "FILE:LINE:COL: error: TEXT", or "" when the page is clean
+    char shown[WATCH_REPORT];  // the line last written to standard error
 };
 static WatchReport watch_report;
 
@@ -178,7 +178,8 @@ static void FormatReport(const ArticleDocument *doc)
         snprintf(watch_report.line, sizeof watch_report.line, "%s:%d:%d: error: %.*s", doc->name, line, column, length,
                  watch_report.text);
     }
-    if (watch_report.line[0] && strcmp(watch_report.line, watch_report.shown)) fprintf(stderr, "velq: %s\n", watch_report.line);
+    if (watch_report.line[0] && strcmp(watch_report.line, watch_report.shown))
+        fprintf(stderr, "velq: %s\n", watch_report.line);
     snprintf(watch_report.shown, sizeof watch_report.shown, "%s", watch_report.line);
 }
 
@@ -202,8 +203,8 @@ static void DrawReportBar(uint32_t *page)
 }
 
 // A content name as a path to watch: the loose file it resolves to, or where
-// one would stand (a file still missing may be made; an archived one may be
-// shadowed by a loose copy).
+// one would stand inside the magazine (a file still missing may be made; an
+// archived one may be shadowed by a loose copy).
 static void WatchContent(const char *name)
 {
     char path[1024];
@@ -214,6 +215,7 @@ static void WatchContent(const char *name)
     snprintf(path, sizeof path, "%s", name);
     for (char *p = path; *p; p++)
         if (*p == '\\') *p = '/';
+    if (path[0] == '/' || strstr(path, "..")) return;  // never a folder outside the magazine
     PlatformWatchFile(path);
 }
 
@@ -233,8 +235,8 @@ struct ViewerState {
     int article, last_article, loaded_article, shown_page, leave;
     LinkArea *links;
     int link_count;
-    int clock_time;  // hour * 60 + minute of the clock on screen
-    int resume_page; // the page the first article opens at
+    int clock_time;   // hour * 60 + minute of the clock on screen
+    int resume_page;  // the page the first article opens at
 };
 
 // A page's starting style is what the page before it left; pages reached by a
@@ -246,8 +248,7 @@ static void PreparePageStyles(ArticleDocument *doc)
     for (int p = 0; p < target && !fatal_flag; p++) {
         if (doc->page_style_valid[p + 1]) continue;
         doc->current_page = p;
-        InitText(work_page, screen_width, screen_height);
-        SelectFont("verdana", 0, 0);
+        SelectBarFont(work_page, 0);  // the state the bars leave before a page's layout
         LayoutPage(work_page, screen_width, screen_height, doc);
     }
     doc->current_page = target;

@@ -51,8 +51,7 @@ TEST_F(FileWatcher, AChangeOfAWatchedNameIsReportedOnceWhateverTheEditorDoes)
              fs::rename(t->folder / "article.txt.new", t->folder / "article.txt");
          },
          1},
-        {"a picture made, its name in other letter case",
-         [](FileWatcher *t) { t->Write("tex/pic.bmp", "BM"); }, 1},
+        {"a picture made, its name in other letter case", [](FileWatcher *t) { t->Write("tex/pic.bmp", "BM"); }, 1},
         {"removed", [](FileWatcher *t) { fs::remove(t->folder / "article.txt"); }, 1},
         {"nothing", [](FileWatcher *) {}, 0},
     };

@@ -13,12 +13,13 @@ static PlayScript script;
 TEST(PlayScriptParsing, EveryStepAndItsArguments)
 {
     char error[256] = "";
-    ASSERT_EQ(ParsePlayScript("key Enter; key escape;key UP ; key Down;key left;key RIGHT;key f1;key x;key 65\n"
-                              "key PageUp; key pagedown; key Home; key END; key F12\n"
-                              "# a comment line\n"
-                              "move 0 0; click 639 479;;  wait 25 ; sleep 5; shot out/a.png; quit; wheel up; wheel down",
-                              &script, error, sizeof error),
-              1)
+    ASSERT_EQ(
+        ParsePlayScript("key Enter; key escape;key UP ; key Down;key left;key RIGHT;key f1;key x;key 65\n"
+                        "key PageUp; key pagedown; key Home; key END; key F12\n"
+                        "# a comment line\n"
+                        "move 0 0; click 639 479;;  wait 25 ; sleep 5; shot out/a.png; quit; wheel up; wheel down",
+                        &script, error, sizeof error),
+        1)
         << error;
     const int keys[] = {13, 27, 38, 40, 37, 39, 112, 88, 65, 33, 34, 36, 35, 123};
     ASSERT_EQ(script.count, 14 + 8);
