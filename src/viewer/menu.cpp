@@ -20,9 +20,7 @@ int n_topics = 0;
 int menuw = 0;
 int menuh = 0;
 
-// The menu sleeps until a message arrives, but wakes at least this often to
-// see whether the clock's minute has changed.
-enum { MENU_ROW = 14, MENU_MARGIN = 20, CLOCK_WAIT_MS = 250 };
+enum { MENU_ROW = 14, MENU_MARGIN = 20 };
 
 static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(entry->group, "topic"); }
 
@@ -102,7 +100,8 @@ void MainMenu()
             Present(screen_page, screen_width * screen_height);
             redraw_flag = 0;
         }
-        PumpMessagesWaitTimeout(CLOCK_WAIT_MS);
+        // Sleeps until a message arrives or the clock's minute turns.
+        PumpMessagesWaitTimeout(MillisecondsToNextMinute());
         if (!last_key) {
             // Standing still: only the clock's digits follow the time.
             if (clock_time >= 0 && !redraw_flag && !quit_flag) {

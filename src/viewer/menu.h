@@ -15,8 +15,8 @@ void InitMenu(uint32_t *page);
 void DrawMenuBack(uint32_t *page);
 // The box, its four bevels, the titles and the highlight of `selection`.
 void DrawMenu(uint32_t *page, int selection);
-// The menu loop: sleeps until a message arrives (or a quarter of a second has
-// passed) and draws only on a key or a redraw request; when the minute changes
+// The menu loop: sleeps until a message arrives or the clock's minute turns, and
+// draws only on a key or a redraw request; when the minute changes
 // while it stands still, only the clock's digits are drawn again. Returns on
 // Escape, exit_flag or quit_flag.
 void MainMenu();
