@@ -118,9 +118,12 @@ int ParentObject(const Scene *scene, int i)
 // ---- textures of the faces ---------------------------------------------------------
 
 // A name not in the table yet is loaded as NAME.bmp (LoadTexture then tries the
-// other spellings); a failed load leaves slot 0, the standard texture.
+// other spellings); a failed load leaves slot 0, the standard texture. An empty
+// name (the standard texture, or no map) names no file: trying ".bmp" for each
+// such face cost a failed content lookup per face, seconds for a large model.
 static int ResolveSlot(const char *name, int is_map)
 {
+    if (!name[0]) return 0;
     int slot = FindTexture(name);
     if (slot != 0) return slot;
     char file[FACE_NAME_SIZE + 8];

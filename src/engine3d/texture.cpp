@@ -15,7 +15,7 @@ int env_slot = 0;
 int shadow_slot = 0;
 int32_t *screen_env_table = nullptr;
 
-enum { NAME_WORK_SIZE = 128, BMP_DEPTH_BYTE = 28 };
+enum { NAME_WORK_SIZE = 128 };
 
 void ClearTextureTable()
 {
@@ -91,25 +91,13 @@ int LoadTexture(const char *name)
     return AddTextureSlot(work, pixels, width, height, 4, 0);
 }
 
-// The bits-per-pixel byte of a BMP file, or 0 when it is no BMP.
-static int BmpDepth(const char *name)
-{
-    Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return 0;
-    uint8_t header[BMP_DEPTH_BYTE + 1];
-    int read = StreamRead(header, 1, (int)sizeof header, stream);
-    StreamClose(stream);
-    if (read != (int)sizeof header || header[0] != 'B' || header[1] != 'M') return 0;
-    return header[BMP_DEPTH_BYTE];
-}
-
 // An 8-bit BMP gives one byte per texel (its palette indices), any other depth
 // 32-bit pixels, exactly as LoadBMP8 reads them; the slot records which.
 int LoadMapTexture(const char *name)
 {
     if (texture_table.count >= TEXTURE_SLOTS) return 0;
     int width = 0, height = 0;
-    int texel_bytes = BmpDepth(name) == 8 ? 1 : 4;
+    int texel_bytes = BmpPixelDepth(name) == 8 ? 1 : 4;
     uint32_t *pixels = texel_bytes == 1 ? (uint32_t *)LoadBMP8(name, &width, &height) : LoadBMP(name, &width, &height);
     if (!pixels) return 0;
     return AddTextureSlot(name, pixels, width, height, texel_bytes, 0);

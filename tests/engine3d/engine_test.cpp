@@ -133,6 +133,25 @@ TEST_F(Textures, MapsRecordTheirTexelSize)
     EXPECT_TRUE(TextureServes(color, USE_MAP32));
 }
 
+// A core-header (12-byte) BMP keeps its depth at byte 24, not 28: an 8-bit map in
+// that form is still one byte per texel.
+TEST_F(Textures, ACoreHeaderEightBitMapIsOneBytePerTexel)
+{
+    const int side = 8, palette = 256 * 3, offset = 14 + 12 + palette;
+    Bytes bmp(offset + side * side, 0);
+    auto put16 = [&](size_t at, int v) { bmp[at] = (uint8_t)v, bmp[at + 1] = (uint8_t)(v >> 8); };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put16(2, (int)bmp.size()), put16(10, offset);
+    put16(14, 12), put16(18, side), put16(20, side), put16(22, 1), put16(24, 8);
+    for (int i = 0; i < 256; i++) bmp[26 + 3 * i] = bmp[27 + 3 * i] = bmp[28 + 3 * i] = (uint8_t)i;
+    for (int i = 0; i < side * side; i++) bmp[offset + i] = 77;
+    WriteFile("core8.bmp", bmp);
+    int slot = LoadMapTexture("core8.bmp");
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(texture_table.slots[slot].texel_bytes, 1);
+    EXPECT_EQ(((uint8_t *)texture_table.slots[slot].pixels)[0], 77);
+}
+
 // Freed slots keep their place and the name "$"; they are never found again, and
 // a later load takes a new slot.
 TEST_F(Textures, FreedSlotsAreNeverReusedNorFound)

@@ -343,12 +343,15 @@ TEST_F(SceneTest, AnEightBitMapCannotServeAsAFaceTexture)
 TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStandardTexture)
 {
     WriteSolidBmp("wood.bmp", 16, 16, 24, 0x806040);
+    WriteSolidBmp(".bmp", 16, 16, 24, 0x123456);  // an empty name is no file name
     Bytes bytes = SceneWith([](Scene *s) {
         AddTriangle(s, kTriangle, "wood", 1);
         AddTriangle(s, kTriangle, "wood", 1);
         AddTriangle(s, kTriangle, "absent", 1);
     });
+    int slots_before = texture_table.count;
     ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
+    EXPECT_EQ(texture_table.count, slots_before + 1);  // wood only
     int wood = scene.objects[1].mesh->faces[0].texture_slot;
     EXPECT_GT(wood, 0);
     EXPECT_EQ(scene.objects[2].mesh->faces[0].texture_slot, wood);
@@ -356,6 +359,7 @@ TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStand
     EXPECT_EQ(texture_table.slots[wood].width, 16);
     EXPECT_EQ(scene.objects[3].mesh->faces[0].texture_slot, 0);
     EXPECT_EQ(scene.objects[0].mesh->faces[0].map_slot, 0);  // empty map name
+    EXPECT_EQ(scene.objects[0].mesh->faces[0].texture_slot, 0);  // empty name: the standard texture
     FreeScene(&scene);
     EXPECT_STREQ(texture_table.slots[wood].name, "$");  // freed at its second release
     EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);

@@ -103,13 +103,7 @@ static void CheckPicture(const PicturePlan &plan) {
     uint32_t *pixels = nullptr;
     if (plan.format == PICTURE_BMP8) {
         // A map: one byte per texel, which LoadBMP8 gives only for an 8-bit file.
-        int depth = 0;
-        if (Stream *stream = StreamOpen(plan.name, "rb")) {
-            StreamSeek(stream, 28, SEEK_SET);
-            depth = StreamGetc(stream);
-            StreamClose(stream);
-        }
-        Report(depth == 8, std::string(plan.name) + " is an 8-bit BMP (a map)");
+        Report(BmpPixelDepth(plan.name) == 8, std::string(plan.name) + " is an 8-bit BMP (a map)");
         pixels = (uint32_t *)LoadBMP8(plan.name, &width, &height);
     } else {
         pixels = plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
