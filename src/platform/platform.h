@@ -56,7 +56,7 @@ enum VirtualKey {
     VK_TAB = 9,  // dialogs only
     VK_RETURN = 13,
     VK_ESCAPE = 27,
-    VK_SPACE = 32,  // dialogs only
+    VK_SPACE = 32,
     VK_PRIOR = 33,  // Page Up
     VK_NEXT = 34,   // Page Down
     VK_END = 35,

@@ -21,7 +21,7 @@ TEST(KeyTranslation, KeysBecomeTheVirtualKeyCodesTheViewerUses)
     } cases[] = {
         {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_LEFT, 37}, {SDLK_UP, 38},
         {SDLK_RIGHT, 39},  {SDLK_DOWN, 40},     {SDLK_x, 88},      {SDLK_a, 65},    {SDLK_z, 90},
-        {SDLK_0, 48},      {SDLK_9, 57},        {SDLK_F1, 112},    {SDLK_F2, 0},    {SDLK_SPACE, 0},
+        {SDLK_0, 48},      {SDLK_9, 57},        {SDLK_F1, 112},    {SDLK_F2, 0},    {SDLK_SPACE, 32},
         {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34}, {SDLK_END, 35},    {SDLK_HOME, 36}, {SDLK_F12, 123},
     };
     for (const Case &c : cases) EXPECT_EQ(TranslateKeyCode(c.sdl_key), c.code) << SDL_GetKeyName(c.sdl_key);
@@ -128,7 +128,7 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages)
     key.key.windowID = id;
     key.key.keysym.sym = SDLK_DOWN;
     SDL_PushEvent(&key);
-    key.key.keysym.sym = SDLK_SPACE;  // no virtual key VELQ uses: dropped
+    key.key.keysym.sym = SDLK_F2;  // no virtual key VELQ uses: dropped
     SDL_PushEvent(&key);
     key.key.windowID = id + 100;  // another window's key: dropped
     key.key.keysym.sym = SDLK_UP;
