@@ -1,6 +1,8 @@
 // The exit sequence as start-up runs it: the hand loaded at start-up, over the
 // screen page, through the shell's clock, display, message pump and input, and
 // the music's volume.
+#include <cstdio>
+
 #include "engine3d/exit.h"
 #include "engine3d/hand.h"
 #include "platform/platform.h"
@@ -12,6 +14,7 @@
 #include "sound/sound.h"
 
 static uint64_t frame_start_ms;
+static int frames_paced;  // frames of this run of the scene, for the trace
 
 // A real run is paced by the display: Present waits for the vertical blank. Where
 // it does not (no vertical sync: a virtual X server, some drivers), the pump waits
@@ -29,6 +32,7 @@ static void PumpAndPace()
     // A reader still paging when the magazine ends must not fade the scene by it.
     if (IsPageKey(last_key)) last_key = 0;
     frame_start_ms = PlatformMilliseconds();
+    frames_paced++;
 }
 
 static const ExitHost shell_host = {GetTicks,  Present,       PumpAndPace,    &quit_flag,
@@ -36,6 +40,12 @@ static const ExitHost shell_host = {GetTicks,  Present,       PumpAndPace,    &q
 
 void RunExitSequence()
 {
-    frame_start_ms = PlatformMilliseconds();
+    uint64_t start_ms = frame_start_ms = PlatformMilliseconds();
+    frames_paced = 0;
     RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_page);
+    // The pacing, for tests: without vertical sync at most one frame per
+    // EXIT_FRAME_MS, whatever the processor could draw.
+    if (TraceEnabled())
+        fprintf(stderr, "velq: exit scene: %d frames in %d ms\n", frames_paced,
+                (int)(PlatformMilliseconds() - start_ms));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The exit scene in a real X11 window (Xvfb, driven with xdotool): Escape in the
-# menu starts it; while it plays VELQ does not take a whole core (Xvfb has no
-# vertical sync, so the pump waits out the rest of each frame's 10 ms); a key
+# menu starts it; while it plays VELQ draws at most 100 frames a second (Xvfb has
+# no vertical sync, so the pump waits out the rest of each frame's 10 ms); a key
 # starts the fade and a second key ends the run with status 0.
 set -uo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
@@ -38,19 +38,20 @@ expect_trace() {  # waits until velq's trace holds a line matching $1
     done
     fail "no trace line '$1'"
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$velq_pid/stat"; }  # user + system time
 
-xdotool windowfocus --sync "$window"
-xdotool key Escape
+# The menu takes keys once its first frame is up; a key sent while the window is
+# still being mapped and focused can be lost, so Escape is sent again until seen.
+expect_trace "velq: first frame presented"
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window"
+    xdotool key Escape
+    sleep 0.5
+    grep -q "velq: key 27\$" "$work/stderr" && break
+done
 expect_trace "velq: key 27\$"
 sleep 0.5
 kill -0 "$velq_pid" 2>/dev/null || fail "the run ended at Escape instead of playing the exit scene"
-before=$(cpu_ticks)
 sleep 2
-used=$(($(cpu_ticks) - before))
-per_second=$(getconf CLK_TCK)
-# A loop that spun would take the whole core (200 % of a second over the two).
-((used * 100 < 2 * per_second * 75)) || fail "the exit scene took $((used * 50 / per_second)) % of a core"
 
 xdotool key a
 expect_trace "velq: key 65\$"
@@ -66,4 +67,12 @@ wait "$velq_pid"
 status=$?
 velq_pid=""
 [[ $status == 0 ]] || fail "exit status $status after the exit scene"
+# Paced, not spinning: Xvfb has no vertical sync, so the pump holds the scene to
+# one frame per 10 ms at most (two frames of slack for the ends), however fast
+# the machine draws; a loop that spun would show many more.
+paced=$(sed -n 's/^velq: exit scene: \([0-9]*\) frames in \([0-9]*\) ms$/\1 \2/p' "$work/stderr")
+[[ -n $paced ]] || fail "no pacing line in the trace"
+read -r frames ms <<<"$paced"
+((frames >= 10)) || fail "the exit scene drew only $frames frames in $ms ms"
+((frames * 10 <= ms + 20)) || fail "the exit scene drew $frames frames in $ms ms: more than 100 a second"
 echo "PASS"
