@@ -56,23 +56,50 @@ struct GuardedBuffer {
 
 float PickFloat(FuzzedDataProvider &in)
 {
-    static const float kSpecial[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 5.0f, 4.9999995f, 5.0000005f, 8.0f, 16.0f, 1e-30f, -1e-30f, 1e-45f,
-        1e30f, -1e30f, 3e38f, -3e38f, 2147483520.0f, -2147483648.0f, 2147483648.0f, 65536.0f, 319.0f, 319.5f,
-        -321.0f, -320.5f, 239.0f, -240.0f, 10000.0f, 9999.999f, 127.0f, 255.99998f, 1e9f,
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN()};
+    static const float kSpecial[] = {0.0f,
+                                     -0.0f,
+                                     1.0f,
+                                     -1.0f,
+                                     0.5f,
+                                     5.0f,
+                                     4.9999995f,
+                                     5.0000005f,
+                                     8.0f,
+                                     16.0f,
+                                     1e-30f,
+                                     -1e-30f,
+                                     1e-45f,
+                                     1e30f,
+                                     -1e30f,
+                                     3e38f,
+                                     -3e38f,
+                                     2147483520.0f,
+                                     -2147483648.0f,
+                                     2147483648.0f,
+                                     65536.0f,
+                                     319.0f,
+                                     319.5f,
+                                     -321.0f,
+                                     -320.5f,
+                                     239.0f,
+                                     -240.0f,
+                                     10000.0f,
+                                     9999.999f,
+                                     127.0f,
+                                     255.99998f,
+                                     1e9f,
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN()};
     switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-        return in.PickValueInArray(kSpecial);
+    case 0: return in.PickValueInArray(kSpecial);
     case 1: {
         uint32_t bits = in.ConsumeIntegral<uint32_t>();
         float f;
         memcpy(&f, &bits, sizeof f);
         return f;
     }
-    default:
-        return (float)in.ConsumeIntegralInRange(-700, 700) / (float)in.ConsumeIntegralInRange(1, 64);
+    default: return (float)in.ConsumeIntegralInRange(-700, 700) / (float)in.ConsumeIntegralInRange(1, 64);
     }
 }
 
@@ -94,8 +121,9 @@ struct Map {
     GuardedBuffer buffer;
     RasterMap view;
     Map(int w, int h, int texel_bytes, FuzzedDataProvider &in)
-        : buffer((w > 0 && h > 0) ? (size_t)w * h * texel_bytes : 0, in.ConsumeIntegral<uint8_t>()),
-          view{buffer.data(), w, h, texel_bytes}
+        : buffer((w > 0 && h > 0) ? (size_t)w * h * texel_bytes : 0, in.ConsumeIntegral<uint8_t>()), view{buffer.data(),
+                                                                                                          w, h,
+                                                                                                          texel_bytes}
     {
         if (in.ConsumeBool()) view.pixels = nullptr;
     }
@@ -137,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Map texture(PickSide(in), PickSide(in), in.ConsumeBool() ? 4 : 1, in);
     Map map(PickSide(in), PickSide(in), in.ConsumeBool() ? 4 : 1, in);
     int map_side = in.ConsumeBool() ? 256 : PickSide(in);
-    GuardedBuffer depth_map((size_t)(map_side > 0 ? map_side * map_side : 0) * 2), light_map(map_side > 0 ? map_side * map_side : 0);
+    GuardedBuffer depth_map((size_t)(map_side > 0 ? map_side * map_side : 0) * 2),
+        light_map(map_side > 0 ? map_side * map_side : 0);
 
     while (in.remaining_bytes() > 0) {
         int n = in.ConsumeBool() ? 3 : in.ConsumeIntegralInRange(0, 56);

@@ -49,7 +49,8 @@ public:
                 failed = true;
                 shown.push_back(run);
             } else if (run.run_type == Run::RT_Iteration) {
-                if (run.iterations > 0) seconds[KeyOf(run)][run.repetition_index] = run.cpu_accumulated_time / run.iterations;
+                if (run.iterations > 0)
+                    seconds[KeyOf(run)][run.repetition_index] = run.cpu_accumulated_time / run.iterations;
                 if (run.repetitions <= 1) shown.push_back(run);
             } else if (run.aggregate_name == "median") {
                 shown.push_back(run);

@@ -46,8 +46,7 @@ double MedianSeconds(const char *name);
 // iteration (the buffers made once, before the timing).
 void MemcpyBaseline(benchmark::State &state, size_t bytes);
 
-template <int N>
-int RunComparisons(int argc, char **argv, const char *title, const Comparison (&table)[N])
+template <int N> int RunComparisons(int argc, char **argv, const char *title, const Comparison (&table)[N])
 {
     return RunComparisons(argc, argv, title, table, N);
 }

@@ -56,7 +56,8 @@ Scene MakeScene()
     for (int k = 1; k <= 8; k++) {
         double region_w = k < 8 ? 640 * std::sqrt(2.0 / 7) : 640, region_h = k < 8 ? 480 * std::sqrt(2.0 / 7) : 480;
         double cell = std::ldexp(1.0, k + 1);  // a quad of 4^(k+1) pixels
-        int columns = std::max(1, (int)std::lround(region_w / cell)), rows = std::max(1, (int)std::lround(region_h / cell));
+        int columns = std::max(1, (int)std::lround(region_w / cell)),
+            rows = std::max(1, (int)std::lround(region_h / cell));
         double cw = region_w / columns, ch = region_h / rows;
         double left = -320 + unit(random) * (640 - region_w), top = -240 + unit(random) * (480 - region_h);
         double z_near = 10 + 30 * unit(random), z_far = z_near + 10 + 25 * unit(random);
@@ -101,7 +102,8 @@ std::vector<uint32_t> Picture(int side, unsigned seed)
     std::vector<uint32_t> p((size_t)side * side);
     for (int r = 0; r < side; r++)
         for (int c = 0; c < side; c++)
-            p[(size_t)r * side + c] = (uint32_t)((r * 3 + c) & 255) << 16 | (uint32_t)((r ^ c) & 255) << 8 | (random() & 63);
+            p[(size_t)r * side + c] =
+                (uint32_t)((r * 3 + c) & 255) << 16 | (uint32_t)((r ^ c) & 255) << 8 | (random() & 63);
     return p;
 }
 
@@ -125,8 +127,18 @@ Buffers &TheBuffers()
 }
 
 enum Mode {
-    PERSP_TEXTURE_Z, AFFINE_TEXTURE_Z, AFFINE_HALF_Z, AFFINE_ADD_Z, AFFINE_TEXTURE_2D, DEPTH_TINT,
-    MAP_ADD8, MAP_ADD32, MAP_SUB32, MAP_SUB8, DEPTH_ONLY, SHADOW_RECEIVE,
+    PERSP_TEXTURE_Z,
+    AFFINE_TEXTURE_Z,
+    AFFINE_HALF_Z,
+    AFFINE_ADD_Z,
+    AFFINE_TEXTURE_2D,
+    DEPTH_TINT,
+    MAP_ADD8,
+    MAP_ADD32,
+    MAP_SUB32,
+    MAP_SUB8,
+    DEPTH_ONLY,
+    SHADOW_RECEIVE,
 };
 
 // Submits every triangle of the scene in one mode into a cleared frame.
@@ -138,8 +150,8 @@ void DrawScene(Mode mode)
     memset(b.zbuffer.data(), 0, kPixels * 2);
     RasterMap texture = {b.texture.data(), 256, 256, 4}, map8 = {b.map8.data(), 128, 128, 1},
               map32 = {b.map32.data(), 128, 128, 4};
-    static const uint32_t kFlags[] = {0, FaceAffine, FaceBlendHalf, FaceBlendAdd, 0, FaceDepthTint,
-                                      0, FaceMapAdd32, FaceMapSub32, FaceMapSub8};
+    static const uint32_t kFlags[] = {0, FaceAffine,   FaceBlendHalf, FaceBlendAdd, 0, FaceDepthTint,
+                                      0, FaceMapAdd32, FaceMapSub32,  FaceMapSub8};
     uint32_t *frame = b.frame.data();
     ScreenPoint out_points[3];
     float out_depths[3];
@@ -227,7 +239,9 @@ BENCHMARK(BM_Llvmpipe)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill)->ArgsProduct({benchmark::CreateDenseRange(PERSP_TEXTURE_Z, SHADOW_RECEIVE, 1), {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill)
+    ->ArgsProduct({benchmark::CreateDenseRange(PERSP_TEXTURE_Z, SHADOW_RECEIVE, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 namespace {
 const velqbench::Comparison kComparisons[] = {
@@ -268,7 +282,7 @@ int main(int argc, char **argv)
 {
     printf("scene: %zu triangles covering %.0f pixels (%.2f frames)\n", TheScene().positions.size() / 3,
            TheScene().covered, TheScene().covered / kPixels);
-    return velqbench::RunComparisons(argc, argv,
-                                     "Fill modes on one scene of textured triangles, speed as a multiple of the baseline:",
-                                     kComparisons);
+    return velqbench::RunComparisons(
+        argc, argv,
+        "Fill modes on one scene of textured triangles, speed as a multiple of the baseline:", kComparisons);
 }

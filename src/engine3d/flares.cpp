@@ -129,8 +129,8 @@ void DrawFlare(uint32_t *frame, FlareData *flare)
     AddFlash(spot.sx, spot.sy, cx, cy);
     float m = viewport.projection_scale / q.z;
     float half = (float)lens_size[0] * m * 0.5f;
-    AddImageScaled(frame, width, height, spot.sx - half, spot.sy - half, lens_sprite[0], lens_size[0], lens_size[0],
-                   m, m);
+    AddImageScaled(frame, width, height, spot.sx - half, spot.sy - half, lens_sprite[0], lens_size[0], lens_size[0], m,
+                   m);
     for (int k = 1; k < LENS_SPRITES; k++) {
         int s = lens_size[k];
         int x = TruncToInt(cx + (spot.sx - cx) * FLARE_LINE[k] - (float)(s / 2));

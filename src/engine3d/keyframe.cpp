@@ -52,8 +52,8 @@ float SplineEval(int count, const SplineKey *keys, const float *t, const float *
     float h = keys[i].interval;
     if (h == 0.0f) return y[0];
     float a = (x - t[i]) / h;
-    return (CubeLess(a) * keys[i + 1].second + CubeLess(1.0f - a) * keys[i].second) * (h * h) / 6.0f +
-           a * y[i + 1] + (1.0f - a) * y[i];
+    return (CubeLess(a) * keys[i + 1].second + CubeLess(1.0f - a) * keys[i].second) * (h * h) / 6.0f + a * y[i + 1] +
+           (1.0f - a) * y[i];
 }
 
 void SumKeyTimes(int count, const float *durations, float *times)
@@ -151,8 +151,7 @@ static int ReadPathTrack(Stream *stream, PathTrack *track, int has_roll, const c
 static void PreparePathTrack(PathTrack *track)
 {
     SumKeyTimes(track->count, track->duration, track->times);
-    for (int c = 0; c < PATH_CHANNELS; c++)
-        SplineSetup(track->count, track->spline[c], track->times, track->value[c]);
+    for (int c = 0; c < PATH_CHANNELS; c++) SplineSetup(track->count, track->spline[c], track->times, track->value[c]);
 }
 
 int LoadCameraPath(CameraPath *path, const char *name)

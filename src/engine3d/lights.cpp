@@ -111,7 +111,8 @@ static void SubmitLitFace(uint32_t *frame, const Face *face, const LitFace *lit,
 {
     const Texture *map = &texture_table.slots[face->map_slot];
     for (int k = 0; k < 3; k++)
-        map_coords[k] = TexCoord{ClampMapCoord(map_coords[k].u, map->width), ClampMapCoord(map_coords[k].v, map->height)};
+        map_coords[k] =
+            TexCoord{ClampMapCoord(map_coords[k].u, map->width), ClampMapCoord(map_coords[k].v, map->height)};
     SubmitTwoMap(frame, 3, lit->corners, lit->coords, map_coords, TextureMap(face->texture_slot),
                  TextureMap(face->map_slot), face->flags);
 }
@@ -151,8 +152,8 @@ void DrawDoubleLitModel(uint32_t *frame, Scene *scene, int light_a, int light_b,
         GatherLitFace(mesh, &mesh->faces[f], &lit);
         for (int k = 0; k < 3; k++) {
             Vec3 v = lit.lit[k].model;
-            map_coords[k] = TexCoord{map_width - b->factor * Length(Sub(v, b->position)),
-                                     a->factor * Length(Sub(v, a->position))};
+            map_coords[k] =
+                TexCoord{map_width - b->factor * Length(Sub(v, b->position)), a->factor * Length(Sub(v, a->position))};
         }
         SubmitLitFace(frame, &mesh->faces[f], &lit, map_coords);
     }
@@ -382,7 +383,8 @@ static int ShadowTexel(const ShadowPlane *plane, Vec3 v, ScreenPoint *texel)
     Vec3 q = Sub(p, plane->origin);
     float qa = Dot(q, plane->a), qb = Dot(q, plane->b);
     float s = (qa * plane->bb - qb * plane->ab) / plane->det, u = (qb * plane->aa - qa * plane->ab) / plane->det;
-    *texel = ScreenPoint{plane->t0.x + s * plane->ta.x + u * plane->tb.x, plane->t0.y + s * plane->ta.y + u * plane->tb.y};
+    *texel =
+        ScreenPoint{plane->t0.x + s * plane->ta.x + u * plane->tb.x, plane->t0.y + s * plane->ta.y + u * plane->tb.y};
     return 1;
 }
 

@@ -89,10 +89,9 @@ static PixelRect MirrorRect(const Mesh *mesh, int f, int n)
     }
     // Far outside the frame the rectangle is held to it before it becomes an int.
     auto held = [](float v, int size) { return v < -1.0f ? -1.0f : v > (float)size ? (float)size : v; };
-    PixelRect rect = {TruncToInt(held(x0, viewport.width)) - MIRROR_MARGIN,
-                      TruncToInt(held(y0, viewport.height)) - MIRROR_MARGIN,
-                      TruncToInt(held(x1, viewport.width)) + MIRROR_MARGIN,
-                      TruncToInt(held(y1, viewport.height)) + MIRROR_MARGIN};
+    PixelRect rect = {
+        TruncToInt(held(x0, viewport.width)) - MIRROR_MARGIN, TruncToInt(held(y0, viewport.height)) - MIRROR_MARGIN,
+        TruncToInt(held(x1, viewport.width)) + MIRROR_MARGIN, TruncToInt(held(y1, viewport.height)) + MIRROR_MARGIN};
     rect.x0 = rect.x0 < 0 ? 0 : rect.x0;
     rect.y0 = rect.y0 < 0 ? 0 : rect.y0;
     rect.x1 = rect.x1 > whole.x1 ? whole.x1 : rect.x1;

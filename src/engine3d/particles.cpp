@@ -136,7 +136,8 @@ static void BuildScaledRamp(EmitterData *emitter, int red, int green, int blue, 
     for (int i = 0; i < RAMP_ENTRIES; i++) {
         int r = red + (jitter ? ParticleRandom(emitter, jitter) : 0);
         int g = green + (jitter ? ParticleRandom(emitter, jitter) : 0);
-        emitter->ramp[i] = Rgb((int)((double)r * i / 255.0), (int)((double)g * i / 255.0), (int)((double)blue * i / 255.0));
+        emitter->ramp[i] =
+            Rgb((int)((double)r * i / 255.0), (int)((double)g * i / 255.0), (int)((double)blue * i / 255.0));
     }
 }
 

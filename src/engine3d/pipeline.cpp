@@ -25,7 +25,10 @@ static Matrix4 Multiply(const Matrix4 &a, const Matrix4 &b)
     return c;
 }
 
-static Matrix4 Translation(float x, float y, float z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
+static Matrix4 Translation(float x, float y, float z)
+{
+    return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}};
+}
 
 static Matrix4 RotationX(float a)
 {

@@ -197,8 +197,7 @@ static int ReadFaces(SceneReader *reader, Mesh *mesh, int version)
             face->flags = (uint32_t)LittleInt(bytes + 36 + 2 * NAME_SIZE_2);
         }
         for (int k = 0; k < 3; k++)
-            if (face->vertex[k] < 0 || face->vertex[k] >= mesh->vertex_count)
-                return Refuse("- bad vertex index!\n");
+            if (face->vertex[k] < 0 || face->vertex[k] >= mesh->vertex_count) return Refuse("- bad vertex index!\n");
     }
     return 1;
 }
@@ -256,7 +255,8 @@ static int ReadTrack(SceneReader *reader, ObjectTrack *track, int32_t key_count,
     if (!HasRoom(reader, key_count, 4LL * TRACK_CHANNELS)) return Refuse("- file too short!\n");
     track->key_count = key_count;
     int ok = 1;
-    for (int c = 0; c < TRACK_CHANNELS; c++) ok &= (track->channel[c] = (float *)AllocZeroed(key_count * 4LL)) != nullptr;
+    for (int c = 0; c < TRACK_CHANNELS; c++)
+        ok &= (track->channel[c] = (float *)AllocZeroed(key_count * 4LL)) != nullptr;
     for (int c = 0; c < KEY_DURATION; c++)
         ok &= (track->spline[c] = (SplineKey *)AllocZeroed(key_count * (long long)sizeof(SplineKey))) != nullptr;
     ok &= (track->times = (float *)AllocZeroed(key_count * 4LL)) != nullptr;
@@ -279,7 +279,9 @@ static void *ReadRecord(SceneReader *reader, SceneObject *object, uint8_t *bytes
                         const char *memory_message)
 {
     object->record = AllocZeroed(record_size);
-    const char *problem = !object->record ? memory_message : !ReadBytes(reader, bytes, size) ? "- file too short!\n" : nullptr;
+    const char *problem = !object->record                   ? memory_message
+                          : !ReadBytes(reader, bytes, size) ? "- file too short!\n"
+                                                            : nullptr;
     if (!problem) return object->record;
     Refuse(problem);
     return nullptr;
@@ -288,8 +290,8 @@ static void *ReadRecord(SceneReader *reader, SceneObject *object, uint8_t *bytes
 static int ReadEmitter(SceneReader *reader, SceneObject *object)
 {
     uint8_t bytes[PARTICLE_SIZE];
-    EmitterData *emitter =
-        (EmitterData *)ReadRecord(reader, object, bytes, PARTICLE_SIZE, sizeof(EmitterData), "- problems with part (mem)!\n");
+    EmitterData *emitter = (EmitterData *)ReadRecord(reader, object, bytes, PARTICLE_SIZE, sizeof(EmitterData),
+                                                     "- problems with part (mem)!\n");
     if (!emitter) return 0;
     emitter->kind = LittleInt(bytes);
     emitter->count = LittleInt(bytes + 4);
@@ -310,7 +312,8 @@ static int ReadEmitter(SceneReader *reader, SceneObject *object)
 static int ReadBump(SceneReader *reader, Scene *scene, int i)
 {
     uint8_t bytes[BUMP_SIZE];
-    BumpData *bump = (BumpData *)ReadRecord(reader, &scene->objects[i], bytes, BUMP_SIZE, sizeof(BumpData), "- out of mem!\n");
+    BumpData *bump =
+        (BumpData *)ReadRecord(reader, &scene->objects[i], bytes, BUMP_SIZE, sizeof(BumpData), "- out of mem!\n");
     if (!bump) return 0;
     bump->model = LittleInt(bytes);
     if (bump->model < 0 || bump->model >= i || scene->objects[bump->model].type != MODEL)
@@ -473,8 +476,8 @@ static int ReadObjects(SceneReader *reader, Scene *scene, int count, int version
         scene->header.object_count = i + 1;  // what FreeScene releases if this object fails
         SceneObject *object = &scene->objects[i];
         object->track.link = NO_PARENT_LINK;
-        int ok = version == P3D_VERSION_1 ? ReadMesh(reader, object, version)
-                                          : ReadSecondVersionObject(reader, scene, i);
+        int ok =
+            version == P3D_VERSION_1 ? ReadMesh(reader, object, version) : ReadSecondVersionObject(reader, scene, i);
         if (!ok) return 0;
     }
     scene->header.object_count = count;

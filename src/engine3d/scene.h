@@ -108,7 +108,7 @@ struct EmitterData {  // PARTICLE
 };
 
 struct LightMapData {  // SHADOW
-    Vec3 position;  // in the lit model's space during a frame, the file's between frames
+    Vec3 position;     // in the lit model's space during a frame, the file's between frames
     Vec3 camera;
     uint8_t reserved1[12];
     int32_t mode;  // 0..4

@@ -17,14 +17,14 @@
 
 enum {
     TEXTURE_SLOTS = 100,
-    TEXTURE_NAME_SIZE = 32,          // stored names are cut to 31 characters
-    TEXTURE_FIXED_REFS = 1000000000, // slot 0, "$env$", "$shadow$": never freed by a scene
-    ENV_MAP_SIDE = 256,              // "$env$" is 256 x 256
-    SHADOW_MAP_SIDE = 512,           // "$shadow$" is 512 x 512
+    TEXTURE_NAME_SIZE = 32,           // stored names are cut to 31 characters
+    TEXTURE_FIXED_REFS = 1000000000,  // slot 0, "$env$", "$shadow$": never freed by a scene
+    ENV_MAP_SIDE = 256,               // "$env$" is 256 x 256
+    SHADOW_MAP_SIDE = 512,            // "$shadow$" is 512 x 512
 };
 
 struct Texture {
-    uint32_t *pixels;  // width x height texels, row-major; bytes when texel_bytes is 1; null when empty
+    uint32_t *pixels;              // width x height texels, row-major; bytes when texel_bytes is 1; null when empty
     char name[TEXTURE_NAME_SIZE];  // without extension; "$" for a freed slot; empty for slot 0
     int width, height;
     int refs;
@@ -48,17 +48,17 @@ extern int shadow_slot;  // index of "$shadow$"
 // FaceBlendAdd 0x40000, FaceMapSub32 0x80000, FaceDepthTint 0x400000); these are
 // the engine's own.
 typedef uint32_t FaceFlags;
-constexpr uint32_t FaceBump = 0x00000002;         // mesh drawn only by its BUMP object
-constexpr uint32_t FaceEnvMap = 0x00000004;       // texture coordinates from the vertex normals
-constexpr uint32_t FaceShadowed = 0x00000010;     // projected shadows baked into its texture first
-constexpr uint32_t FaceCaster = 0x00000020;       // casts those projected shadows
-constexpr uint32_t FaceScreenEnv = 0x00000080;    // mesh drawn with "$env$" after the flares
-constexpr uint32_t FaceTwoMap = 0x00000200;       // second map, environment-mapped from the normals
-constexpr uint32_t FaceKeepNormals = 0x00000800;  // no normal computation before the main pass
-constexpr uint32_t FaceNoTexture = 0x00008000;    // submitted without a texture
-constexpr uint32_t FaceLit = 0x00010000;          // mesh drawn only by its light-map objects
-constexpr uint32_t FaceDepthShadow = 0x00100000;  // casts into and receives from ZSHADOW depth maps
-constexpr uint32_t FaceVertexSprites = 0x00200000;// a sprite of the face's texture at every vertex
+constexpr uint32_t FaceBump = 0x00000002;           // mesh drawn only by its BUMP object
+constexpr uint32_t FaceEnvMap = 0x00000004;         // texture coordinates from the vertex normals
+constexpr uint32_t FaceShadowed = 0x00000010;       // projected shadows baked into its texture first
+constexpr uint32_t FaceCaster = 0x00000020;         // casts those projected shadows
+constexpr uint32_t FaceScreenEnv = 0x00000080;      // mesh drawn with "$env$" after the flares
+constexpr uint32_t FaceTwoMap = 0x00000200;         // second map, environment-mapped from the normals
+constexpr uint32_t FaceKeepNormals = 0x00000800;    // no normal computation before the main pass
+constexpr uint32_t FaceNoTexture = 0x00008000;      // submitted without a texture
+constexpr uint32_t FaceLit = 0x00010000;            // mesh drawn only by its light-map objects
+constexpr uint32_t FaceDepthShadow = 0x00100000;    // casts into and receives from ZSHADOW depth maps
+constexpr uint32_t FaceVertexSprites = 0x00200000;  // a sprite of the face's texture at every vertex
 
 // What a face will read from a slot. A picture is read as 32-bit texels whose
 // addresses wrap by the power-of-two part of each side, so each side needs at

@@ -140,7 +140,8 @@ static void PutName(ByteOut *out, const char *name)
 static size_t TypeRecordBytes(const SceneObject *object)
 {
     static const size_t fixed[] = {0, 0, 16, 32, 52, 8, 4, 28};
-    if (object->type == MODEL) return 8 + 12 * (size_t)object->mesh->vertex_count + FACE_BYTES * (size_t)object->mesh->face_count;
+    if (object->type == MODEL)
+        return 8 + 12 * (size_t)object->mesh->vertex_count + FACE_BYTES * (size_t)object->mesh->face_count;
     return fixed[object->type];
 }
 
@@ -233,7 +234,8 @@ uint8_t *EncodeScene(const Scene *scene, size_t *size)
         PutInt(&out, track->key_count);
         PutWord(&out, track->link);
         out.at += OBJECT_HEADER_BYTES - 12;  // the skipped bytes stay zero
-        for (int c = 0; c < TRACK_CHANNELS && track->key_count > 0; c++) PutFloats(&out, track->channel[c], track->key_count);
+        for (int c = 0; c < TRACK_CHANNELS && track->key_count > 0; c++)
+            PutFloats(&out, track->channel[c], track->key_count);
         PutTypeRecord(&out, object);
     }
     return bytes;

@@ -43,9 +43,9 @@ enum {
     BMP_FILE_HEADER = 14,
     BMP_CORE_HEADER = 12,
     BMP_INFO_HEADER = 40,
-    BMP_LARGEST_HEADER = 124,               // V5
+    BMP_LARGEST_HEADER = 124,                 // V5
     BMP_MASKS_OFFSET = BMP_FILE_HEADER + 40,  // red, green, blue masks of BITFIELDS
-    BMP_RGB = 0,                            // compression: none
+    BMP_RGB = 0,                              // compression: none
     BMP_RLE8 = 1,
     BMP_RLE4 = 2,
     BMP_BITFIELDS = 3,
@@ -54,13 +54,13 @@ enum {
 };
 
 struct BmpHeader {
-    int width, height;  // both 1..BMP_MAX_SIDE
-    int top_down;       // rows stored top row first (a negative height in the file)
-    int depth;          // 8, 24 or 32
-    int data_offset;    // where the first stored row starts
-    uint32_t masks[3];  // red, green, blue bits of a 32-bit pixel
+    int width, height;      // both 1..BMP_MAX_SIDE
+    int top_down;           // rows stored top row first (a negative height in the file)
+    int depth;              // 8, 24 or 32
+    int data_offset;        // where the first stored row starts
+    uint32_t masks[3];      // red, green, blue bits of a 32-bit pixel
     uint32_t palette[256];  // 0x00RRGGBB; entries the file does not hold are black
-    long long size;     // bytes in the stream
+    long long size;         // bytes in the stream
 };
 
 static int32_t LittleInt(const uint8_t *p)
@@ -95,7 +95,8 @@ static int ReadBmpMasks(const uint8_t *bytes, int compression, BmpHeader *header
 {
     const uint32_t standard[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
     for (int c = 0; c < 3; c++)
-        header->masks[c] = compression == BMP_BITFIELDS ? (uint32_t)LittleInt(bytes + BMP_MASKS_OFFSET + 4 * c) : standard[c];
+        header->masks[c] =
+            compression == BMP_BITFIELDS ? (uint32_t)LittleInt(bytes + BMP_MASKS_OFFSET + 4 * c) : standard[c];
     const uint32_t *m = header->masks;
     if (!IsContiguousMask(m[0]) || !IsContiguousMask(m[1]) || !IsContiguousMask(m[2]) || (m[0] & m[1]) ||
         (m[0] & m[2]) || (m[1] & m[2]))
@@ -124,8 +125,7 @@ static int CheckBmpForm(int depth, int compression)
 static int ReadBmpPalette(Stream *stream, long long offset, int entries, int entry_size, BmpHeader *header)
 {
     memset(header->palette, 0, sizeof header->palette);
-    if (offset + (long long)entries * entry_size > header->size)
-        return RefuseBmp("is shorter than its palette");
+    if (offset + (long long)entries * entry_size > header->size) return RefuseBmp("is shorter than its palette");
     uint8_t bytes[256 * 4];
     StreamSeek(stream, (int)offset, 0);
     if (StreamRead(bytes, 1, entries * entry_size, stream) != entries * entry_size)
@@ -202,7 +202,8 @@ static int ReadBmpHeader(Stream *stream, BmpHeader *header)
         after_headers += (long long)entries * entry_size;
     }
     if (data_offset == 0) data_offset = after_headers;
-    if (data_offset < after_headers) return RefuseBmp("has its pixel rows at byte %lld, inside its header", data_offset);
+    if (data_offset < after_headers)
+        return RefuseBmp("has its pixel rows at byte %lld, inside its header", data_offset);
     if (data_offset > header->size) return RefuseBmp("is shorter than its pixel rows");
     header->data_offset = (int)data_offset;
     return 1;

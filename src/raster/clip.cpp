@@ -12,8 +12,7 @@ void RasterError(const char *message) { printf("TRI-Exception: [%s]\a\n", messag
 void CheckRoundingMode(const char *caller)
 {
     if (fegetround() != FE_DOWNWARD) {
-        fprintf(stderr, "%s: called without a RoundDownScope (rasteriser numbers need rounding toward -inf)\n",
-                caller);
+        fprintf(stderr, "%s: called without a RoundDownScope (rasteriser numbers need rounding toward -inf)\n", caller);
         abort();
     }
 }

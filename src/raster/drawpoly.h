@@ -24,8 +24,7 @@
 
 #include "raster/polygon.h"
 
-template <typename Fill>
-void DrawPolygon(Fill &fill, int n, const ScreenVertex *in)
+template <typename Fill> void DrawPolygon(Fill &fill, int n, const ScreenVertex *in)
 {
     constexpr int kF = Fill::kFloats, kI = Fill::kInts, kA = kF + kI;
     if (n > MAX_POLY_VERTICES) {
@@ -90,7 +89,8 @@ void DrawPolygon(Fill &fill, int n, const ScreenVertex *in)
     float al[kF > 0 ? kF : 1];
     int32_t il[kI > 0 ? kI : 1];
     for (int k = 0; k < kF; k++) al[k] = v[l - 1].a[k] + dal[k] * f;
-    for (int k = 0; k < kI; k++) il[k] = (int32_t)((uint32_t)FloorToInt(v[l - 1].a[kF + k]) + (uint32_t)FloorToInt(dal[kF + k] * f));
+    for (int k = 0; k < kI; k++)
+        il[k] = (int32_t)((uint32_t)FloorToInt(v[l - 1].a[kF + k]) + (uint32_t)FloorToInt(dal[kF + k] * f));
     int64_t el = FloorToInt(v[l].y), er = FloorToInt(v[r].y);
 
     while (l <= r) {

@@ -77,19 +77,18 @@ inline uint32_t Accumulator(float value, int log2) { return (uint32_t)FloorToInt
 // ones: depth w, light depth L. Texture and map coordinates are carried as floats
 // on the edge and converted per row, with the sub-pixel correction for the
 // texture only; the depths are integers on the edge, without it.
-template <AffineMode M>
-struct AffineFill {
+template <AffineMode M> struct AffineFill {
     static constexpr bool kTexture = ModeHasTexture(M), kDepth = ModeHasDepth(M), kMap = ModeHasMap(M);
     static constexpr bool kLight = M == FILL_SHADOW_RECV;
     static constexpr int kFloats = (kTexture ? 2 : 0) + (kMap ? 2 : 0);
     static constexpr int kInts = (kDepth ? 1 : 0) + (kLight ? 1 : 0);
     static constexpr bool kStamp = false;
 
-    uint32_t *target;       // frame (unused by FILL_DEPTH_ONLY)
-    int16_t *depth;         // the depth buffer, or the map FILL_DEPTH_ONLY writes
-    SpanSources sources;    // texture and second map
-    float du_dx, dv_dx;     // span gradients of U and V, for the sub-pixel correction
-    SpanAccumulators steps; // per-pixel steps (0 where the mode has no such accumulator)
+    uint32_t *target;        // frame (unused by FILL_DEPTH_ONLY)
+    int16_t *depth;          // the depth buffer, or the map FILL_DEPTH_ONLY writes
+    SpanSources sources;     // texture and second map
+    float du_dx, dv_dx;      // span gradients of U and V, for the sub-pixel correction
+    SpanAccumulators steps;  // per-pixel steps (0 where the mode has no such accumulator)
 
     void Prepare(const float *dadx)
     {
@@ -155,8 +154,7 @@ using ProjectVertex = void (*)(const CameraVertex &c, ScreenVertex *s);
 
 // The front-end steps after the near test: projection, classification, trivial
 // decisions, clipping passes, drawer. `camera` has n <= CLIP_CAPACITY vertices.
-template <typename Fill>
-void DrawProjected(Fill &fill, const CameraVertex *camera, int n, ProjectVertex project)
+template <typename Fill> void DrawProjected(Fill &fill, const CameraVertex *camera, int n, ProjectVertex project)
 {
     constexpr int kA = Fill::kFloats + Fill::kInts;
     ScreenVertex screen[CLIP_CAPACITY], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];
@@ -168,7 +166,8 @@ void DrawProjected(Fill &fill, const CameraVertex *camera, int n, ProjectVertex 
     }
     ClipRect rect = ViewportClip();
     int count;
-    const ScreenVertex *poly = ClipToRect(screen, n, kA, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
+    const ScreenVertex *poly =
+        ClipToRect(screen, n, kA, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
     if (poly) DrawPolygon(fill, count, poly);
 }
 

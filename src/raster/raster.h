@@ -214,8 +214,8 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
 // darken a pixel only once. The polygon is clipped to columns x0..x1-1 and rows
 // y0..y1-1; a row that would still reach outside the buffer is left out whole.
 // Returns 0 when the polygon lies wholly beyond one side of that rectangle, else 1.
-int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int width, int height, int x0, int y0,
-                      int x1, int y1);
+int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int width, int height, int x0, int y0, int x1,
+                      int y1);
 
 // Outlines a face with additive glowing dots (128 at a dot, 32 on its four
 // neighbours), 4 pixels inside the clip rectangle. A face with a vertex nearer

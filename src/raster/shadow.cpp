@@ -70,7 +70,8 @@ void SubmitShadowDepth(int16_t *depth_map, int n, const RasterVertex *positions,
     fill.depth = depth_map;
     ClipRect rect = ViewportClip();
     int count;
-    const ScreenVertex *poly = ClipToRect(screen, n, 1, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
+    const ScreenVertex *poly =
+        ClipToRect(screen, n, 1, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
     if (poly) DrawPolygon(fill, count, poly);
 }
 
@@ -92,8 +93,8 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
     DrawFromCamera(fill, camera, n, 5, ProjectReceiver);
 }
 
-int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int width, int height, int x0, int y0,
-                      int x1, int y1)
+int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int width, int height, int x0, int y0, int x1,
+                      int y1)
 {
     RASTER_CHECK_ROUNDING();
     if (n > MAX_POLY_VERTICES) return 0;

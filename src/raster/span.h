@@ -92,16 +92,15 @@ struct SpanAccumulators {
 // What a span reads besides the frame and depth buffer.
 struct SpanSources {
     TexelSource tex;
-    const void *map;        // second map: 8-bit, 32-bit, or the receiver's depth map
-    const uint8_t *light;   // the receiver's light map
+    const void *map;       // second map: 8-bit, 32-bit, or the receiver's depth map
+    const uint8_t *light;  // the receiver's light map
     int map_log2w, map_log2h;
 };
 
 // Index into the second map of the pixel at (au2, av2): the 8-bit modes address
 // 128 x 128 bytes, the receiver 256 x 256 entries, the 32-bit modes the map's
 // own power-of-two sides.
-template <AffineMode M>
-inline uint32_t MapIndex(const SpanSources &in, uint32_t au2, uint32_t av2)
+template <AffineMode M> inline uint32_t MapIndex(const SpanSources &in, uint32_t au2, uint32_t av2)
 {
     if constexpr (M == FILL_MAP_ADD8 || M == FILL_MAP_SUB8) return ((au2 >> 25) << 7) + (av2 >> 25);
     if constexpr (M == FILL_SHADOW_RECV) return ((au2 >> 24) << 8) + (av2 >> 24);
@@ -109,8 +108,7 @@ inline uint32_t MapIndex(const SpanSources &in, uint32_t au2, uint32_t av2)
 }
 
 // What a map mode adds to or subtracts from the texel, as channels (top byte 0).
-template <AffineMode M>
-inline uint32_t MapChannels(const SpanSources &in, uint32_t au2, uint32_t av2, uint32_t l)
+template <AffineMode M> inline uint32_t MapChannels(const SpanSources &in, uint32_t au2, uint32_t av2, uint32_t l)
 {
     uint32_t k = MapIndex<M>(in, au2, av2);
     if constexpr (M == FILL_MAP_ADD8 || M == FILL_MAP_SUB8) return ByteToChannels(((const uint8_t *)in.map)[k]);
@@ -122,13 +120,13 @@ inline uint32_t MapChannels(const SpanSources &in, uint32_t au2, uint32_t av2, u
 }
 
 // The colour of a textured pixel over the frame pixel f.
-template <AffineMode M>
-inline uint32_t ShadePixel(const SpanSources &in, uint32_t f, const SpanAccumulators &a)
+template <AffineMode M> inline uint32_t ShadePixel(const SpanSources &in, uint32_t f, const SpanAccumulators &a)
 {
     uint32_t t = FetchTexel(in.tex, a.u, a.v);
     if constexpr (M == FILL_HALF_Z) return AverageColour(t, f);
     if constexpr (M == FILL_ADD_Z) return AddSaturated(t, f);
-    if constexpr (M == FILL_MAP_ADD8 || M == FILL_MAP_ADD32) return AddSaturated(t, MapChannels<M>(in, a.u2, a.v2, a.l));
+    if constexpr (M == FILL_MAP_ADD8 || M == FILL_MAP_ADD32)
+        return AddSaturated(t, MapChannels<M>(in, a.u2, a.v2, a.l));
     if constexpr (M == FILL_MAP_SUB8 || M == FILL_MAP_SUB32 || M == FILL_SHADOW_RECV)
         return SubtractClamped(t, MapChannels<M>(in, a.u2, a.v2, a.l));
     (void)f;
@@ -258,8 +256,8 @@ inline int FillPixelsPacked(uint32_t *frame, int16_t *zbuf, int count, SpanAccum
 // Draws `count` pixels of a run starting at frame / zbuf (either may be null
 // where the mode has no use for it) and steps the accumulators past them.
 template <AffineMode M>
-inline void FillPixels(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulators &acc,
-                       const SpanAccumulators &step, const SpanSources &sources)
+inline void FillPixels(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulators &acc, const SpanAccumulators &step,
+                       const SpanSources &sources)
 {
     int done = raster_simd ? FillPixelsPacked<M>(frame, zbuf, count, acc, step, sources) : 0;
     if (done < count)

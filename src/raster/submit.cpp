@@ -18,7 +18,8 @@ void PerspectiveFill::Span(int row, float x_left, float x_right, const float *a,
     float u = a[0] + du_dx * cut.s, v = a[1] + dv_dx * cut.s, w = a[2] + dw_dx * cut.s;
     float u0 = u / w, v0 = v / w;
     int log2w = sources.tex.log2w, log2h = sources.tex.log2h;
-    SpanAccumulators acc = {Accumulator(u0, log2h), Accumulator(v0, log2w), 0, 0, (uint32_t)FloorToInt(DEPTH_SCALE * w), 0};
+    SpanAccumulators acc = {
+        Accumulator(u0, log2h), Accumulator(v0, log2w), 0, 0, (uint32_t)FloorToInt(DEPTH_SCALE * w), 0};
     SpanAccumulators steps = {0, 0, 0, 0, sd, 0};
     int64_t index = PixelIndex(row, cut.first);
     uint32_t *frame = target + index;
@@ -105,8 +106,7 @@ void ProjectTwoMap(const CameraVertex &c, ScreenVertex *s)
 void ProjectDepth(const CameraVertex &c, ScreenVertex *s) { s->a[0] = 1.0f / c.z * DEPTH_SCALE; }
 
 template <AffineMode M>
-void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
-                      RasterMap texture)
+void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords, RasterMap texture)
 {
     AffineFill<M> fill = {};
     fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
@@ -115,8 +115,8 @@ void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, co
     DrawFromCamera(fill, camera, n, 2, ProjectAffine);
 }
 
-void SubmitAffine(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
-                  RasterMap texture, uint32_t flags)
+void SubmitAffine(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords, RasterMap texture,
+                  uint32_t flags)
 {
     if (flags & FaceBlendHalf)
         SubmitAffineMode<FILL_HALF_Z>(target, n, positions, coords, texture);
@@ -216,6 +216,7 @@ void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexC
     }
     ClipRect rect = ViewportClip();
     int count;
-    const ScreenVertex *poly = ClipToRect(screen, n, 2, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
+    const ScreenVertex *poly =
+        ClipToRect(screen, n, 2, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
     if (poly) DrawPolygon(fill, count, poly);
 }

@@ -29,8 +29,8 @@ extern uint32_t music_handle;  // the library's handle of the loaded module, 0 =
 extern int music_volume;       // music volume step 1 ... 64
 extern SoundSample sample_article, sample_page, sample_back;
 
-int InitSound();                                        // 1 if the audio library (version 0.7) starts, else 0
-void FreeSound();                                       // releases the library: all sound stops
+int InitSound();   // 1 if the audio library (version 0.7) starts, else 0
+void FreeSound();  // releases the library: all sound stops
 // The audio library without an output device: files load as they would for
 // play, nothing sounds (velq-lint checks the magazine's sounds with it).
 int InitSoundWithoutOutput();

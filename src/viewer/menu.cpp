@@ -88,7 +88,7 @@ void RefreshMenuClock(int hour, int minute, int *shown_time)
 void MainMenu()
 {
     int selection = ResumeMenuPosition(), leave = 0;  // 0 unless a reading place is remembered
-    int clock_time = -1;  // hour * 60 + minute on screen; -1 before the first drawing
+    int clock_time = -1;                              // hour * 60 + minute on screen; -1 before the first drawing
     while (!quit_flag && !exit_flag && !leave) {
         int hour = 0, minute = 0;
         if (redraw_flag) {

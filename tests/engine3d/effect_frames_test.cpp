@@ -78,8 +78,15 @@ void RenderAndCompare(const std::string &name, Scene *scene, const View &view)
              view.pitch, view.yaw, view.roll);
     char time[32];
     snprintf(time, sizeof time, "%.1f", view.time);
-    std::vector<std::string> arguments = {std::string(VELQ_BUILD_DIR) + "/velq-scene", "render", name + ".p3d",
-                                          "--camera", camera, "--time", time, "-o", name + ".png"};
+    std::vector<std::string> arguments = {std::string(VELQ_BUILD_DIR) + "/velq-scene",
+                                          "render",
+                                          name + ".p3d",
+                                          "--camera",
+                                          camera,
+                                          "--time",
+                                          time,
+                                          "-o",
+                                          name + ".png"};
     if (view.background) {
         arguments.push_back("--background");
         arguments.push_back(view.background);
@@ -100,7 +107,8 @@ uint32_t PageTexel(int x, int y)
     if (x % 40 == 0 || y % 40 == 0) ground = Rgb(60 + (int)(50 * band), 64, 88);
     float d = Distance((float)x, (float)y, 320, 240);
     if (d < 70 && d > 56) return Rgb(250, 210, 60);
-    if (fabsf((float)x - 320) < 30 && fabsf((float)y - 240) < 30) return (x / 10 + y / 10) % 2 ? Rgb(220, 40, 40) : Rgb(250, 250, 250);
+    if (fabsf((float)x - 320) < 30 && fabsf((float)y - 240) < 30)
+        return (x / 10 + y / 10) % 2 ? Rgb(220, 40, 40) : Rgb(250, 250, 250);
     if (x > 40 && x < 200 && y > 60 && y < 420 && y % 16 < 7 && (x * 7 + y) % 53 > 8) return Rgb(200, 200, 190);
     if (x > 460 && x < 600 && y > 80 && y < 400 && x % 50 > 4 && y % 50 > 4)
         return Rgb(60 + x / 3 % 150, 180 - y / 4 % 120, 120 + (x + y) / 5 % 120);
@@ -112,9 +120,8 @@ void WriteBackground() { WritePicture("back", 640, 480, 24, PageTexel); }
 // Two-tone checks, `cells` to a side.
 void WriteChecker(const char *name, int side, int cells, uint32_t light, uint32_t dark)
 {
-    WritePicture(name, side, side, 24, [=](int x, int y) {
-        return ((x * cells / side) + (y * cells / side)) % 2 ? dark : light;
-    });
+    WritePicture(name, side, side, 24,
+                 [=](int x, int y) { return ((x * cells / side) + (y * cells / side)) % 2 ? dark : light; });
 }
 
 // A soft round glow: full `colour` in the middle, fading out towards the edge.
@@ -177,7 +184,8 @@ TEST_F(EffectFrames, ParticlesNear)
     BeginScene(&scene);
     AddBackdrop(&scene, -90, 300);
     const int kinds[6] = {3, 4, 5, 6, 7, 9};
-    for (int k = 0; k < 6; k++) AddEmitter(&scene, kinds[k], 200, Vec3{-75.0f + 30.0f * (float)k, -8, 0}, Vec3{0, 1, 0});
+    for (int k = 0; k < 6; k++)
+        AddEmitter(&scene, kinds[k], 200, Vec3{-75.0f + 30.0f * (float)k, -8, 0}, Vec3{0, 1, 0});
     RenderAndCompare("particles_near", &scene, View{{0, 0, -90}, 0, 0, 0, 50.0f, nullptr});
 }
 
@@ -227,9 +235,8 @@ TEST_F(EffectFrames, HalfAndAdditiveBlends)
 {
     WriteBackground();
     WriteChecker("board", 64, 8, Rgb(210, 210, 200), Rgb(40, 60, 90));
-    WritePicture("amber", 64, 64, 24, [](int x, int y) {
-        return (x / 8 + y / 8) % 2 ? Rgb(255, 170, 40) : Rgb(230, 120, 20);
-    });
+    WritePicture("amber", 64, 64, 24,
+                 [](int x, int y) { return (x / 8 + y / 8) % 2 ? Rgb(255, 170, 40) : Rgb(230, 120, 20); });
     WritePicture("azure", 64, 64, 24, [](int x, int y) {
         float d = Distance((float)x, (float)y, 32, 32);
         int ring = (int)(d / 6.0f) % 2 ? 40 : 0;

@@ -80,7 +80,7 @@ TEST_F(EngineStart, FlareSpritesAtTheFrameWidth)
     ASSERT_EQ(InitEngine(640, 480), 1);
     const int sizes[LENS_SPRITES] = {160, 96, 76, 56, 14};
     for (int k = 0; k < LENS_SPRITES; k++) EXPECT_EQ(lens_size[k], sizes[k]);
-    EXPECT_EQ(lens_sprite[0][0], 0x404040u);  // "lens.bmp", scaled
+    EXPECT_EQ(lens_sprite[0][0], 0x404040u);             // "lens.bmp", scaled
     EXPECT_EQ(lens_sprite[4][7 * 14 + 7], 0x00E00070u);  // glow centre: red 224, blue 112
     EXPECT_EQ(lens_sprite[4][0], 0u);
     // Sprite 1 (96): r = 48, band 9; ring between radius 39 and 48, a faint disc inside.

@@ -68,10 +68,10 @@ TEST(LightMaps, EachModeTakesItsCoordinatesFromTheCornersPlace)
         float factor;
         float first, second;
     } cases[] = {
-        {0, 2.0f, 4, 8},   // (x, z)
-        {1, 2.0f, 4, 6},   // (x, y)
-        {2, 2.0f, 6, 8},   // (y, z)
-        {7, 2.0f, 0, 0},   // no such mode
+        {0, 2.0f, 4, 8},  // (x, z)
+        {1, 2.0f, 4, 6},  // (x, y)
+        {2, 2.0f, 6, 8},  // (y, z)
+        {7, 2.0f, 0, 0},  // no such mode
     };
     for (const Case &c : cases) {
         TexCoord t = LightMapCoords(c.mode, c.factor, p, Vec3{}, LitCorner{v, v, Vec3{}}, 128);
@@ -257,10 +257,10 @@ TEST_F(Lights, AMirrorShowsWhatFacesItOnlyInsideItself)
     AddShape(&built, Triangle(34, -3), "blue", "", 1);
     Load(&built);
     Render();
-    EXPECT_EQ(PixelOf(Vec3{8, -0.3f, 26}), 0u);                // the red triangle faces away
-    EXPECT_EQ(PixelOf(Vec3{8, -0.3f, 34}), Rgb(255, 0, 0));    // its image in the mirror
-    EXPECT_EQ(PixelOf(Vec3{15, -0.3f, 34}), 0u);               // the green image falls beside the mirror
-    EXPECT_EQ(PixelOf(Vec3{-3, -0.3f, 34}), 0u);               // the mirror hides what is behind it
+    EXPECT_EQ(PixelOf(Vec3{8, -0.3f, 26}), 0u);                        // the red triangle faces away
+    EXPECT_EQ(PixelOf(Vec3{8, -0.3f, 34}), Rgb(255, 0, 0));            // its image in the mirror
+    EXPECT_EQ(PixelOf(Vec3{15, -0.3f, 34}), 0u);                       // the green image falls beside the mirror
+    EXPECT_EQ(PixelOf(Vec3{-3, -0.3f, 34}), 0u);                       // the mirror hides what is behind it
     for (uint32_t p : frame) ASSERT_NE(p & 0xFFFFFF, Rgb(0, 0, 255));  // and reflects none of it
 }
 

@@ -263,8 +263,8 @@ TEST_F(SceneTest, LightsLinksAndBumpsMustNameObjectsTheyCanUse)
     } cases[] = {
         {"shadow of nothing", [&](Scene *s) { shadow(s, 7); }, "- shadow names no model!\n"},
         {"shadow of a sun", [&](Scene *s) { AddSceneObject(s, SUN), shadow(s, 1); }, "- shadow names no model!\n"},
-        {"double light of a sun",
-         [&](Scene *s) { AddSceneObject(s, SUN), shadow(s, 1), shadow(s, 2); }, "- shadow names no model!\n"},
+        {"double light of a sun", [&](Scene *s) { AddSceneObject(s, SUN), shadow(s, 1), shadow(s, 2); },
+         "- shadow names no model!\n"},
         {"shadow of itself", [&](Scene *s) { shadow(s, 1); }, "- shadow names no model!\n"},
         {"link from a mesh", [&](Scene *s) { link(s, 0, 0); }, "- bad shadow link!\n"},
         {"link to a light", [&](Scene *s) { shadow(s, 0), link(s, 1, 1); }, "- bad shadow link!\n"},
@@ -302,11 +302,11 @@ TEST_F(SceneTest, TexturesMustServeWhatTheirFacesRead)
         int lit;
         const char *line;
     } cases[] = {
-        {"wood", "gray8", FaceTwoMap, 0, ""},                              // 8-bit map, MapAdd8
-        {"wood", "gray8", FaceTwoMap | FaceMapSub8, 0, ""},                // MapSub8
-        {"wood", "wood", FaceTwoMap | FaceMapAdd32, 0, ""},                // 32-bit map, MapAdd32
+        {"wood", "gray8", FaceTwoMap, 0, ""},                               // 8-bit map, MapAdd8
+        {"wood", "gray8", FaceTwoMap | FaceMapSub8, 0, ""},                 // MapSub8
+        {"wood", "wood", FaceTwoMap | FaceMapAdd32, 0, ""},                 // 32-bit map, MapAdd32
         {"wood", "gray8", 1, 0, ""},                                        // map never read
-        {"dot", "", 1, 0, "- texture not usable! [dot]\n"},               // a side of 1
+        {"dot", "", 1, 0, "- texture not usable! [dot]\n"},                 // a side of 1
         {"wood", "small8", FaceTwoMap, 0, "- map not usable! [small8]\n"},  // under 128 x 128 bytes
         {"wood", "gray8", FaceTwoMap | FaceMapSub32, 0, "- map not usable! [gray8]\n"},
         {"wood", "gray8", FaceMapAdd32, 1, "- map not usable! [gray8]\n"},  // a light reads it
@@ -358,7 +358,7 @@ TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStand
     EXPECT_EQ(texture_table.slots[wood].refs, 2);
     EXPECT_EQ(texture_table.slots[wood].width, 16);
     EXPECT_EQ(scene.objects[3].mesh->faces[0].texture_slot, 0);
-    EXPECT_EQ(scene.objects[0].mesh->faces[0].map_slot, 0);  // empty map name
+    EXPECT_EQ(scene.objects[0].mesh->faces[0].map_slot, 0);      // empty map name
     EXPECT_EQ(scene.objects[0].mesh->faces[0].texture_slot, 0);  // empty name: the standard texture
     FreeScene(&scene);
     EXPECT_STREQ(texture_table.slots[wood].name, "$");  // freed at its second release

@@ -194,7 +194,7 @@ TEST_F(PictureTest, BadFilesAreRefusedByEveryBmpLoader)
         {"zero width", with(good, 18, 0)},
         {"zero height", with(good, 22, 0)},
         {"negative width", with(good, 18, (uint32_t)-4)},
-        {"top-down height over the limit", with(good, 22, (uint32_t)-(BMP_MAX_SIDE + 1))},
+        {"top-down height over the limit", with(good, 22, (uint32_t) - (BMP_MAX_SIDE + 1))},
         {"width over the limit", with(good, 18, BMP_MAX_SIDE + 1)},
         {"huge sides in a tiny file", with(with(good, 18, BMP_MAX_SIDE), 22, BMP_MAX_SIDE)},
         {"one byte short of its rows", short_rows},
@@ -253,10 +253,10 @@ struct BmpForm {
     bool top_down = false;
     int compression = 0;
     uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
-    int colours = 0;        // the palette's colour-count field (0: 256 for 8-bit)
-    int palette = -1;       // entries written (-1: as many as the count says, none above 8 bits)
-    int gap = 0;            // bytes between the palette and the rows
-    int data_offset = -1;   // the offset field (-1: where the rows really start)
+    int colours = 0;       // the palette's colour-count field (0: 256 for 8-bit)
+    int palette = -1;      // entries written (-1: as many as the count says, none above 8 bits)
+    int gap = 0;           // bytes between the palette and the rows
+    int data_offset = -1;  // the offset field (-1: where the rows really start)
 };
 
 // Palette entry i of the test pictures, and the index of pixel (x, y).
@@ -365,14 +365,22 @@ TEST_F(PictureTest, BmpFormsOfEveryHeaderDepthAndRowOrder)
         const char *what;
         const BmpForm &form;
     } cases[] = {
-        {"core 24-bit", core24},         {"core 8-bit", core8},
-        {"V3 24-bit", v3_24},            {"V3 24-bit top-down", v3_top},
-        {"V3 24-bit with a palette", v3_pal24}, {"V3 8-bit", v3_8},
-        {"V3 8-bit of 16 colours", v3_16colours}, {"V3 8-bit top-down", v3_8top},
-        {"V3 32-bit", v3_32},            {"V3 32-bit with masks", v3_fields},
-        {"V4 24-bit", v4_24},            {"V4 32-bit with 10-10-5 masks", v4_fields},
-        {"V5 24-bit (rows at 138)", v5_24}, {"V5 8-bit", v5_8},
-        {"V5 32-bit top-down", v5_32top}, {"V5 data offset 0", v5_offset0},
+        {"core 24-bit", core24},
+        {"core 8-bit", core8},
+        {"V3 24-bit", v3_24},
+        {"V3 24-bit top-down", v3_top},
+        {"V3 24-bit with a palette", v3_pal24},
+        {"V3 8-bit", v3_8},
+        {"V3 8-bit of 16 colours", v3_16colours},
+        {"V3 8-bit top-down", v3_8top},
+        {"V3 32-bit", v3_32},
+        {"V3 32-bit with masks", v3_fields},
+        {"V4 24-bit", v4_24},
+        {"V4 32-bit with 10-10-5 masks", v4_fields},
+        {"V5 24-bit (rows at 138)", v5_24},
+        {"V5 8-bit", v5_8},
+        {"V5 32-bit top-down", v5_32top},
+        {"V5 data offset 0", v5_offset0},
         {"V5 rows after a gap", v5_gap},
     };
     for (const Case &c : cases) {

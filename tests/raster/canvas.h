@@ -15,8 +15,7 @@ const int16_t kGuardDepth = 0x5A5A;
 const int kGuardWords = 64;
 
 // A buffer with guard words on both sides.
-template <typename T>
-struct Guarded {
+template <typename T> struct Guarded {
     std::vector<T> store;
     T guard;
     Guarded(size_t count, T fill, T guard_value) : store(count + 2 * kGuardWords, guard_value), guard(guard_value)
@@ -57,7 +56,8 @@ struct Canvas {
     // Every pixel differing from `background`, as (column, row) in centred coordinates.
     int CountNot(uint32_t background)
     {
-        return (int)std::count_if(frame.data(), frame.data() + frame.size(), [&](uint32_t p) { return p != background; });
+        return (int)std::count_if(frame.data(), frame.data() + frame.size(),
+                                  [&](uint32_t p) { return p != background; });
     }
 };
 

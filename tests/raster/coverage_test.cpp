@@ -85,8 +85,8 @@ TEST(Coverage, RowsAndColumnsOfTheFillConvention)
         double x0, y0, x1, y1;
         int first_column, last_column, first_row, last_row;
     } cases[] = {
-        {3.0, 10.0, 7.0, 20.0, 4, 7, 10, 20},     // integer edges: top and bottom rows, right column drawn
-        {3.0, 10.25, 7.0, 20.0, 4, 7, 11, 20},    // a top below row 10 starts at 11
+        {3.0, 10.0, 7.0, 20.0, 4, 7, 10, 20},   // integer edges: top and bottom rows, right column drawn
+        {3.0, 10.25, 7.0, 20.0, 4, 7, 11, 20},  // a top below row 10 starts at 11
         {2.5, 10.0, 7.9, 19.75, 3, 7, 10, 19},
         {-6.5, -3.5, -6.25, 2.5, 0, -1, 0, -1},   // narrower than a column, between centres: nothing
         {-6.5, -3.5, -5.75, 2.5, -6, -6, -3, 2},  // ... holding one centre: one column
@@ -253,13 +253,18 @@ TEST(Clipping, EachScreenSideCutsExactlyOnItsBound)
         int count;
         float want[4][3];  // x, y, attribute 0
     } cases[] = {
-        {CLIP_LEFT, {{-30, 0, {0}}, {10, -8, {8}}, {10, 8, {16}}}, 4,
+        {CLIP_LEFT,
+         {{-30, 0, {0}}, {10, -8, {8}}, {10, 8, {16}}},
+         4,
          {{-10, -4, 4}, {10, -8, 8}, {10, 8, 16}, {-10, 4, 8}}},
-        {CLIP_RIGHT, {{30, 0, {0}}, {-10, 8, {8}}, {-10, -8, {16}}}, 4,
+        {CLIP_RIGHT,
+         {{30, 0, {0}}, {-10, 8, {8}}, {-10, -8, {16}}},
+         4,
          {{10, 4, 4}, {-10, 8, 8}, {-10, -8, 16}, {10, -4, 8}}},
-        {CLIP_TOP, {{0, -18, {0}}, {-8, 6, {8}}, {8, 6, {16}}}, 4,
-         {{-4, -6, 4}, {-8, 6, 8}, {8, 6, 16}, {4, -6, 8}}},
-        {CLIP_BOTTOM, {{-8, -6, {8}}, {0, 18, {0}}, {8, -6, {16}}}, 4,
+        {CLIP_TOP, {{0, -18, {0}}, {-8, 6, {8}}, {8, 6, {16}}}, 4, {{-4, -6, 4}, {-8, 6, 8}, {8, 6, 16}, {4, -6, 8}}},
+        {CLIP_BOTTOM,
+         {{-8, -6, {8}}, {0, 18, {0}}, {8, -6, {16}}},
+         4,
          {{-8, -6, 8}, {-4, 6, 4}, {4, 6, 8}, {8, -6, 16}}},
         // Only a vertex on the bound inside: both edges through it are cut there.
         {CLIP_LEFT, {{-30, 0, {0}}, {-20, -8, {8}}, {-10, 8, {16}}}, 3, {{-10, 8, 16}, {-10, 8, 16}, {-10, 8, 16}}},

@@ -120,7 +120,7 @@ TEST(Fill, TexelAddressingWrapsByThePowerOfTwoPartOfEachSide)
         {8, 4, {-1.0f, -1.0f}, 3 * 8 + 7},  // -1 is the last row and column
         {8, 4, {5.0f, 10.0f}, 1 * 8 + 2},   // 5 mod 4, 10 mod 8
         {8, 4, {2.75f, 3.5f}, 2 * 8 + 3},
-        {6, 6, {1.0f, 3.0f}, 1 * 2 + 1},    // a side of 6 is addressed as 2: rows of 2 texels
+        {6, 6, {1.0f, 3.0f}, 1 * 2 + 1},  // a side of 6 is addressed as 2: rows of 2 texels
         {2, 8, {7.0f, 5.0f}, 7 * 2 + 1},
     };
     for (const Case &c : cases) {
@@ -176,8 +176,10 @@ TEST(Fill, PerspectiveTextureIsCorrectAtEveryRunStart)
     Canvas canvas(256, 16, 0xFFFFFFFF, 128.0f);
     TestTexture texture = TestTexture::Indexed(256, 4);
     const double z0 = 16, z1 = 80, x0 = -15, x1 = 75;  // screen x -120 and 120
-    RasterVertex p[4] = {{(float)x0, 0.05f, (float)z0}, {(float)x0, -0.05f, (float)z0},
-                         {(float)x1, -0.25f, (float)z1}, {(float)x1, 0.25f, (float)z1}};
+    RasterVertex p[4] = {{(float)x0, 0.05f, (float)z0},
+                         {(float)x0, -0.05f, (float)z0},
+                         {(float)x1, -0.25f, (float)z1},
+                         {(float)x1, 0.25f, (float)z1}};
     TexCoord t[4] = {{0, 0}, {0, 0}, {0, 250}, {0, 250}};
     SubmitFace(canvas.pixels(), 4, p, t, texture.map(), 0);
     int first = -119, run_starts = 0;
@@ -269,9 +271,17 @@ TEST(Fill, MapsTooSmallForTheirModeAreRefused)
         {"no texture for a depth tint", {none, 0, 0, 4}, {}, FaceDepthTint, false, true},
         {"8-bit map of 128 x 128", {pixels.data(), 4, 4, 4}, {bytes.data(), 128, 128, 1}, 0, true, true},
         {"8-bit map of 64 x 64", {pixels.data(), 4, 4, 4}, {bytes.data(), 64, 64, 1}, 0, true, false},
-        {"8-bit mode on 64 x 64 32-bit texels (16384 bytes)", {pixels.data(), 4, 4, 4}, {pixels.data(), 64, 64, 4},
-         FaceMapSub8, true, true},
-        {"32-bit mode given an 8-bit map", {pixels.data(), 4, 4, 4}, {bytes.data(), 128, 128, 1}, FaceMapAdd32, true,
+        {"8-bit mode on 64 x 64 32-bit texels (16384 bytes)",
+         {pixels.data(), 4, 4, 4},
+         {pixels.data(), 64, 64, 4},
+         FaceMapSub8,
+         true,
+         true},
+        {"32-bit mode given an 8-bit map",
+         {pixels.data(), 4, 4, 4},
+         {bytes.data(), 128, 128, 1},
+         FaceMapAdd32,
+         true,
          false},
         {"32-bit map of 2 x 2", {pixels.data(), 4, 4, 4}, {pixels.data(), 2, 2, 4}, FaceMapSub32, true, true},
         {"32-bit map with a side of 1", {pixels.data(), 4, 4, 4}, {pixels.data(), 1, 2, 4}, FaceMapSub32, true, false},

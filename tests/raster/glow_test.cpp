@@ -53,7 +53,7 @@ TEST(Glow, LinesFollowBresenhamsSteps)
         Dots want;  // centred coordinates
     } cases[] = {
         {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
-        {5, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},  // either direction
+        {5, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},        // either direction
         {0, 0, 2, -5, {{0, 0}, {0, -1}, {1, -2}, {1, -3}, {2, -4}, {2, -5}}},  // steep, ordered by y
         {0, 0, -3, 3, {{0, 0}, {-1, 1}, {-2, 2}, {-3, 3}}},
         {4, -2, 4, -2, {{4, -2}}},  // a single point: one dot
@@ -102,11 +102,12 @@ TEST(Glow, FacesAreOutlinedAndSharedEdgesAddUp)
     DrawGlowWire(canvas.pixels(), 3, b);
     uint32_t *p = canvas.pixels();
     int shared = (24 + 5) * 64 + 32 + 5, single = (24 + 5) * 64 + 32 + 0;
-    EXPECT_EQ(p[shared] & 255, 255u);  // 128 + 128, saturated
+    EXPECT_EQ(p[shared] & 255, 255u);              // 128 + 128, saturated
     EXPECT_EQ(p[single] & 255, 128u + 32u + 32u);  // the dot and its neighbours on the same column
     // Facing away, or a vertex behind the near plane: not outlined.
     Canvas none(64, 48, 0, 16.0f);
-    RasterVertex away[3] = {{0, 0, 16}, {10, -10, 16}, {0, -10, 16}}, near[3] = {{0, 0, 16}, {0, -10, 4.9f}, {10, -10, 16}};
+    RasterVertex away[3] = {{0, 0, 16}, {10, -10, 16}, {0, -10, 16}},
+                 near[3] = {{0, 0, 16}, {0, -10, 4.9f}, {10, -10, 16}};
     DrawGlowWire(none.pixels(), 3, away);
     DrawGlowWire(none.pixels(), 3, near);
     const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -133,8 +133,8 @@ TEST(Golden, SecondMapsAndAShadowReceiver)
     RasterVertex floor[4] = {{-30, -2, 60}, {-30, -14, 20}, {30, -14, 20}, {30, -2, 60}};
     TexCoord floor_t[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}}, floor_m[4];
     for (int i = 0; i < 4; i++) floor_m[i] = {floor_points[i].y + 129, floor_points[i].x + 129};
-    SubmitShadowReceiver(canvas.pixels(), 4, floor, floor_t, floor_m, checker.map(), depth_map.data(),
-                         light_map.data(), 256, 256, floor_depths);
+    SubmitShadowReceiver(canvas.pixels(), 4, floor, floor_t, floor_m, checker.map(), depth_map.data(), light_map.data(),
+                         256, 256, floor_depths);
     EXPECT_TRUE(canvas.GuardsIntact());
     ExpectGolden("maps.png", canvas.pixels(), kWidth, kHeight);
 }
@@ -150,7 +150,7 @@ TEST(Golden, PlanarShadowStamps)
     ScreenPoint c[4] = {{-10.5f, 44.5f}, {-10.5f, 70.5f}, {30.5f, 70.5f}, {30.5f, 44.5f}};
     StampPlanarShadow(3, a, buffer.data(), 64, 64, 0, 0, 64, 64);
     StampPlanarShadow(3, b, buffer.data(), 64, 64, 0, 0, 64, 64);  // overlaps a: darkened once
-    StampPlanarShadow(4, c, buffer.data(), 64, 64, 2, 2, 62, 62);   // clipped to the rectangle
+    StampPlanarShadow(4, c, buffer.data(), 64, 64, 2, 2, 62, 62);  // clipped to the rectangle
     ExpectGolden("stamps.png", buffer.data(), 64, 64);
 }
 

@@ -19,12 +19,21 @@ TEST(Numeric, FloorAndTruncateWithTheOutOfRangeRule)
         float x;
         int32_t floor, trunc;
     } cases[] = {
-        {2.5f, 2, 2},          {-2.5f, -3, -2},         {-0.25f, -1, 0},        {7.0f, 7, 7},
-        {-7.0f, -7, -7},       {1e-30f, 0, 0},          {-1e-30f, -1, 0},       {2147483520.0f, 2147483520, 2147483520},
+        {2.5f, 2, 2},
+        {-2.5f, -3, -2},
+        {-0.25f, -1, 0},
+        {7.0f, 7, 7},
+        {-7.0f, -7, -7},
+        {1e-30f, 0, 0},
+        {-1e-30f, -1, 0},
+        {2147483520.0f, 2147483520, 2147483520},
         {-2147483648.0f, kInvalid, kInvalid},  // exactly -2^31: in range, and the same bits
-        {2147483648.0f, kInvalid, kInvalid},   {-2147483904.0f, kInvalid, kInvalid},
-        {kInf, kInvalid, kInvalid},            {-kInf, kInvalid, kInvalid},
-        {kNaN, kInvalid, kInvalid},            {1e30f, kInvalid, kInvalid},
+        {2147483648.0f, kInvalid, kInvalid},
+        {-2147483904.0f, kInvalid, kInvalid},
+        {kInf, kInvalid, kInvalid},
+        {-kInf, kInvalid, kInvalid},
+        {kNaN, kInvalid, kInvalid},
+        {1e30f, kInvalid, kInvalid},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
@@ -37,8 +46,8 @@ TEST(Numeric, TextureLog2AddressesOddSidesAsTwo)
 {
     struct Case {
         int size, log2;
-    } cases[] = {{4, 2},  {8, 3},    {128, 7},  {4096, 12}, {2, 1},     {1, 1},
-                 {0, 1},  {-4, 1},   {3, 1},    {6, 1},     {8192, 1},  {5000, 1}};
+    } cases[] = {{4, 2}, {8, 3},  {128, 7}, {4096, 12}, {2, 1},    {1, 1},
+                 {0, 1}, {-4, 1}, {3, 1},   {6, 1},     {8192, 1}, {5000, 1}};
     for (const Case &c : cases) EXPECT_EQ(TextureLog2(c.size), c.log2) << c.size;
 }
 
@@ -58,7 +67,9 @@ TEST(Numeric, RoundDownScopeRestoresTheModeAndNests)
     }
     EXPECT_EQ(fegetround(), FE_TONEAREST);
     fesetround(FE_UPWARD);
-    { RoundDownScope scope; }
+    {
+        RoundDownScope scope;
+    }
     EXPECT_EQ(fegetround(), FE_UPWARD);
     fesetround(FE_TONEAREST);
 }

@@ -28,7 +28,8 @@ Scene RandomScene(unsigned seed)
         float z = 8 + unit(random) * 52;
         for (int k = 0; k < 3; k++) {
             float angle = (float)k * 2.1f + unit(random);
-            float sx = cx + size * std::cos(angle), sy = cy - size * std::sin(angle), zk = z * (0.8f + 0.4f * unit(random));
+            float sx = cx + size * std::cos(angle), sy = cy - size * std::sin(angle),
+                  zk = z * (0.8f + 0.4f * unit(random));
             s.positions.push_back({sx * zk / 48, -sy * zk / 48, zk});
             s.points.push_back({sx, sy});
             s.coords.push_back({unit(random) * 300 - 150, unit(random) * 300 - 150});
@@ -58,8 +59,8 @@ void Draw(Canvas &canvas, const Scene &s, int mode, int texture_side)
     RasterMap map8 = {map8_words.data(), 128, 128, 1}, map = {map32.data(), 32, 32, 4};
     const int16_t *depth_map = (const int16_t *)depth_words.data();
     const uint8_t *light_map = (const uint8_t *)light_words.data();
-    static const uint32_t kFlags[] = {0, FaceAffine, FaceBlendHalf, FaceBlendAdd, 0, FaceDepthTint,
-                                      0, FaceMapAdd32, FaceMapSub32, FaceMapSub8};
+    static const uint32_t kFlags[] = {0, FaceAffine,   FaceBlendHalf, FaceBlendAdd, 0, FaceDepthTint,
+                                      0, FaceMapAdd32, FaceMapSub32,  FaceMapSub8};
     std::vector<uint32_t> noise = Noise(canvas.frame.size() * 3 / 2, 8);
     std::copy(noise.begin(), noise.begin() + canvas.frame.size(), canvas.frame.data());
     const int16_t *depths = (const int16_t *)(noise.data() + canvas.frame.size());

@@ -102,8 +102,8 @@ TEST(ShadowReceiver, HiddenTexelsDarkenByShadowDarkenOthersByTheLightMap)
         EXPECT_EQ(canvas.z(-2, 2), 16384);
         // Maps stated smaller than 256 x 256 are not read at all.
         Canvas refused(32, 32, 0, 16.0f);
-        SubmitShadowReceiver(refused.pixels(), 3, p, t, m, texture.map(), depth_map.data(), light_map.data(), 128,
-                             256, light);
+        SubmitShadowReceiver(refused.pixels(), 3, p, t, m, texture.map(), depth_map.data(), light_map.data(), 128, 256,
+                             light);
         EXPECT_EQ(refused.CountNot(0), 0);
     }
 }

@@ -383,7 +383,8 @@ TEST_F(LayoutTest, TextFlowsBesideAPictureOnEveryLineItSpans)
         Span picture = {picture_left, picture_bottom - 59, picture_left + 40, picture_bottom + 1, ""};
         for (size_t i = 0; i < spans.size(); i++) {
             EXPECT_FALSE(Overlaps(spans[i], picture))
-                << "picture " << picture.x1 << "," << picture.y1 << ".." << picture.x2 << "," << picture.y2 << "; word span " << i << " at " << spans[i].x1 << "," << spans[i].y1 << ".." << spans[i].x2 << ","
+                << "picture " << picture.x1 << "," << picture.y1 << ".." << picture.x2 << "," << picture.y2
+                << "; word span " << i << " at " << spans[i].x1 << "," << spans[i].y1 << ".." << spans[i].x2 << ","
                 << spans[i].y2;
             for (size_t j = 0; j < i; j++) EXPECT_FALSE(Overlaps(spans[i], spans[j])) << i << " over " << j;
         }

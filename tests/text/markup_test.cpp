@@ -177,7 +177,8 @@ TEST_F(MarkupTest, SplitPagesLimitsAndErrors)
     collected_errors.clear();
     // An unclosed tag is reported and passed over: the pages after it are still
     // found, and a second unclosed tag is reported too.
-    std::string open = "text <b>more <unclosed" + std::string(200, ' ') + "<newpage>next <again" + std::string(200, ' ');
+    std::string open =
+        "text <b>more <unclosed" + std::string(200, ' ') + "<newpage>next <again" + std::string(200, ' ');
     open.resize(open.size() + 128, 0);
     EXPECT_EQ(SplitPages(open.data(), (int)open.size() - 128, starts), 2);
     EXPECT_EQ(starts[1], (int)open.find("next"));

@@ -159,7 +159,8 @@ TEST(CatalogueRead, RecordPositionsAndFaults)
 {
     ScratchDir dir;
     int result = 0;
-    std::string text = "\xEF\xBB\xBF topic a T\r\n\r\n  b " + Repeat('n', 70) + " t\r\n" + ManyRecords(62) + "over x y\n";
+    std::string text =
+        "\xEF\xBB\xBF topic a T\r\n\r\n  b " + Repeat('n', 70) + " t\r\n" + ManyRecords(62) + "over x y\n";
     LoadFrom(text, LOOSE_FILE, &result);
     ASSERT_EQ(result, 1);
     ASSERT_EQ(catalogue_count, 64);

@@ -34,8 +34,7 @@ void FillVertical(Canvas &canvas, int x0, int y0, int x1, int y1, const std::vec
 void FillHorizontal(Canvas &canvas, int x0, int y0, int x1, int y1, const std::vector<Rgb> &stops);
 
 // Fills the shape inside the box x0..x1-1, y0..y1-1 with colour at alpha.
-void FillShape(Canvas &canvas, int x0, int y0, int x1, int y1, const ShapeDistance &shape, Rgb colour,
-               float alpha);
+void FillShape(Canvas &canvas, int x0, int y0, int x1, int y1, const ShapeDistance &shape, Rgb colour, float alpha);
 // Fills the shape with the pixels of `source` (a canvas of the same size holding
 // e.g. a gradient), blended by the shape's edge coverage.
 void FillShapeFrom(Canvas &canvas, int x0, int y0, int x1, int y1, const ShapeDistance &shape, const Canvas &source);

@@ -31,13 +31,18 @@ static const double kBalanceLow = 0.6;  // left/right energy ratio allowed: 0.6 
 
 static int faults = 0;
 
-static void Report(bool ok, const std::string &what) {
+static void Report(bool ok, const std::string &what)
+{
     printf("%s: %s\n", ok ? "ok" : "FAULT", what.c_str());
     if (!ok) faults++;
 }
 
-int ReadWavFacts(const unsigned char *data, long size, WavFacts *facts, const char **reason) {
-    auto word = [&](long at) { return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 | (uint32_t)data[at + 3] << 24; };
+int ReadWavFacts(const unsigned char *data, long size, WavFacts *facts, const char **reason)
+{
+    auto word = [&](long at) {
+        return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 |
+               (uint32_t)data[at + 3] << 24;
+    };
     auto half = [&](long at) { return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8; };
     if (size < 12 || memcmp(data, "RIFF", 4) != 0 || memcmp(data + 8, "WAVE", 4) != 0) {
         *reason = "not a RIFF WAVE file";
@@ -70,7 +75,8 @@ int ReadWavFacts(const unsigned char *data, long size, WavFacts *facts, const ch
             }
             facts->frames = (int)length;
             facts->peak = 0;
-            for (uint32_t i = 0; i < length; i++) facts->peak = std::max(facts->peak, std::abs((int)data[body + i] - 128));
+            for (uint32_t i = 0; i < length; i++)
+                facts->peak = std::max(facts->peak, std::abs((int)data[body + i] - 128));
             return 1;
         }
         at = body + length + (length & 1);
@@ -79,7 +85,8 @@ int ReadWavFacts(const unsigned char *data, long size, WavFacts *facts, const ch
     return 0;
 }
 
-static void CheckArchive() {
+static void CheckArchive()
+{
     FILE *file = fopen("data/velq.dat", "rb");
     Report(file != nullptr, "archive data/velq.dat present");
     if (!file) return;
@@ -90,7 +97,8 @@ static void CheckArchive() {
         for (int i = 0; i < directory.count; i++) {
             const ArchiveEntry &entry = directory.entries[i];
             bool jpeg = strstr(entry.name, ".jpg") != nullptr;
-            if (jpeg) Report(entry.method == ARCHIVE_STORED, std::string(entry.name) + " stored, so it is read in place");
+            if (jpeg)
+                Report(entry.method == ARCHIVE_STORED, std::string(entry.name) + " stored, so it is read in place");
         }
         Report(FindArchiveEntry(&directory, "velq.cfg") >= 0, "catalogue velq.cfg in the archive");
         FreeArchiveDirectory(&directory);
@@ -98,7 +106,8 @@ static void CheckArchive() {
     fclose(file);
 }
 
-static void CheckPicture(const PicturePlan &plan) {
+static void CheckPicture(const PicturePlan &plan)
+{
     int width = 0, height = 0;
     uint32_t *pixels = nullptr;
     if (plan.format == PICTURE_BMP8) {
@@ -106,7 +115,8 @@ static void CheckPicture(const PicturePlan &plan) {
         Report(BmpPixelDepth(plan.name) == 8, std::string(plan.name) + " is an 8-bit BMP (a map)");
         pixels = (uint32_t *)LoadBMP8(plan.name, &width, &height);
     } else {
-        pixels = plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
+        pixels =
+            plan.format == PICTURE_BMP ? LoadBMP(plan.name, &width, &height) : LoadJPEG(plan.name, &width, &height);
     }
     char what[160];
     snprintf(what, sizeof what, "%s loads at %dx%d (found %dx%d)", plan.name, plan.width, plan.height, width, height);
@@ -114,12 +124,14 @@ static void CheckPicture(const PicturePlan &plan) {
     if (pixels && plan.keyed) {
         int keyed = 0;
         for (int i = 0; i < width * height; i++) keyed += pixels[i] == 0xFF00FF;
-        Report(pixels[0] == 0xFF00FF && keyed < width * height, std::string(plan.name) + " has a magenta background around its picture");
+        Report(pixels[0] == 0xFF00FF && keyed < width * height,
+               std::string(plan.name) + " has a magenta background around its picture");
     }
     MemFree(pixels);
 }
 
-static void CheckFonts() {
+static void CheckFonts()
+{
     static const char *const files[] = {"verdana.TTF", "verdanaB.TTF", "verdanaI.TTF", "verdanaZ.TTF",
                                         "serif.TTF",   "serifB.TTF",   "serifI.TTF",   "serifZ.TTF",
                                         "mono.TTF",    "monoB.TTF",    "monoI.TTF",    "monoZ.TTF"};
@@ -135,7 +147,8 @@ static void CheckFonts() {
     Report(access("data/LICENSE-DejaVu.txt", R_OK) == 0, "font licence data/LICENSE-DejaVu.txt present");
 }
 
-static void CheckModule() {
+static void CheckModule()
+{
     std::vector<uint8_t> bytes;
     if (!ReadBytes("sound/velq.mod", bytes)) {
         Report(false, "music sound/velq.mod readable");
@@ -143,9 +156,10 @@ static void CheckModule() {
     }
     int error = 0;
     const char *message = nullptr;
-    openmpt_module *module =
-        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, &error, &message, nullptr);
-    Report(module != nullptr, std::string("music loads in libopenmpt") + (message ? std::string(" (") + message + ")" : ""));
+    openmpt_module *module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
+                                                                nullptr, &error, &message, nullptr);
+    Report(module != nullptr,
+           std::string("music loads in libopenmpt") + (message ? std::string(" (") + message + ")" : ""));
     openmpt_free_string(message);
     if (!module) return;
     const char *type = openmpt_module_get_metadata(module, "type");
@@ -182,7 +196,8 @@ static void CheckModule() {
     openmpt_module_destroy(module);
 }
 
-static void CheckSample(const char *path) {
+static void CheckSample(const char *path)
+{
     std::vector<uint8_t> bytes;
     if (!ReadBytes(path, bytes)) {
         Report(false, std::string(path) + " readable");
@@ -195,11 +210,13 @@ static void CheckSample(const char *path) {
     if (!ok) return;
     double seconds = (double)facts.frames / facts.rate;
     char what[160];
-    snprintf(what, sizeof what, "%s lasts %.2f s (under %.1f s) and is audible (peak %d)", path, seconds, kLongestSample, facts.peak);
+    snprintf(what, sizeof what, "%s lasts %.2f s (under %.1f s) and is audible (peak %d)", path, seconds,
+             kLongestSample, facts.peak);
     Report(seconds > 0.05 && seconds < kLongestSample && facts.peak >= 16, what);
 }
 
-int CheckDemo(const char *demo_dir, const char *res_dir) {
+int CheckDemo(const char *demo_dir, const char *res_dir)
+{
     faults = 0;
     char start[4096];
     if (!getcwd(start, sizeof start)) start[0] = 0;
@@ -212,8 +229,8 @@ int CheckDemo(const char *demo_dir, const char *res_dir) {
     for (int i = 0; i < magazine_picture_count; i++) CheckPicture(magazine_pictures[i]);
     for (int i = 0; i < scene_picture_count; i++) CheckPicture(scene_pictures[i]);
     std::string problem;
-    Report(CheckExitScene(&problem),
-           std::string("exit scene handp.p3d and handp.pkf load with their pictures") + (problem.empty() ? "" : " (" + problem + ")"));
+    Report(CheckExitScene(&problem), std::string("exit scene handp.p3d and handp.pkf load with their pictures") +
+                                         (problem.empty() ? "" : " (" + problem + ")"));
     CheckFonts();
     CheckModule();
     for (const char *sample : {"sound/article.wav", "sound/page.wav", "sound/back.wav"}) CheckSample(sample);

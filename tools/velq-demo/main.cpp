@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "check.h"
+#include "files/names.h"
 #include "image/png.h"
 #include "music.h"
 #include "pictures.h"
 #include "scene.h"
 #include "sfx.h"
 #include "writers.h"
-#include "files/names.h"
 
 extern char **environ;
 
@@ -39,26 +39,33 @@ static const char *const kFontLicence = VELQ_FONT_LICENCE;
 
 // The magazine's font files and the DejaVu faces that stand behind them.
 static const char *const kFontFiles[][2] = {
-    {"verdana.TTF", "DejaVuSans.ttf"},          {"verdanaB.TTF", "DejaVuSans-Bold.ttf"},
-    {"verdanaI.TTF", "DejaVuSans-Oblique.ttf"}, {"verdanaZ.TTF", "DejaVuSans-BoldOblique.ttf"},
-    {"serif.TTF", "DejaVuSerif.ttf"},           {"serifB.TTF", "DejaVuSerif-Bold.ttf"},
-    {"serifI.TTF", "DejaVuSerif-Italic.ttf"},   {"serifZ.TTF", "DejaVuSerif-BoldItalic.ttf"},
-    {"mono.TTF", "DejaVuSansMono.ttf"},         {"monoB.TTF", "DejaVuSansMono-Bold.ttf"},
-    {"monoI.TTF", "DejaVuSansMono-Oblique.ttf"}, {"monoZ.TTF", "DejaVuSansMono-BoldOblique.ttf"},
+    {"verdana.TTF", "DejaVuSans.ttf"},
+    {"verdanaB.TTF", "DejaVuSans-Bold.ttf"},
+    {"verdanaI.TTF", "DejaVuSans-Oblique.ttf"},
+    {"verdanaZ.TTF", "DejaVuSans-BoldOblique.ttf"},
+    {"serif.TTF", "DejaVuSerif.ttf"},
+    {"serifB.TTF", "DejaVuSerif-Bold.ttf"},
+    {"serifI.TTF", "DejaVuSerif-Italic.ttf"},
+    {"serifZ.TTF", "DejaVuSerif-BoldItalic.ttf"},
+    {"mono.TTF", "DejaVuSansMono.ttf"},
+    {"monoB.TTF", "DejaVuSansMono-Bold.ttf"},
+    {"monoI.TTF", "DejaVuSansMono-Oblique.ttf"},
+    {"monoZ.TTF", "DejaVuSansMono-BoldOblique.ttf"},
 };
 
-static int Usage() {
-    fprintf(stderr,
-            "usage: velq-demo build SOURCE DEMO RES PACKER\n"
-            "       velq-demo --check DEMO [RES]\n"
-            "       velq-demo --preview DIR\n"
-            "       velq-demo --exit-scene DIR\n");
+static int Usage()
+{
+    fprintf(stderr, "usage: velq-demo build SOURCE DEMO RES PACKER\n"
+                    "       velq-demo --check DEMO [RES]\n"
+                    "       velq-demo --preview DIR\n"
+                    "       velq-demo --exit-scene DIR\n");
     return 2;
 }
 
 // Article files in byte order of their names, so the archive never depends on
 // the order a directory listing happens to return.
-static int ListArticles(const std::string &folder, std::vector<std::string> &names) {
+static int ListArticles(const std::string &folder, std::vector<std::string> &names)
+{
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
         fprintf(stderr, "velq-demo: cannot read %s: %s\n", folder.c_str(), strerror(errno));
@@ -73,7 +80,8 @@ static int ListArticles(const std::string &folder, std::vector<std::string> &nam
     return 1;
 }
 
-static int RunPacker(const std::string &packer, const std::string &archive, const std::vector<std::string> &files) {
+static int RunPacker(const std::string &packer, const std::string &archive, const std::vector<std::string> &files)
+{
     std::vector<std::string> args = {packer, "create", archive};
     args.insert(args.end(), files.begin(), files.end());
     std::vector<char *> argv;
@@ -96,7 +104,8 @@ static int RunPacker(const std::string &packer, const std::string &archive, cons
     return 1;
 }
 
-static int WritePicture(const std::string &folder, const PicturePlan &plan) {
+static int WritePicture(const std::string &folder, const PicturePlan &plan)
+{
     Canvas canvas = plan.draw();
     if (canvas.width != plan.width || canvas.height != plan.height) {
         fprintf(stderr, "velq-demo: %s came out %dx%d, not %dx%d\n", plan.name, canvas.width, canvas.height, plan.width,
@@ -108,7 +117,8 @@ static int WritePicture(const std::string &folder, const PicturePlan &plan) {
     return plan.format == PICTURE_JPEG ? WriteJPEG(path, canvas) : WriteBMP24(path, canvas);
 }
 
-static int BuildSounds(const std::string &source, const std::string &sound) {
+static int BuildSounds(const std::string &source, const std::string &sound)
+{
     std::vector<uint8_t> score_bytes, module;
     std::string score_path = source + "/assets/tune.txt", error;
     if (!ReadBytes(score_path, score_bytes)) return 0;
@@ -121,7 +131,8 @@ static int BuildSounds(const std::string &source, const std::string &sound) {
            WriteWAV8(sound + "/back.wav", MakeBackSound(), SFX_RATE);
 }
 
-static int Build(const std::string &source, const std::string &demo, const std::string &res, const std::string &packer) {
+static int Build(const std::string &source, const std::string &demo, const std::string &res, const std::string &packer)
+{
     std::string data = demo + "/data", sound = demo + "/sound", stage = demo + ".pictures";
     if (!MakeFolders(data) || !MakeFolders(sound) || !MakeFolders(res) || !MakeFolders(stage)) return 0;
     std::vector<std::string> articles;
@@ -145,7 +156,8 @@ static int Build(const std::string &source, const std::string &demo, const std::
     // and found ignoring case, so two files whose names differ only in case (or an
     // article named like a picture) would hide one another: refuse them.
     std::vector<std::string> files = {catalogue}, names = {"velq.cfg"};
-    for (const std::string &article : articles) files.push_back(source + "/articles/" + article), names.push_back(article);
+    for (const std::string &article : articles)
+        files.push_back(source + "/articles/" + article), names.push_back(article);
     for (int i = 0; i < magazine_picture_count; i++)
         files.push_back(stage + "/" + magazine_pictures[i].name), names.push_back(magazine_pictures[i].name);
     for (int i = 0; i < scene_picture_count; i++)
@@ -177,7 +189,8 @@ static int Build(const std::string &source, const std::string &demo, const std::
 
 // Copies a picture into the sheet at (x, y), enlarged `zoom` times, so that the
 // small pictures can be judged pixel by pixel.
-static void PasteZoomed(Canvas &sheet, const Canvas &picture, int x, int y, int zoom) {
+static void PasteZoomed(Canvas &sheet, const Canvas &picture, int x, int y, int zoom)
+{
     for (int py = 0; py < picture.height * zoom; py++)
         for (int px = 0; px < picture.width * zoom; px++)
             if (x + px < sheet.width && y + py < sheet.height)
@@ -185,7 +198,8 @@ static void PasteZoomed(Canvas &sheet, const Canvas &picture, int x, int y, int 
                     picture.pixels[(size_t)(py / zoom) * picture.width + px / zoom];
 }
 
-static int Preview(const std::string &folder) {
+static int Preview(const std::string &folder)
+{
     if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
     int ok = 1;
     // Every picture as it is, plus one sheet of the small ones at twice the size.
@@ -214,7 +228,8 @@ static int Preview(const std::string &folder) {
 }
 
 // The exit scene as loose files: the scene, its camera path and its pictures.
-static int ExitScene(const std::string &folder) {
+static int ExitScene(const std::string &folder)
+{
     if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
     int ok = 1;
     for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(folder, scene_pictures[i]);
@@ -223,7 +238,8 @@ static int ExitScene(const std::string &folder) {
     return ok && WriteExitScene(folder);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc == 6 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]) ? 0 : 1;
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check") == 0)
         return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;

@@ -32,7 +32,8 @@ struct Instrument {
 
 static float Sine(float cycles) { return std::sin(2 * kPi * cycles); }
 
-static Instrument MakeBass() {
+static Instrument MakeBass()
+{
     // Round, plucked bass: a sine with a second and third harmonic whose
     // brightness dies away faster than the note itself.
     Instrument bass{"velq bass", std::vector<float>(16384), 48, 0, 0};
@@ -47,7 +48,8 @@ static Instrument MakeBass() {
     return bass;
 }
 
-static Instrument MakeLead() {
+static Instrument MakeLead()
+{
     // Soft mallet-like lead: mostly fundamental, a touch of octave and twelfth,
     // a slow vibrato that starts late, and a long gentle decay.
     Instrument lead{"velq soft lead", std::vector<float>(24000), 38, 0, 0};
@@ -64,7 +66,8 @@ static Instrument MakeLead() {
     return lead;
 }
 
-static Instrument MakePad(bool minor) {
+static Instrument MakePad(bool minor)
+{
     // A sustained chord. Every partial makes a whole number of cycles in the
     // 2560-frame loop, so the loop joins without a seam: the root makes 80
     // (a 32-frame cycle), the third 96 (6:5, minor) or 100 (5:4, major), the
@@ -73,8 +76,9 @@ static Instrument MakePad(bool minor) {
     // frames plays once before the loop.
     const int attack = 4096, loop = 2560;
     Instrument pad{minor ? "velq pad minor" : "velq pad major", std::vector<float>(attack + loop), 22, attack, loop};
-    const float partials[][2] = {{80, 1.0f},  {81, 0.5f},  {minor ? 96.0f : 100.0f, 0.7f}, {minor ? 97.0f : 101.0f, 0.35f},
-                                 {120, 0.6f}, {121, 0.3f}, {160, 0.25f}};
+    const float partials[][2] = {
+        {80, 1.0f},  {81, 0.5f},  {minor ? 96.0f : 100.0f, 0.7f}, {minor ? 97.0f : 101.0f, 0.35f}, {120, 0.6f},
+        {121, 0.3f}, {160, 0.25f}};
     float peak = 0;
     for (size_t i = 0; i < pad.data.size(); i++) {
         float sum = 0;
@@ -89,7 +93,8 @@ static Instrument MakePad(bool minor) {
     return pad;
 }
 
-static Instrument MakeKick() {
+static Instrument MakeKick()
+{
     Instrument kick{"velq kick", std::vector<float>(2600), 50, 0, 0};
     float phase = 0;
     for (size_t i = 0; i < kick.data.size(); i++) {
@@ -100,7 +105,8 @@ static Instrument MakeKick() {
     return kick;
 }
 
-static Instrument MakeSnare() {
+static Instrument MakeSnare()
+{
     // Low-passed noise for the rattle over a short 185 Hz body.
     Instrument snare{"velq snare", std::vector<float>(2000), 30, 0, 0};
     Random random{0xC0FFEE01u};
@@ -115,7 +121,8 @@ static Instrument MakeSnare() {
     return snare;
 }
 
-static Instrument MakeHat() {
+static Instrument MakeHat()
+{
     // Played at C-3 (twice the C-2 rate) for its high noise; high-passed by
     // taking the difference of successive noise values.
     Instrument hat{"velq hi-hat", std::vector<float>(1800), 18, 0, 0};
@@ -147,8 +154,8 @@ struct PatternSource {
     int line;
     int roots[4] = {-1, -1, -1, -1};  // semitone 0..11 of each bar's chord
     bool minor[4] = {};
-    std::string bass, drums;       // 64 steps each
-    std::vector<int> lead_notes;   // per note: 0..35, -1 = rest
+    std::string bass, drums;      // 64 steps each
+    std::vector<int> lead_notes;  // per note: 0..35, -1 = rest
     std::vector<int> lead_rows;
 };
 
@@ -161,18 +168,21 @@ struct Score {
     int order_line = 0, loop_line = 0;
 };
 
-static int Fail(std::string &error, int line, const std::string &reason) {
+static int Fail(std::string &error, int line, const std::string &reason)
+{
     error = std::to_string(line) + ": " + reason;
     return 0;
 }
 
-static int SemitoneOf(char letter) {
+static int SemitoneOf(char letter)
+{
     static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     return letter >= 'A' && letter <= 'G' ? semitones[letter - 'A'] : -1;
 }
 
 // "C-2", "F#3" -> 0..35, -1 when malformed.
-static int ParseNote(const std::string &text) {
+static int ParseNote(const std::string &text)
+{
     if (text.size() != 3 || SemitoneOf(text[0]) < 0 || (text[1] != '-' && text[1] != '#')) return -1;
     if (text[2] < '1' || text[2] > '3') return -1;
     int note = (text[2] - '1') * 12 + SemitoneOf(text[0]) + (text[1] == '#' ? 1 : 0);
@@ -180,7 +190,8 @@ static int ParseNote(const std::string &text) {
 }
 
 // Step strings lose their spaces and bar marks and must cover one bar or all four.
-static int ParseSteps(const std::string &rest, const char *allowed, std::string &out) {
+static int ParseSteps(const std::string &rest, const char *allowed, std::string &out)
+{
     std::string steps;
     for (char c : rest) {
         if (c == ' ' || c == '\t' || c == '|') continue;
@@ -193,7 +204,8 @@ static int ParseSteps(const std::string &rest, const char *allowed, std::string 
     return 1;
 }
 
-static int ParseScore(const std::string &text, Score &score, std::string &error) {
+static int ParseScore(const std::string &text, Score &score, std::string &error)
+{
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -271,7 +283,8 @@ static int ParseScore(const std::string &text, Score &score, std::string &error)
                     current->lead_rows.push_back(length);
                     rows += length;
                 }
-                if (rows != ROWS) return Fail(error, number, "lead: the lengths add up to " + std::to_string(rows) + ", not 64");
+                if (rows != ROWS)
+                    return Fail(error, number, "lead: the lengths add up to " + std::to_string(rows) + ", not 64");
             }
         } else if (keyword == "order") {
             std::string name;
@@ -292,25 +305,29 @@ static int ParseScore(const std::string &text, Score &score, std::string &error)
     return 1;
 }
 
-static int FindPattern(const Score &score, const std::string &name) {
+static int FindPattern(const Score &score, const std::string &name)
+{
     for (size_t i = 0; i < score.patterns.size(); i++)
         if (score.patterns[i].name == name) return (int)i;
     return -1;
 }
 
-static void PutNote(Cell &cell, int note, int sample) {
+static void PutNote(Cell &cell, int note, int sample)
+{
     if (note < 0 || note > 35) return;  // out of the three octaves: left silent
     cell.note = note;
     cell.sample = sample;
 }
 
-static void SetEffect(Cell &cell, int effect, int param) {
+static void SetEffect(Cell &cell, int effect, int param)
+{
     cell.effect = effect;
     cell.param = param;
 }
 
 // Puts an effect into the first row of the channel whose effect column is free.
-static void PlaceEffect(Cell cells[ROWS][CHANNELS], int channel, int effect, int param) {
+static void PlaceEffect(Cell cells[ROWS][CHANNELS], int channel, int effect, int param)
+{
     for (int row = 0; row < ROWS; row++)
         if (cells[row][channel].effect == 0 && cells[row][channel].param == 0) {
             SetEffect(cells[row][channel], effect, param);
@@ -318,7 +335,8 @@ static void PlaceEffect(Cell cells[ROWS][CHANNELS], int channel, int effect, int
         }
 }
 
-static void RenderPattern(const Score &score, const PatternSource &source, Cell cells[ROWS][CHANNELS]) {
+static void RenderPattern(const Score &score, const PatternSource &source, Cell cells[ROWS][CHANNELS])
+{
     for (int row = 0; row < ROWS; row++)
         for (int ch = 0; ch < CHANNELS; ch++) cells[row][ch] = Cell{-1, 0, 0, 0};
     for (int bar = 0; bar < 4; bar++) {
@@ -368,11 +386,13 @@ static const int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 50
                                  428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
                                  214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
-static void PutText(std::vector<uint8_t> &out, const std::string &text, size_t size) {
+static void PutText(std::vector<uint8_t> &out, const std::string &text, size_t size)
+{
     for (size_t i = 0; i < size; i++) out.push_back(i < text.size() ? (uint8_t)text[i] : 0);
 }
 
-static void WriteCell(std::vector<uint8_t> &out, const Cell &cell) {
+static void WriteCell(std::vector<uint8_t> &out, const Cell &cell)
+{
     int period = cell.note >= 0 ? kPeriods[cell.note] : 0;
     out.push_back((uint8_t)((cell.sample & 0xF0) | ((period >> 8) & 0x0F)));
     out.push_back((uint8_t)(period & 0xFF));
@@ -380,7 +400,8 @@ static void WriteCell(std::vector<uint8_t> &out, const Cell &cell) {
     out.push_back((uint8_t)cell.param);
 }
 
-int ComposeModule(const std::string &text, std::vector<uint8_t> &out, std::string &error) {
+int ComposeModule(const std::string &text, std::vector<uint8_t> &out, std::string &error)
+{
     Score score;
     if (!ParseScore(text, score, error)) return 0;
     std::vector<int> order;
@@ -416,7 +437,7 @@ int ComposeModule(const std::string &text, std::vector<uint8_t> &out, std::strin
     }
     if (!jumped) return Fail(error, score.loop_line, "no free effect on the last row for the jump back");
 
-    std::vector<Instrument> instruments = {MakeBass(), MakeLead(), MakePad(true), MakePad(false),
+    std::vector<Instrument> instruments = {MakeBass(), MakeLead(),  MakePad(true), MakePad(false),
                                            MakeKick(), MakeSnare(), MakeHat()};
     std::vector<std::vector<int8_t>> data;
     for (const Instrument &instrument : instruments) {
@@ -425,7 +446,7 @@ int ComposeModule(const std::string &text, std::vector<uint8_t> &out, std::strin
             float clipped = s < -1 ? -1 : (s > 1 ? 1 : s);
             bytes.push_back((int8_t)std::lround(clipped * 127.0f));
         }
-        if (bytes.size() & 1) bytes.push_back(0);  // lengths are counted in words
+        if (bytes.size() & 1) bytes.push_back(0);                  // lengths are counted in words
         if (instrument.loop_length == 0) bytes[0] = bytes[1] = 0;  // a one-shot's first word must be silent
         data.push_back(bytes);
     }

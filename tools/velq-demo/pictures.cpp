@@ -21,7 +21,8 @@ static const float kPi = 3.14159265358979f;
 // ---- shared pieces ----------------------------------------------------------------
 
 // The base of both bottom bars: a dark gradient with a lit top edge.
-static Canvas DrawBarBase() {
+static Canvas DrawBarBase()
+{
     Canvas bar = MakeCanvas(640, 80, kNavy);
     FillVertical(bar, 0, 0, 640, 80, {Rgb{26, 40, 70}, Rgb{14, 22, 40}, Rgb{8, 12, 24}});
     AddGlow(bar, 300, -40, 420, kTeal, 0.10f);
@@ -35,7 +36,8 @@ static Canvas DrawBarBase() {
 }
 
 // A key cap with its label, then the action it stands for; returns the x after it.
-static int DrawKeyHelp(Canvas &canvas, int x, int baseline, const char *key, const char *action) {
+static int DrawKeyHelp(Canvas &canvas, int x, int baseline, const char *key, const char *action)
+{
     int key_width = TextWidth(FONT_SANS_BOLD, 7, key);
     float x0 = (float)x, x1 = (float)(x + key_width + 10);
     float y0 = (float)(baseline - 11), y1 = (float)(baseline + 4);
@@ -52,13 +54,14 @@ static int DrawKeyHelp(Canvas &canvas, int x, int baseline, const char *key, con
 }
 
 // The VELQ mark: a rounded tile with a teal-to-navy sheen and a bright V.
-static void DrawMark(Canvas &canvas, float x0, float y0, float size) {
+static void DrawMark(Canvas &canvas, float x0, float y0, float size)
+{
     float radius = size * 0.24f;
     int bx0 = (int)x0 - 2, by0 = (int)y0 - 2, bx1 = (int)(x0 + size) + 3, by1 = (int)(y0 + size) + 3;
     ShapeDistance tile = RoundRectShape(x0, y0, x0 + size, y0 + size, radius);
     Canvas sheen = MakeCanvas(canvas.width, canvas.height, kNavy);
-    FillVertical(sheen, bx0 < 0 ? 0 : bx0, by0 < 0 ? 0 : by0, std::min(bx1, canvas.width),
-                 std::min(by1, canvas.height), {Rgb{90, 200, 222}, Rgb{34, 96, 150}, Rgb{22, 40, 88}});
+    FillVertical(sheen, bx0 < 0 ? 0 : bx0, by0 < 0 ? 0 : by0, std::min(bx1, canvas.width), std::min(by1, canvas.height),
+                 {Rgb{90, 200, 222}, Rgb{34, 96, 150}, Rgb{22, 40, 88}});
     FillShapeFrom(canvas, bx0, by0, bx1, by1, tile, sheen);
     // The V: two strokes meeting low in the tile, with an amber spark at the joint.
     float w = size * 0.085f;
@@ -70,7 +73,8 @@ static void DrawMark(Canvas &canvas, float x0, float y0, float size) {
 }
 
 // Soft flowing lines: a few sine ribbons across the picture.
-static void DrawRibbons(Canvas &canvas, int count, float base_y, float spread, Rgb colour, float alpha, float phase) {
+static void DrawRibbons(Canvas &canvas, int count, float base_y, float spread, Rgb colour, float alpha, float phase)
+{
     for (int i = 0; i < count; i++) {
         float offset = (float)i * spread;
         for (int x = 0; x < canvas.width; x++) {
@@ -87,7 +91,8 @@ static void DrawRibbons(Canvas &canvas, int count, float base_y, float spread, R
 
 // ---- screen pictures ----------------------------------------------------------
 
-static Canvas DrawFull() {
+static Canvas DrawFull()
+{
     Canvas full = MakeCanvas(640, 480, kNavy);
     FillVertical(full, 0, 0, 640, 480, {Rgb{16, 28, 56}, Rgb{14, 30, 58}, Rgb{10, 18, 36}, Rgb{6, 10, 22}});
     // A fine diagonal weave, barely there, so large areas never look flat.
@@ -105,7 +110,7 @@ static Canvas DrawFull() {
         float x = RandomUnit(random) * 640, y = 30 + RandomUnit(random) * 360;
         float r = 6 + RandomUnit(random) * 22;
         if (std::fabs(x - 320) < 170 && std::fabs(y - 240) < 110) continue;  // the menu box sits there
-        if (std::fabs(x - 330) < 150 && y < 160) continue;                    // and the masthead here
+        if (std::fabs(x - 330) < 150 && y < 160) continue;                   // and the masthead here
         Rgb colour = RandomUnit(random) < 0.7f ? kTeal : kAmber;
         float alpha = 0.04f + RandomUnit(random) * 0.06f;
         FillShape(full, (int)(x - r - 2), (int)(y - r - 2), (int)(x + r + 3), (int)(y + r + 3), CircleShape(x, y, r),
@@ -124,7 +129,8 @@ static Canvas DrawFull() {
 }
 
 // The menu's bar carries the masthead at the left and the keys at the right.
-static Canvas DrawHelp1() {
+static Canvas DrawHelp1()
+{
     Canvas bar = DrawBarBase();
     DrawMark(bar, 18, 18, 42);
     DrawTextShadowed(bar, FONT_SANS_BOLD, 20, 70, 46, "VELQ", kWhite);
@@ -138,7 +144,8 @@ static Canvas DrawHelp1() {
     return bar;
 }
 
-static Canvas DrawHelp2() {
+static Canvas DrawHelp2()
+{
     Canvas bar = DrawBarBase();
     // The middle (x 176..474) carries the title lines the viewer prints at baselines
     // 440, 455 and 470: a dark plain panel keeps them legible.
@@ -155,7 +162,8 @@ static Canvas DrawHelp2() {
     return bar;
 }
 
-static Canvas DrawTopBar() {
+static Canvas DrawTopBar()
+{
     Canvas bar = MakeCanvas(640, 20, kNavy);
     FillVertical(bar, 0, 0, 640, 20, {Rgb{30, 46, 80}, Rgb{18, 28, 50}, Rgb{10, 16, 30}});
     FillHorizontal(bar, 0, 19, 640, 20, {kNavy, kTeal, kAmber, kNavy});
@@ -173,7 +181,8 @@ static Canvas DrawTopBar() {
 }
 
 // Ten digits, each centred by its ink in a 6 x 11 cell on the clock panel colour.
-static Canvas DrawClockFont() {
+static Canvas DrawClockFont()
+{
     Canvas digits = MakeCanvas(10 * CLOCK_DIGIT_WIDTH, CLOCK_DIGIT_HEIGHT, kClockPanel);
     for (int d = 0; d < 10; d++) {
         char text[2] = {(char)('0' + d), 0};
@@ -183,7 +192,8 @@ static Canvas DrawClockFont() {
         for (int y = 0; y < 20; y++)
             for (int x = 0; x < 40; x++)
                 if (ink[(size_t)y * 40 + x] > 0.08f)
-                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
         if (right < 0) continue;
         int dx = d * CLOCK_DIGIT_WIDTH + (CLOCK_DIGIT_WIDTH - (right - left + 1)) / 2 - left;
         int dy = (CLOCK_DIGIT_HEIGHT - (bottom - top + 1) + 1) / 2 - top;
@@ -202,7 +212,8 @@ static Canvas DrawClockFont() {
 
 // Ridge line: two slow swells with phases from the seed, roughened by midpoint
 // displacement for the rocky detail. Heights (rows) for every column.
-static std::vector<float> MakeRidge(int width, float base, float roughness, uint32_t seed) {
+static std::vector<float> MakeRidge(int width, float base, float roughness, uint32_t seed)
+{
     int size = 1;
     while (size < width) size *= 2;
     std::vector<float> detail(size + 1, 0.0f);
@@ -214,12 +225,15 @@ static std::vector<float> MakeRidge(int width, float base, float roughness, uint
     float phase1 = RandomUnit(random) * 2 * kPi, phase2 = RandomUnit(random) * 2 * kPi;
     std::vector<float> h(width);
     for (int x = 0; x < width; x++)
-        h[x] = base - roughness * (0.6f * std::sin((float)x * 0.026f + phase1) + 0.35f * std::sin((float)x * 0.067f + phase2)) +
-               detail[x];
+        h[x] =
+            base -
+            roughness * (0.6f * std::sin((float)x * 0.026f + phase1) + 0.35f * std::sin((float)x * 0.067f + phase2)) +
+            detail[x];
     return h;
 }
 
-static Canvas DrawPhoto() {
+static Canvas DrawPhoto()
+{
     const int w = 240, h = 150, horizon = 98;
     Canvas photo = MakeCanvas(w, h, kNavy);
     FillVertical(photo, 0, 0, w, horizon,
@@ -237,7 +251,8 @@ static Canvas DrawPhoto() {
         float base, rough;
         uint32_t seed;
         Rgb colour;
-    } ranges[] = {{70, 12, 0x11u, Rgb{150, 96, 140}}, {84, 9, 0x22u, Rgb{90, 58, 104}}, {93, 5, 0x33u, Rgb{40, 30, 60}}};
+    } ranges[] = {
+        {70, 12, 0x11u, Rgb{150, 96, 140}}, {84, 9, 0x22u, Rgb{90, 58, 104}}, {93, 5, 0x33u, Rgb{40, 30, 60}}};
     for (const Range &range : ranges) {
         std::vector<float> ridge = MakeRidge(w, range.base, range.rough, range.seed);
         for (int x = 0; x < w; x++)
@@ -251,7 +266,8 @@ static Canvas DrawPhoto() {
     for (int y = horizon; y < h; y++) {
         int mirror = std::max(0, 2 * horizon - y - 1);
         for (int x = 0; x < w; x++) {
-            int sx = std::min(w - 1, std::max(0, x + (int)std::lround(1.5f * std::sin((float)y * 1.3f + (float)x * 0.05f))));
+            int sx =
+                std::min(w - 1, std::max(0, x + (int)std::lround(1.5f * std::sin((float)y * 1.3f + (float)x * 0.05f))));
             Rgb sky = ReadPixel(photo, sx, mirror);
             Rgb water = MixColour(sky, Rgb{20, 24, 60}, 0.35f + 0.4f * (float)(y - horizon) / (float)(h - horizon));
             BlendPixel(photo, x, y, water, 1);
@@ -264,7 +280,8 @@ static Canvas DrawPhoto() {
         float length = 4 + 20 * depth * RandomUnit(ripples);
         float x = sun_x + (RandomUnit(ripples) - 0.5f) * (20 + 50 * depth);
         FillShape(photo, (int)(x - length), (int)y - 2, (int)(x + length) + 2, (int)y + 3,
-                  SegmentShape(x - length / 2, y, x + length / 2, y, 0.5f), Rgb{255, 220, 170}, 0.5f * (1 - 0.5f * depth));
+                  SegmentShape(x - length / 2, y, x + length / 2, y, 0.5f), Rgb{255, 220, 170},
+                  0.5f * (1 - 0.5f * depth));
     }
     FillHorizontal(photo, 0, horizon, w, horizon + 1, {Rgb{60, 40, 70}, Rgb{255, 200, 150}, Rgb{60, 40, 70}});
     AddGrain(photo, 2.5f, 0xF070u);
@@ -273,14 +290,16 @@ static Canvas DrawPhoto() {
 
 // One labelled box of the diagram.
 static void DrawDiagramBox(Canvas &canvas, float x0, float y0, float x1, float y1, Rgb tint, const char *label,
-                           const char *caption) {
-    FillShape(canvas, (int)x0 - 2, (int)y0 - 2, (int)x1 + 4, (int)y1 + 4, RoundRectShape(x0 + 1.5f, y0 + 2, x1 + 1.5f, y1 + 2, 5),
-              Rgb{120, 130, 150}, 0.35f);
+                           const char *caption)
+{
+    FillShape(canvas, (int)x0 - 2, (int)y0 - 2, (int)x1 + 4, (int)y1 + 4,
+              RoundRectShape(x0 + 1.5f, y0 + 2, x1 + 1.5f, y1 + 2, 5), Rgb{120, 130, 150}, 0.35f);
     Canvas face = MakeCanvas(canvas.width, canvas.height, tint);
     FillVertical(face, (int)x0, (int)y0, (int)x1 + 1, (int)y1 + 1, {MixColour(tint, kWhite, 0.45f), tint});
     ShapeDistance box = RoundRectShape(x0, y0, x1, y1, 5);
     FillShapeFrom(canvas, (int)x0 - 1, (int)y0 - 1, (int)x1 + 2, (int)y1 + 2, box, face);
-    StrokeShape(canvas, (int)x0 - 2, (int)y0 - 2, (int)x1 + 3, (int)y1 + 3, box, 1, MixColour(tint, Rgb{0, 0, 0}, 0.35f), 1);
+    StrokeShape(canvas, (int)x0 - 2, (int)y0 - 2, (int)x1 + 3, (int)y1 + 3, box, 1,
+                MixColour(tint, Rgb{0, 0, 0}, 0.35f), 1);
     int cx = (int)((x0 + x1) / 2);
     int width = TextWidth(FONT_SANS_BOLD, 8, label);
     DrawText(canvas, FONT_SANS_BOLD, 8, cx - width / 2, (int)y0 + 14, label, Rgb{16, 26, 44}, 1);
@@ -288,7 +307,8 @@ static void DrawDiagramBox(Canvas &canvas, float x0, float y0, float x1, float y
     DrawText(canvas, FONT_SANS, 6, cx - caption_width / 2, (int)y0 + 25, caption, Rgb{40, 54, 76}, 1);
 }
 
-static void DrawArrow(Canvas &canvas, float ax, float ay, float bx, float by, Rgb colour) {
+static void DrawArrow(Canvas &canvas, float ax, float ay, float bx, float by, Rgb colour)
+{
     float dx = bx - ax, dy = by - ay, length = std::hypot(dx, dy);
     float ux = dx / length, uy = dy / length;
     float head = 6;
@@ -296,11 +316,12 @@ static void DrawArrow(Canvas &canvas, float ax, float ay, float bx, float by, Rg
     int x0 = (int)std::min(ax, bx) - 6, y0 = (int)std::min(ay, by) - 6;
     int x1 = (int)std::max(ax, bx) + 7, y1 = (int)std::max(ay, by) + 7;
     FillShape(canvas, x0, y0, x1, y1, SegmentShape(ax, ay, sx, sy, 0.9f), colour, 1);
-    FillShape(canvas, x0, y0, x1, y1,
-              PolygonShape({bx, by, sx - uy * 4, sy + ux * 4, sx + uy * 4, sy - ux * 4}), colour, 1);
+    FillShape(canvas, x0, y0, x1, y1, PolygonShape({bx, by, sx - uy * 4, sy + ux * 4, sx + uy * 4, sy - ux * 4}),
+              colour, 1);
 }
 
-static Canvas DrawDiagram() {
+static Canvas DrawDiagram()
+{
     Canvas diagram = MakeCanvas(260, 120, Rgb{238, 241, 246});
     FillVertical(diagram, 0, 0, 260, 120, {Rgb{246, 248, 251}, Rgb{226, 232, 240}});
     for (int y = 0; y < 120; y += 10)
@@ -322,7 +343,8 @@ static Canvas DrawDiagram() {
     return diagram;
 }
 
-static Canvas DrawLogo() {
+static Canvas DrawLogo()
+{
     Canvas logo = MakeCanvas(120, 80, Rgb{16, 24, 44});
     ShapeDistance plate = RoundRectShape(4, 8, 116, 72, 14);
     FillShape(logo, 0, 0, 120, 80, plate, Rgb{16, 26, 50}, 1);
@@ -335,7 +357,8 @@ static Canvas DrawLogo() {
     return logo;
 }
 
-static Canvas DrawBadge() {
+static Canvas DrawBadge()
+{
     Canvas badge = MakeCanvas(64, 64, Rgb{60, 30, 10});
     ShapeDistance disc = CircleShape(32, 32, 30);
     Canvas face = MakeCanvas(64, 64, kAmber);
@@ -345,7 +368,8 @@ static Canvas DrawBadge() {
     for (int i = 0; i < 24; i++) {
         float a = (float)i * 2 * kPi / 24;
         float x = 32 + 26.5f * std::cos(a), y = 32 + 26.5f * std::sin(a);
-        FillShape(badge, (int)x - 3, (int)y - 3, (int)x + 4, (int)y + 4, CircleShape(x, y, 1.3f), Rgb{255, 244, 210}, 0.9f);
+        FillShape(badge, (int)x - 3, (int)y - 3, (int)x + 4, (int)y + 4, CircleShape(x, y, 1.3f), Rgb{255, 244, 210},
+                  0.9f);
     }
     StrokeShape(badge, 0, 0, 64, 64, CircleShape(32, 32, 22.5f), 1.6f, Rgb{255, 248, 230}, 1);
     // A five-pointed star in the middle.
@@ -364,15 +388,18 @@ static Canvas DrawBadge() {
     return badge;
 }
 
-static Canvas DrawSwatch() {
+static Canvas DrawSwatch()
+{
     Canvas swatch = MakeCanvas(180, 60, kNavyDeep);
     FillVertical(swatch, 0, 0, 180, 60, {Rgb{22, 30, 50}, Rgb{10, 14, 26}});
     const Rgb chips[6] = {Rgb{28, 52, 104}, kTeal, Rgb{140, 210, 230}, Rgb{236, 222, 190}, kAmber, Rgb{226, 96, 84}};
     for (int i = 0; i < 6; i++) {
         float x0 = 8 + (float)i * 28.5f, x1 = x0 + 22;
-        FillShape(swatch, (int)x0 - 2, 4, (int)x1 + 4, 44, RoundRectShape(x0 + 1, 8, x1 + 1, 42, 4), Rgb{0, 0, 0}, 0.45f);
+        FillShape(swatch, (int)x0 - 2, 4, (int)x1 + 4, 44, RoundRectShape(x0 + 1, 8, x1 + 1, 42, 4), Rgb{0, 0, 0},
+                  0.45f);
         Canvas face = MakeCanvas(180, 60, chips[i]);
-        FillVertical(face, (int)x0, 6, (int)x1 + 1, 41, {MixColour(chips[i], kWhite, 0.3f), chips[i], MixColour(chips[i], Rgb{0, 0, 0}, 0.2f)});
+        FillVertical(face, (int)x0, 6, (int)x1 + 1, 41,
+                     {MixColour(chips[i], kWhite, 0.3f), chips[i], MixColour(chips[i], Rgb{0, 0, 0}, 0.2f)});
         ShapeDistance chip = RoundRectShape(x0, 6, x1, 40, 4);
         FillShapeFrom(swatch, (int)x0 - 1, 5, (int)x1 + 2, 42, chip, face);
     }
@@ -384,12 +411,12 @@ static Canvas DrawSwatch() {
         float q = 1 - f;
         float r = 0, g = 0, b = 0;
         switch (sector % 6) {
-            case 0: r = 1, g = f, b = 0; break;
-            case 1: r = q, g = 1, b = 0; break;
-            case 2: r = 0, g = 1, b = f; break;
-            case 3: r = 0, g = q, b = 1; break;
-            case 4: r = f, g = 0, b = 1; break;
-            default: r = 1, g = 0, b = q; break;
+        case 0: r = 1, g = f, b = 0; break;
+        case 1: r = q, g = 1, b = 0; break;
+        case 2: r = 0, g = 1, b = f; break;
+        case 3: r = 0, g = q, b = 1; break;
+        case 4: r = f, g = 0, b = 1; break;
+        default: r = 1, g = 0, b = q; break;
         }
         for (int y = 47; y < 54; y++) BlendPixel(swatch, x, y, Rgb{40 + 200 * r, 40 + 200 * g, 40 + 200 * b}, 1);
     }
@@ -398,7 +425,8 @@ static Canvas DrawSwatch() {
 
 // ---- shell pictures -----------------------------------------------------------------
 
-static Canvas DrawSplash() {
+static Canvas DrawSplash()
+{
     Canvas splash = MakeCanvas(300, 140, kNavy);
     FillVertical(splash, 0, 0, 300, 140, {Rgb{22, 38, 70}, Rgb{12, 20, 40}, Rgb{8, 12, 24}});
     AddGlow(splash, 70, 40, 200, kTeal, 0.18f);
@@ -413,7 +441,8 @@ static Canvas DrawSplash() {
     return splash;
 }
 
-static Canvas DrawIcon() {
+static Canvas DrawIcon()
+{
     Canvas icon = MakeCanvas(32, 32, kNavyDeep);
     DrawMark(icon, 1, 1, 30);
     return icon;

@@ -12,8 +12,8 @@ enum PictureFormat { PICTURE_JPEG, PICTURE_BMP, PICTURE_BMP8 };  // BMP8: the re
 struct PicturePlan {
     const char *name;  // file name as the magazine names it
     int width, height;
-    int format;        // PictureFormat
-    int keyed;         // 1: magenta 0xFF00FF marks transparent pixels
+    int format;  // PictureFormat
+    int keyed;   // 1: magenta 0xFF00FF marks transparent pixels
     Canvas (*draw)();
 };
 

@@ -9,7 +9,8 @@
 static const float kPi = 3.14159265358979f;
 
 // Gentle fade over the last few milliseconds so no sound ends in a click.
-static void FadeTail(std::vector<float> &samples, float seconds) {
+static void FadeTail(std::vector<float> &samples, float seconds)
+{
     int n = (int)(seconds * (float)SFX_RATE);
     int total = (int)samples.size();
     for (int i = 0; i < n && i < total; i++) samples[total - 1 - i] *= (float)i / (float)n;
@@ -17,14 +18,16 @@ static void FadeTail(std::vector<float> &samples, float seconds) {
 
 // Scales a sound so its loudest sample reaches `peak`: the effects sit at one
 // level under the music whatever their synthesis produced.
-static void Normalize(std::vector<float> &samples, float peak) {
+static void Normalize(std::vector<float> &samples, float peak)
+{
     float loudest = 0;
     for (float s : samples) loudest = std::max(loudest, std::fabs(s));
     if (loudest > 0)
         for (float &s : samples) s *= peak / loudest;
 }
 
-std::vector<float> MakePageSound() {
+std::vector<float> MakePageSound()
+{
     // White noise through a two-pole band-pass (state-variable filter) whose
     // centre sweeps up and back down: the sound of a sheet sliding over another.
     const float seconds = 0.24f;
@@ -51,7 +54,8 @@ std::vector<float> MakePageSound() {
 
 // One struck bell-like note: the fundamental and a quieter, faster-dying
 // inharmonic partial, which is what makes it sound like a chime and not a beep.
-static void AddChimeNote(std::vector<float> &out, float start, float frequency, float level) {
+static void AddChimeNote(std::vector<float> &out, float start, float frequency, float level)
+{
     int first = (int)(start * (float)SFX_RATE);
     for (int i = first; i < (int)out.size(); i++) {
         float t = (float)(i - first) / (float)SFX_RATE;
@@ -62,7 +66,8 @@ static void AddChimeNote(std::vector<float> &out, float start, float frequency, 
     }
 }
 
-std::vector<float> MakeArticleSound() {
+std::vector<float> MakeArticleSound()
+{
     std::vector<float> out((size_t)(0.36f * (float)SFX_RATE), 0.0f);
     AddChimeNote(out, 0.0f, 783.99f, 0.32f);   // G5
     AddChimeNote(out, 0.09f, 1046.5f, 0.30f);  // C6, a fourth above
@@ -71,7 +76,8 @@ std::vector<float> MakeArticleSound() {
     return out;
 }
 
-std::vector<float> MakeBackSound() {
+std::vector<float> MakeBackSound()
+{
     // A soft triangle wave gliding down from A5 to E4 with a quick decay.
     const float seconds = 0.15f;
     int frames = (int)(seconds * (float)SFX_RATE);

@@ -6,41 +6,47 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 
 #include <jpeglib.h>
 
-void PutLE16(std::vector<uint8_t> &out, uint32_t value) {
+void PutLE16(std::vector<uint8_t> &out, uint32_t value)
+{
     out.push_back((uint8_t)value);
     out.push_back((uint8_t)(value >> 8));
 }
 
-void PutLE32(std::vector<uint8_t> &out, uint32_t value) {
+void PutLE32(std::vector<uint8_t> &out, uint32_t value)
+{
     PutLE16(out, value & 0xFFFF);
     PutLE16(out, value >> 16);
 }
 
-void PutTag(std::vector<uint8_t> &out, const char *tag) {
+void PutTag(std::vector<uint8_t> &out, const char *tag)
+{
     for (const char *c = tag; *c; c++) out.push_back((uint8_t)*c);
 }
 
-void PutBE16(std::vector<uint8_t> &out, uint32_t value) {
+void PutBE16(std::vector<uint8_t> &out, uint32_t value)
+{
     out.push_back((uint8_t)(value >> 8));
     out.push_back((uint8_t)value);
 }
 
-int WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+int WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
     char why[FILE_REFUSAL_LENGTH];
     if (WriteFileReplacing(path.c_str(), bytes.data(), bytes.size(), 0644, why, sizeof why)) return 1;
     fprintf(stderr, "velq-demo: cannot write %s: %s\n", path.c_str(), why);
     return 0;
 }
 
-int ReadBytes(const std::string &path, std::vector<uint8_t> &bytes) {
+int ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
+{
     FILE *file = fopen(path.c_str(), "rb");
     if (!file) {
         fprintf(stderr, "velq-demo: cannot read %s: %s\n", path.c_str(), strerror(errno));
@@ -59,12 +65,14 @@ int ReadBytes(const std::string &path, std::vector<uint8_t> &bytes) {
     return 1;
 }
 
-int CopyFileBytes(const std::string &from, const std::string &to) {
+int CopyFileBytes(const std::string &from, const std::string &to)
+{
     std::vector<uint8_t> bytes;
     return ReadBytes(from, bytes) && WriteBytes(to, bytes);
 }
 
-int MakeFolders(const std::string &path) {
+int MakeFolders(const std::string &path)
+{
     for (size_t i = 1; i <= path.size(); i++) {
         if (i < path.size() && path[i] != '/') continue;
         std::string part = path.substr(0, i);
@@ -79,7 +87,8 @@ int MakeFolders(const std::string &path) {
 
 // Uncompressed BMP of 24 bits, or of 8 bits with a gray palette (the red channel
 // is the index); rows bottom-up, padded to four bytes.
-static std::vector<uint8_t> EncodeBMP(const Canvas &canvas, int depth) {
+static std::vector<uint8_t> EncodeBMP(const Canvas &canvas, int depth)
+{
     uint32_t palette = depth == 8 ? 256 * 4 : 0;
     uint32_t row = (uint32_t)canvas.width * (uint32_t)depth / 8;
     uint32_t padding = (4 - row % 4) % 4;
@@ -95,11 +104,11 @@ static std::vector<uint8_t> EncodeBMP(const Canvas &canvas, int depth) {
     PutLE32(out, 40);                 // info header size
     PutLE32(out, (uint32_t)canvas.width);
     PutLE32(out, (uint32_t)canvas.height);  // positive: rows stored bottom-up
-    PutLE16(out, 1);                  // planes
-    PutLE16(out, (uint32_t)depth);    // bits per pixel
-    PutLE32(out, 0);                  // no compression
+    PutLE16(out, 1);                        // planes
+    PutLE16(out, (uint32_t)depth);          // bits per pixel
+    PutLE32(out, 0);                        // no compression
     PutLE32(out, image_size);
-    PutLE32(out, 2835);               // 72 dpi in pixels per metre
+    PutLE32(out, 2835);  // 72 dpi in pixels per metre
     PutLE32(out, 2835);
     PutLE32(out, depth == 8 ? 256 : 0);  // palette entries
     PutLE32(out, 0);
@@ -131,12 +140,14 @@ struct JpegFailure {
     jmp_buf back;
 };
 
-static void LeaveJpeg(j_common_ptr info) {
+static void LeaveJpeg(j_common_ptr info)
+{
     (*info->err->output_message)(info);  // the library's own text on stderr
     longjmp(((JpegFailure *)info->err)->back, 1);
 }
 
-int WriteJPEG(const std::string &path, const Canvas &canvas) {
+int WriteJPEG(const std::string &path, const Canvas &canvas)
+{
     jpeg_compress_struct info;
     JpegFailure failure;
     unsigned char *memory = nullptr;
@@ -176,7 +187,8 @@ int WriteJPEG(const std::string &path, const Canvas &canvas) {
     return WriteBytes(path, bytes);
 }
 
-std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate) {
+std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate)
+{
     uint32_t count = (uint32_t)samples.size();
     std::vector<uint8_t> out;
     out.reserve(44 + (size_t)count + 1);  // the headers, the samples and a pad byte
@@ -201,6 +213,7 @@ std::vector<uint8_t> EncodeWAV8(const std::vector<float> &samples, int rate) {
     return out;
 }
 
-int WriteWAV8(const std::string &path, const std::vector<float> &samples, int rate) {
+int WriteWAV8(const std::string &path, const std::vector<float> &samples, int rate)
+{
     return WriteBytes(path, EncodeWAV8(samples, rate));
 }

@@ -134,7 +134,8 @@ static void PrintArticleReports()
     for (int i = 1; i < article_report_count; i++) {
         ArticleReport moving = article_reports[i];
         int j = i;
-        for (; j > 0 && article_reports[j - 1].position > moving.position; j--) article_reports[j] = article_reports[j - 1];
+        for (; j > 0 && article_reports[j - 1].position > moving.position; j--)
+            article_reports[j] = article_reports[j - 1];
         article_reports[j] = moving;
     }
     for (int i = 0; i < article_report_count; i++) {

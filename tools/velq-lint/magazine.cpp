@@ -94,7 +94,8 @@ static void CheckRecordShapes()
         if (catalogue_faults[i] & CATALOGUE_FIELD_CUT)
             ReportRecord(i, 1, "a field is longer than 63 characters and is cut");
         if (catalogue_faults[i] & CATALOGUE_FIELD_NUL) ReportRecord(i, 1, "a NUL byte ends a field early");
-        int known = IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") || IsTopicKey(catalogue[i].group);
+        int known =
+            IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") || IsTopicKey(catalogue[i].group);
         if (!known) {
             char text[160];
             snprintf(text, sizeof text, "record of unknown group '%.63s' is ignored", catalogue[i].group);
@@ -109,7 +110,8 @@ static void CheckTopics()
     for (int i = 0; i < catalogue_count; i++) {
         if (!IsGroup(i, "topic")) continue;
         topics++;
-        if (CountGroup(catalogue[i].name) == 0) ReportRecord(i, 0, "Topic index not found! (the topic has no articles)");
+        if (CountGroup(catalogue[i].name) == 0)
+            ReportRecord(i, 0, "Topic index not found! (the topic has no articles)");
     }
     if (topics == 0) ReportFault(CATALOGUE, 1, 1, 0, "menu-index not found! (the catalogue has no topic)");
 }

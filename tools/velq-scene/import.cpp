@@ -58,14 +58,16 @@ static int ReadSurface(const tinyobj::material_t &material, const std::string &m
     if (file.empty()) return 1;
     size_t slash = file.find_last_of("/\\"), dot = file.rfind('.');
     std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Lower(file.substr(dot));
+    std::string extension =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Lower(file.substr(dot));
     if (extension != ".bmp" && extension != ".jpg") {
         *problem = "material " + material.name + ": map_Kd " + file + " is not a BMP or JPG picture";
         return 0;
     }
     surface->texture = base.substr(0, base.size() - 4);
     if (surface->texture.empty() || surface->texture.size() > FACE_NAME_SIZE - 2) {
-        *problem = "material " + material.name + ": the picture's name must have 1 to 14 characters before its extension";
+        *problem =
+            "material " + material.name + ": the picture's name must have 1 to 14 characters before its extension";
         return 0;
     }
     std::string name = EnterDirectoryOf(model_dir + "/" + file);

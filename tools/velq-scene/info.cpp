@@ -10,7 +10,8 @@
 
 static const char *TypeName(int type)
 {
-    static const char *names[] = {"MODEL", "LIGHT", "SUN", "PARTICLE", "SHADOW", "SHADOW LINK", "BUMP", "ZSHADOW", "BLOB"};
+    static const char *names[] = {"MODEL",       "LIGHT", "SUN",     "PARTICLE", "SHADOW",
+                                  "SHADOW LINK", "BUMP",  "ZSHADOW", "BLOB"};
     return type >= 0 && type <= BLOB ? names[type] : "?";
 }
 
@@ -21,13 +22,26 @@ static std::string FlagWords(uint32_t flags)
         uint32_t bit;
         const char *word;
     } bits[] = {
-        {FaceBump, "bump"},           {FaceEnvMap, "env-map"},       {FaceBlendHalf, "blend-half"},
-        {FaceShadowed, "shadowed"},   {FaceCaster, "caster"},        {FaceMirror, "mirror"},
-        {FaceScreenEnv, "screen-env"}, {FaceTwoMap, "two-map"},      {FaceKeepNormals, "keep-normals"},
-        {FaceAffine, "affine"},       {FaceWire, "wire"},            {FaceMapSub8, "map-sub8"},
-        {FaceNoTexture, "no-texture"}, {FaceLit, "lit"},             {FaceMapAdd32, "map-add32"},
-        {FaceBlendAdd, "blend-add"},  {FaceMapSub32, "map-sub32"},   {FaceDepthShadow, "depth-shadow"},
-        {FaceVertexSprites, "vertex-sprites"}, {FaceDepthTint, "depth-tint"},
+        {FaceBump, "bump"},
+        {FaceEnvMap, "env-map"},
+        {FaceBlendHalf, "blend-half"},
+        {FaceShadowed, "shadowed"},
+        {FaceCaster, "caster"},
+        {FaceMirror, "mirror"},
+        {FaceScreenEnv, "screen-env"},
+        {FaceTwoMap, "two-map"},
+        {FaceKeepNormals, "keep-normals"},
+        {FaceAffine, "affine"},
+        {FaceWire, "wire"},
+        {FaceMapSub8, "map-sub8"},
+        {FaceNoTexture, "no-texture"},
+        {FaceLit, "lit"},
+        {FaceMapAdd32, "map-add32"},
+        {FaceBlendAdd, "blend-add"},
+        {FaceMapSub32, "map-sub32"},
+        {FaceDepthShadow, "depth-shadow"},
+        {FaceVertexSprites, "vertex-sprites"},
+        {FaceDepthTint, "depth-tint"},
     };
     std::string words;
     for (const auto &b : bits)
@@ -39,8 +53,8 @@ static std::string SlotText(int slot)
 {
     const Texture &t = texture_table.slots[slot];
     char text[96];
-    snprintf(text, sizeof text, "slot %d, %d x %d, %s%s", slot, t.width, t.height, t.texel_bytes == 1 ? "8-bit" : "32-bit",
-             slot == 0 ? " (standard texture)" : "");
+    snprintf(text, sizeof text, "slot %d, %d x %d, %s%s", slot, t.width, t.height,
+             t.texel_bytes == 1 ? "8-bit" : "32-bit", slot == 0 ? " (standard texture)" : "");
     return text;
 }
 
@@ -70,7 +84,8 @@ static void PrintMesh(const Mesh *mesh)
                    name.empty() ? "(none)" : name.c_str(), key.c_str() + cut + 1, count);
         }
     }
-    for (const auto &[word, count] : flags) printf("    flags 0x%08X %s: %d faces\n", word, FlagWords(word).c_str(), count);
+    for (const auto &[word, count] : flags)
+        printf("    flags 0x%08X %s: %d faces\n", word, FlagWords(word).c_str(), count);
 }
 
 static void PrintObject(const Scene *scene, int i)
@@ -81,7 +96,9 @@ static void PrintObject(const Scene *scene, int i)
            o.track.key_count);
     switch (o.type) {
     case MODEL: PrintMesh(o.mesh); return;
-    case SUN: printf(", at %s, kind %d, size %d\n", Position(o.flare->position).c_str(), o.flare->kind, o.flare->size); return;
+    case SUN:
+        printf(", at %s, kind %d, size %d\n", Position(o.flare->position).c_str(), o.flare->kind, o.flare->size);
+        return;
     case PARTICLE:
         printf(", kind %d, %d particles from %s toward %s\n", o.emitter->kind, o.emitter->count,
                Position(o.emitter->position).c_str(), Position(o.emitter->direction).c_str());
@@ -94,8 +111,8 @@ static void PrintObject(const Scene *scene, int i)
     case BUMP: printf(", lights object %d, map %d x %d\n", o.bump->model, o.bump->width, o.bump->height); return;
     case ZSHADOW: {
         const DepthShadowData *d = o.depth_shadow;
-        printf(", at %s, pitch %g, yaw %g, roll %g, scale %g\n", Position(d->position).c_str(), d->pitch, d->yaw, d->roll,
-               d->scale);
+        printf(", at %s, pitch %g, yaw %g, roll %g, scale %g\n", Position(d->position).c_str(), d->pitch, d->yaw,
+               d->roll, d->scale);
         return;
     }
     }

@@ -180,7 +180,8 @@ int RunRender(int argc, char **argv)
     DetectMMX();  // as start-up does: the packed pixel paths (same results, faster)
     std::vector<uint32_t> page((size_t)FRAME_WIDTH * FRAME_HEIGHT);
     int status = DrawBackground(job, page.data());
-    uint32_t *capture = status ? nullptr : (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);
+    uint32_t *capture =
+        status ? nullptr : (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);
     if (!status && !capture) status = Fail(job.scene, "out of memory");
     if (!status) {
         ScreenToTexture(capture, page.data());
