@@ -531,7 +531,8 @@ static void PrintUsage(FILE *out)
                  "  --fresh          start at the top, not where the last run left this magazine\n"
                  "  ANY              any other argument shows the setup dialog\n"
                  "\n"
-                 "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line.\n");
+                 "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line\n"
+                 "or play script, or a play run that ended before its script.\n");
 }
 
 // Changes into the magazine directory before anything is opened.
@@ -595,6 +596,13 @@ int VelqMain(int argc, char **argv)
     status = StartUp();
     ShutDown();
     if (fatal_flag || play_failed) status = 1;
+    // A run that failed has said why; a run that ended normally before its
+    // script did has left steps undone, which a script's author must hear of.
+    char unreached[PLAY_STEP_TEXT + 128];
+    if (play_run && status == 0 && UnreachedPlayStep(unreached, sizeof unreached)) {
+        fprintf(stderr, "velq: %s\n", unreached);
+        status = 2;
+    }
     StopPlayRun();
     return status;
 }

@@ -71,6 +71,12 @@ void OpenArchive()
     archive.file = file;
 }
 
+const ArchiveDirectory *ContentArchive()
+{
+    if (!archive.initialised) OpenArchive();
+    return archive.file ? &archive.directory : nullptr;
+}
+
 // ---- opening ----------------------------------------------------------------------
 
 static Stream *NewStream(int kind, const char *name)

@@ -19,8 +19,13 @@ struct Stream {
     int size;              // memory kinds: content length
 };
 
+struct ArchiveDirectory;
+
 void SetArchive(const char *name);
 void OpenArchive();
+// The directory of the archive the streams read (opened on first use), or null
+// when there is none. Its entries are read with ReadArchiveEntry (files/archive.h).
+const ArchiveDirectory *ContentArchive();
 Stream *StreamOpen(const char *name, const char *mode);
 void StreamClose(Stream *stream);
 int StreamGetc(Stream *stream);

@@ -187,9 +187,21 @@ int PlatformMessageBox(const char *caption, const char *text);
 
 // ---- opener ------------------------------------------------------------------
 
+enum { OPENER_LABEL_LENGTH = 256 };
+
 // Hands target to the desktop's opener (xdg-open, or $VELQ_OPENER) as one
-// argument, without a shell; not waited for. 1 when the program was started.
-int OpenTarget(const char *target);
+// argument, without a shell; not waited for. `label` (null: the target) is what
+// a later failure report names, cut to OPENER_LABEL_LENGTH. Returns 1 when the
+// program was started, else 0 with the reason in why ("the opener 'xdg-open'
+// could not be started: No such file or directory").
+int OpenTarget(const char *target, const char *label, char *why, int why_size);
+// Reaps the openers that have ended, never waiting. Returns 1 with the label of
+// one that failed (exit status not 0, or ended by a signal) and the reason in
+// why ("the opener 'xdg-open' ended with status 4"); 0 when none of the ended
+// ones failed. Call until it returns 0. At most 64 openers are followed at once.
+int TakeOpenerFailure(char *label, int label_size, char *why, int why_size);
+// How many openers were started and not yet reaped.
+int OpenersRunning();
 
 // ---- dialog and splash windows (src/platform/dialog_sdl.cpp) ----------------------
 // Small windows of their own for the setup dialog and the splash picture, opened

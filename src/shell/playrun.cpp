@@ -21,6 +21,7 @@ static PlayScript script;
 static int next_step = 0;
 static unsigned wait_until = 0;
 static int close_sent = 0;
+static int frame_presented = 0;  // the script waits for the first presented frame
 static uint32_t *shot_frame = nullptr;
 static int shot_width = 0, shot_height = 0;
 static char start_directory[1024];
@@ -172,7 +173,14 @@ int ParsePlayScript(const char *text, PlayScript *out, char *error, int error_si
         if (count == 0 || words[0][0] == '#') continue;  // blank or comment
         if (count > MAX_WORDS) return StepError(error, error_size, number, "%s", "too many words");
         if (out->count == MAX_PLAY_STEPS) return StepError(error, error_size, number, "more than %s steps", "1024");
-        if (!ParseStep(words, count, &out->steps[out->count], number, error, error_size)) return 0;
+        PlayStep *parsed = &out->steps[out->count];
+        if (!ParseStep(words, count, parsed, number, error, error_size)) return 0;
+        parsed->number = number;
+        // The words joined by single blanks: the step as a person reads it.
+        for (int i = 0; i < count; i++) {
+            size_t used = strlen(parsed->text);
+            snprintf(parsed->text + used, sizeof parsed->text - used, "%s%s", i ? " " : "", words[i]);
+        }
         out->count++;
     }
     return 1;
@@ -216,6 +224,7 @@ void StartPlayRun(const PlayScript *steps)
     next_step = 0;
     wait_until = 0;
     close_sent = 0;
+    frame_presented = 0;
     play_ticks = 0;
     play_failed = 0;
     play_run = 1;
@@ -238,6 +247,7 @@ void RecordPresentedFrame(const uint32_t *page, int width, int height)
         shot_height = shot_frame ? height : 0;
     }
     if (shot_frame) memcpy(shot_frame, page, (size_t)width * (size_t)height * 4);
+    frame_presented = 1;
     play_ticks++;
 }
 
@@ -267,6 +277,8 @@ static intptr_t ClientPosition(int x, int y)
     return (intptr_t)(((cy & 0xFFFF) << 16) | (cx & 0xFFFF));
 }
 
+int PlayScriptStarted() { return frame_presented; }
+
 int NextPlayMessage(WindowMessage *message)
 {
     for (;;) {
@@ -294,4 +306,13 @@ int NextPlayMessage(WindowMessage *message)
             return 1;
         }
     }
+}
+
+int UnreachedPlayStep(char *error, int error_size)
+{
+    if (next_step >= script.count) return 0;
+    const PlayStep &step = script.steps[next_step];
+    snprintf(error, (size_t)error_size, "play script, step %d: '%s' cannot run: the program has ended", step.number,
+             step.text);
+    return 1;
 }

@@ -22,7 +22,11 @@
 // made while the main window is shown that delivers no scripted input. Each
 // pump delivers at most one scripted input, so two keys in a row reach two
 // passes of a loop; `wait N` lets an animation (a page flip lasts 25 ticks) end.
-// The script starts once the main window is shown; its end closes the window.
+// The script starts once the main window is shown and has presented its first
+// frame, so a first `shot` has a picture and a first key meets a drawn screen;
+// its end closes the window. A step the script never reached because the
+// program ended first (a key ended the exit scene, a `quit` came earlier) is an
+// error the caller reports (UnreachedPlayStep).
 #pragma once
 #include <cstdint>
 
@@ -39,12 +43,14 @@ enum PlayStepKind {
     PLAY_WHEEL,
 };
 
-enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 512 };
+enum { MAX_PLAY_STEPS = 1024, PLAY_PATH_LENGTH = 512, PLAY_STEP_TEXT = 64 };
 
 struct PlayStep {
     int kind;                     // PlayStepKind
     int a, b;                     // key: code; move/click: x, y; wait: ticks; sleep: milliseconds; wheel: turn
     char path[PLAY_PATH_LENGTH];  // shot: the PNG file
+    int number;                   // its number in the script, as parse errors count (comments included)
+    char text[PLAY_STEP_TEXT];    // the step as written, blanks trimmed, cut to fit
 };
 
 struct PlayScript {
@@ -66,7 +72,11 @@ int LoadPlayScript(const char *source, PlayScript *script, char *error, int erro
 void StartPlayRun(const PlayScript *script);
 void StopPlayRun();
 
-// Called by PumpMessages in a play run once the window is shown: runs the
+// 1 once a frame has been presented in this run: the script runs from then on.
+int PlayScriptStarted();
+
+// Called by PumpMessages in a play run once the window is shown and has
+// presented a frame: runs the
 // script up to its next input and stores that input in message (returns 1), or
 // returns 0 for an idle pass (the virtual clock advanced by one).
 int NextPlayMessage(WindowMessage *message);
@@ -75,3 +85,8 @@ int NextPlayMessage(WindowMessage *message);
 void RecordPresentedFrame(const uint32_t *page, int width, int height);
 // Set when a shot could not be written: the run ends with exit status 1.
 extern int play_failed;
+
+// After the program ended: 1 with "play script, step N: 'TEXT' cannot run: the
+// program has ended" in error when a step was never reached (a `wait` under
+// way counts as reached), 0 when the script ran to its end.
+int UnreachedPlayStep(char *error, int error_size);

@@ -192,8 +192,9 @@ static int DrainMessages()
 void PumpMessages()
 {
     if (!DrainMessages()) return;
-    // The script starts once the main window is shown and active.
-    if (!play_run || !app_active || !main_window_open) return;
+    // The script starts once the main window is shown, active and has shown its
+    // first frame: a first `shot` has a picture, a first key meets a drawn screen.
+    if (!play_run || !app_active || !main_window_open || !PlayScriptStarted()) return;
     WindowMessage message;
     if (NextPlayMessage(&message)) {
         DispatchMessage(message);

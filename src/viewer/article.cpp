@@ -183,16 +183,16 @@ static void FormatReport(const ArticleDocument *doc)
     snprintf(watch_report.shown, sizeof watch_report.shown, "%s", watch_report.line);
 }
 
-// The red bar above the bottom bar, with the report cut to its width.
-static void DrawReportBar(uint32_t *page)
+// A red bar above the bottom bar, with `line` cut to its width: the --watch
+// report and a link that could not be opened use it.
+static void DrawMessageBar(uint32_t *page, const char *line)
 {
-    if (!watch_report.line[0]) return;
     enum { BAR_TOP = 380, BAR_BOTTOM = 400, BAR_COLOR = 0xB01010, TEXT_LEFT = 8, TEXT_RIGHT = 632 };
     for (int y = BAR_TOP; y < BAR_BOTTOM && y < screen_height; y++)
         for (int x = 0; x < screen_width; x++) page[(size_t)y * screen_width + x] = BAR_COLOR;
     SelectBarFont(page, 0);
-    char text[WATCH_REPORT + 4];
-    snprintf(text, sizeof text, "%s", watch_report.line);
+    char text[(int)LINK_MESSAGE_LENGTH + (int)WATCH_REPORT + 4];
+    snprintf(text, sizeof text, "%s", line);
     int length = (int)strlen(text);
     while (length > 0 && FontWidth(text) > TEXT_RIGHT - TEXT_LEFT) {
         length--;
@@ -200,6 +200,67 @@ static void DrawReportBar(uint32_t *page)
     }
     SetTextCursor(TEXT_LEFT, BAR_BOTTOM - 6);
     PrintText(text);
+}
+
+static void DrawReportBar(uint32_t *page)
+{
+    if (watch_report.line[0]) DrawMessageBar(page, watch_report.line);
+}
+
+// ---- a link that could not be opened: the bar for a few seconds ------------------
+// The bar stands on back_page and screen_page while work_page keeps the page
+// without it, so lighting a link keeps the bar and taking the bar away restores
+// the page. It goes after LINK_BAR_TICKS, or with the next page composed.
+
+enum { LINK_BAR_TICKS = 200 };  // 4 seconds of 1/50 s ticks
+
+static struct {
+    unsigned shown_count;  // link_message_count when the bar last changed
+    int on;
+    unsigned since;  // GetTicks() when it was drawn
+} link_bar;
+
+static void PresentWithoutLight()
+{
+    memcpy(screen_page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
+    hovered_link = -1;  // HoverLinks lights the link under the mouse again
+    Present(screen_page, screen_width * screen_height);
+}
+
+static void TakeLinkBarAway()
+{
+    if (!link_bar.on) return;
+    link_bar.on = 0;
+    memcpy(back_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
+    PresentWithoutLight();
+}
+
+// Reports openers that failed, shows a new link message, takes an old one away.
+static void UpdateLinkBar()
+{
+    CheckOpeners();
+    if (link_message_count != link_bar.shown_count) {
+        link_bar.shown_count = link_message_count;
+        link_bar.on = 1;
+        link_bar.since = GetTicks();
+        memcpy(back_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
+        DrawMessageBar(back_page, link_message);
+        PresentWithoutLight();
+    } else if (link_bar.on && GetTicks() - link_bar.since >= LINK_BAR_TICKS) {
+        TakeLinkBarAway();
+    }
+}
+
+// How long a standing page may sleep: until `milliseconds`, the bar's end, or
+// the next look at the running openers, whichever comes first.
+static int StandingWait(int milliseconds)
+{
+    if (link_bar.on) {
+        unsigned shown = GetTicks() - link_bar.since;
+        int left = shown >= LINK_BAR_TICKS ? 0 : (int)(LINK_BAR_TICKS - shown) * 20 + 20;  // a tick is 20 ms
+        if (left < milliseconds) milliseconds = left;
+    }
+    return OpenerWaitLimit(milliseconds);
 }
 
 // A content name as a path to watch: the loose file it resolves to, or where
@@ -277,6 +338,7 @@ static void ComposePage(ViewerState *v, int flip)
         WatchShownFiles(doc);
     }
     v->links = GetLinks(&v->link_count);
+    link_bar.on = 0;  // a new page comes without the bar
     size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
     memcpy(back_page, work_page, bytes);
     if (flip) RunPageFlip();
@@ -320,6 +382,7 @@ static void ReloadArticle(ViewerState *v)
     static ArticleDocument fresh;
     ArticleDocument *doc = &v->document;
     memset(&fresh, 0, sizeof fresh);
+    TakeLinkBarAway();  // back_page is the page again, for the report bar below
     BeginCollecting();
     watch_report.count = 0;
     int loaded = LoadArticle(doc->name, &fresh);
@@ -408,6 +471,8 @@ void ViewTopic(int topic_index)
     EndLinkPress();
     // A click made in the menu was aimed at no link: it must not open one here.
     click_x = click_y = -1;
+    link_bar.on = 0;
+    link_bar.shown_count = link_message_count;  // reports made in the menu went to standard error
 
     while (!quit_flag && !exit_flag && !v.leave) {
         int compose = 0;
@@ -427,13 +492,14 @@ void ViewTopic(int topic_index)
             int hour = 0, minute = 0;
             GetLocalClock(&hour, &minute);
             RefreshStandingClock(hour, minute, &v.clock_time);
-            PumpMessagesWaitTimeout(MillisecondsToNextMinute());
+            PumpMessagesWaitTimeout(StandingWait(MillisecondsToNextMinute()));
         }
 
         if (click_x != -1) {
             OpenLink(v.links, v.link_count, click_x, click_y);
             click_x = click_y = -1;
         }
+        if (!quit_flag) UpdateLinkBar();
         if (!mouse_button) EndLinkPress();  // the press is over: a new one may open again
         HoverLinks(screen_page, v.links, v.link_count, mouse_x, mouse_y);
         ActOnKey(&v);

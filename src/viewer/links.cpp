@@ -1,8 +1,9 @@
 #include "viewer/links.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "files/archive.h"
+#include "files/linktarget.h"
 #include "files/names.h"
 #include "image/pixels.h"
 #include "platform/platform.h"
@@ -11,7 +12,9 @@
 #include "text/textstate.h"
 
 int hovered_link = -1;
-int (*link_opener)(const char *target) = OpenTarget;
+int (*link_opener)(const char *argument, const char *label, char *why, int why_size) = OpenTarget;
+char link_message[LINK_MESSAGE_LENGTH];
+unsigned link_message_count = 0;
 
 static LinkArea page_links[MAX_LINKS];
 
@@ -42,6 +45,43 @@ static int OpenedThisPress(const char *target)
     return 0;
 }
 
+// `sentence` follows the target's name: "was not found ...", "could not be opened: ...".
+static void ReportLinkFailure(const char *target, const char *sentence)
+{
+    fprintf(stderr, "velq: link '%s' %s\n", target, sentence);
+    snprintf(link_message, sizeof link_message, "Link '%.250s' %.370s", target, sentence);
+    link_message_count++;
+}
+
+static void OpenLinkTarget(const char *target)
+{
+    char argument[LINK_PATH_LENGTH], why[LINK_PATH_LENGTH + 128];
+    if (!PrepareLinkTarget(target, argument, sizeof argument, why, sizeof why)) {
+        ReportLinkFailure(target, why);
+        return;
+    }
+    char opener_why[LINK_PATH_LENGTH];
+    if (!link_opener(argument, target, opener_why, sizeof opener_why)) {
+        snprintf(why, sizeof why, "could not be opened: %s", opener_why);
+        ReportLinkFailure(target, why);
+    }
+}
+
+void CheckOpeners()
+{
+    char label[OPENER_LABEL_LENGTH], why[LINK_PATH_LENGTH], sentence[LINK_PATH_LENGTH + 32];
+    while (TakeOpenerFailure(label, sizeof label, why, sizeof why)) {
+        snprintf(sentence, sizeof sentence, "could not be opened: %s", why);
+        ReportLinkFailure(label, sentence);
+    }
+}
+
+int OpenerWaitLimit(int milliseconds)
+{
+    enum { OPENER_CHECK_MS = 100 };
+    return OpenersRunning() && milliseconds > OPENER_CHECK_MS ? OPENER_CHECK_MS : milliseconds;
+}
+
 void OpenLink(const LinkArea *list, int count, int x, int y)
 {
     for (int i = 0; i < count; i++) {
@@ -53,7 +93,7 @@ void OpenLink(const LinkArea *list, int count, int x, int y)
             pressed_targets[pressed_count][LINK_TARGET_LENGTH - 1] = 0;
             pressed_count++;
         }
-        link_opener(area->target);  // the opener's answer is not examined
+        OpenLinkTarget(area->target);
     }
 }
 

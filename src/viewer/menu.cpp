@@ -14,6 +14,7 @@
 #include "viewer/article.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
+#include "viewer/links.h"
 #include "viewer/resume.h"
 
 int n_topics = 0;
@@ -101,7 +102,8 @@ void MainMenu()
             redraw_flag = 0;
         }
         // Sleeps until a message arrives or the clock's minute turns.
-        PumpMessagesWaitTimeout(MillisecondsToNextMinute());
+        PumpMessagesWaitTimeout(OpenerWaitLimit(MillisecondsToNextMinute()));
+        CheckOpeners();  // a link opened from an article may fail after the reader left it
         if (!last_key) {
             // Standing still: only the clock's digits follow the time.
             if (clock_time >= 0 && !redraw_flag && !quit_flag) {

@@ -156,6 +156,7 @@ def main():
     put("_help2.jpg", lambda p: bmp(p, W, 80, lambda x, y: (50, 30, 20 + (y // 10) % 2 * 20)))
     put("_topbar.jpg", lambda p: bmp(p, W, 20, lambda x, y: (30, 30, 30 + x // 20)))
     put("_clkfont.bmp", lambda p: bmp(p, 75, 11, digit_pixel))  # 75 wide: 7-pixel digits, 5 spare columns
+    put("other.txt", lambda p: open(p, "wb").write(b"Another file, opened by a link.\r\n"))
     put("pic.bmp", lambda p: bmp(p, 48, 32, lambda x, y: (200, 60 + 4 * y, 40 + 4 * x)))
     put("art.wav", lambda p: wav(p, tone(660, 0.15)))
     put("page.wav", lambda p: wav(p, tone(880, 0.25)))

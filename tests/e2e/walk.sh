@@ -60,7 +60,11 @@ key Escape; wait 3; shot $OUT/menu_back.png
 key Down; key Enter; wait 40; shot $OUT/delta1.png
 key Escape; wait 3; shot $OUT/menu_back_lab.png
 key Enter; wait 40; key X; wait 5; shot $OUT/after_x.png; key A; key A; wait 5; shot $OUT/after_exit.png"
-[ "$status" = 0 ] || { cat "$WORK/stderr"; echo "walk ended with status $status"; exit 1; }
+# The two keys end the run before the script's last steps: that is an error
+# naming the first step that never ran.
+[ "$status" = 2 ] || { cat "$WORK/stderr"; echo "walk ended with status $status, expected 2"; exit 1; }
+grep -qE "^velq: play script, step [0-9]+: 'wait 5' cannot run: the program has ended$" "$WORK/stderr" ||
+    { cat "$WORK/stderr"; echo "the step the walk never reached was not named"; exit 1; }
 
 for shot in menu menu_lab menu_news alpha1 alpha1_lit alpha1_lit_other alpha2 beta1 beta_flip_22 beta2 beta3 \
             gamma1 delta1; do
@@ -77,14 +81,15 @@ $CHECK same "$OUT/menu_lab.png" "$OUT/menu_back_lab.png"
 
 # Links: every area of the target lights together, another link lights alone,
 # and leaving restores the page exactly; each new press opens what it hits,
-# the target handed over as written, and a click made in the menu opens nothing.
+# URLs handed over as written, and a click made in the menu opens nothing.
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $LINK_X $LINK_Y
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit.png" $SAME_X $SAME_Y
 $CHECK same "$OUT/alpha1_lit.png" "$OUT/alpha1_lit_same.png"
 $CHECK lit "$OUT/alpha1.png" "$OUT/alpha1_lit_other.png" $OTHER_X $OTHER_Y
 $CHECK same "$OUT/alpha1.png" "$OUT/alpha1_lit_other.png" 60 70
 $CHECK same "$OUT/alpha1.png" "$OUT/alpha1_unlit.png"
-printf 'http://example.org/a\nother.txt\nHTTP://EXAMPLE.org/a\n' > "$WORK/expected_opened.txt"
+# A file of the magazine goes to the opener as its absolute path.
+printf 'http://example.org/a\n%s\nHTTP://EXAMPLE.org/a\n' "$(realpath "$MAG/other.txt")" > "$WORK/expected_opened.txt"
 for _ in $(seq 50); do [ "$(wc -l < "$WORK/opened.txt" 2>/dev/null || echo 0)" -ge 3 ] && break; sleep 0.1; done
 # The openers run on their own, so they may finish in any order.
 diff <(sort "$WORK/expected_opened.txt") <(sort "$WORK/opened.txt")
@@ -112,7 +117,7 @@ $CHECK differ "$OUT/beta1.png" "$OUT/delta1.png" 461 476
 
 # X in an article ends the menu too, and the exit scene plays over the article
 # (its one triangle in front of the page); a key fades it, a second ends the run:
-# the rest of the script never ran.
+# the rest of the script never ran (the status above).
 [ -e "$OUT/after_x.png" ] || { echo "X did not lead to the exit scene"; exit 1; }
 $CHECK differ "$OUT/alpha1.png" "$OUT/after_x.png"
 [ ! -e "$OUT/after_exit.png" ] || { echo "two keys did not end the exit scene"; exit 1; }

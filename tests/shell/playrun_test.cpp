@@ -83,16 +83,18 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     main_window_open = 1;
     app_active = 1;
     client_rect = {0, 0, 1280, 960};
+    uint32_t page[4] = {1, 2, 3, 4};
+    RecordPresentedFrame(page, 2, 2);  // the script starts with the first frame: tick 1
 
     PumpMessages();
     EXPECT_EQ(last_key, VK_DOWN);
     last_key = 0;
     PumpMessages();
     EXPECT_EQ(last_key, VK_UP);
-    EXPECT_EQ(play_ticks, 0u);
+    EXPECT_EQ(play_ticks, 1u);
     for (unsigned i = 1; i <= 3; i++) {  // three idle passes of the wait
         PumpMessages();
-        EXPECT_EQ(play_ticks, i);
+        EXPECT_EQ(play_ticks, 1 + i);
         EXPECT_EQ(click_x, -1);
     }
     PumpMessagesWait();       // never blocks in a play run
@@ -104,12 +106,17 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     EXPECT_EQ(main_window_open, 0);
 }
 
-TEST_F(PlayRun, TheScriptWaitsForTheShownWindowAndPresentsCountTicks)
+TEST_F(PlayRun, TheScriptWaitsForTheFirstFrameAndPresentsCountTicks)
 {
     char error[256];
     ASSERT_EQ(ParsePlayScript("key Escape", &script, error, sizeof error), 1);
     StartPlayRun(&script);
     PumpMessages();  // before the main window: nothing is delivered, no tick passes
+    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(play_ticks, 0u);
+    main_window_open = 1;
+    app_active = 1;
+    PumpMessages();  // shown, but nothing presented yet: still nothing
     EXPECT_EQ(last_key, 0);
     EXPECT_EQ(play_ticks, 0u);
 
@@ -118,4 +125,41 @@ TEST_F(PlayRun, TheScriptWaitsForTheShownWindowAndPresentsCountTicks)
     RecordPresentedFrame(page, 2, 2);
     EXPECT_EQ(play_ticks, 2u);
     EXPECT_EQ(GetTicks(), 2u);  // the virtual clock replaces the real one
+    PumpMessages();
+    EXPECT_EQ(last_key, VK_ESCAPE);
+}
+
+// After the program ended: the first step never reached is named by its number
+// in the script (blank steps and comments counted, as parse errors count them);
+// a wait under way and a script run to its end are no error.
+TEST_F(PlayRun, StepsNeverReachedAreNamed)
+{
+    struct Case {
+        const char *text;
+        int pumps;             // scripted inputs delivered before the program ends
+        const char *expected;  // "" when nothing is left
+    };
+    const Case cases[] = {
+        {"key A; key A;; # note\nwait  5; shot x.png", 2,
+         "play script, step 5: 'wait 5' cannot run: the program has ended"},
+        {"key A; wait 5", 2, ""},  // the wait began
+        {"key A", 2, ""},          // the second pump is the end's close
+        {"quit; key B", 1, "play script, step 2: 'key B' cannot run: the program has ended"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        char error[256] = "";
+        ASSERT_EQ(ParsePlayScript(c.text, &script, error, sizeof error), 1) << error;
+        StartPlayRun(&script);
+        main_window_open = 1;
+        app_active = 1;
+        uint32_t page[4] = {1, 2, 3, 4};
+        RecordPresentedFrame(page, 2, 2);
+        WindowMessage message;
+        for (int i = 0; i < c.pumps; i++) NextPlayMessage(&message);
+        error[0] = 0;
+        EXPECT_EQ(UnreachedPlayStep(error, sizeof error), c.expected[0] != 0);
+        EXPECT_STREQ(error, c.expected);
+        StopPlayRun();
+    }
 }

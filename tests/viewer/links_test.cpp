@@ -2,10 +2,17 @@
 // lighting under the mouse, and opening on a click.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
 #include "text/boxes.h"
@@ -15,9 +22,9 @@
 namespace {
 
 std::vector<std::string> opened;
-int RecordOpen(const char *target)
+int RecordOpen(const char *argument, const char *, char *, int)
 {
-    opened.push_back(target);
+    opened.push_back(argument);
     return 1;
 }
 
@@ -83,7 +90,7 @@ TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates)
 
 TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens)
 {
-    LinkArea list[] = {Area(100, 100, 200, 120, "doc.txt")};
+    LinkArea list[] = {Area(100, 100, 200, 120, "http://doc.example/")};
     struct Case {
         int x, y;
         bool lights, opens;
@@ -173,15 +180,84 @@ TEST_F(LinksTest, PictureLinkReachingPastThePageLightsOnlyItsVisiblePart)
 
 TEST_F(LinksTest, OnePressOpensATargetOnceAndTheNextPressAgain)
 {
-    LinkArea list[] = {Area(10, 10, 50, 20, "a.txt"), Area(10, 10, 50, 20, "A.TXT"), Area(60, 10, 90, 20, "b.txt")};
+    LinkArea list[] = {Area(10, 10, 50, 20, "http://a.example/"), Area(10, 10, 50, 20, "HTTP://A.EXAMPLE/"),
+                       Area(60, 10, 90, 20, "http://b.example/")};
     OpenLink(list, 3, 20, 15);  // two overlapping areas of one target: opened once
     OpenLink(list, 3, 25, 15);  // the button is still held: a drag across the link
     OpenLink(list, 3, 70, 15);  // dragged onto another link: that one opens once
     OpenLink(list, 3, 75, 15);
-    EXPECT_EQ(opened, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://a.example/", "http://b.example/"}));
     EndLinkPress();
     OpenLink(list, 3, 20, 15);
     EXPECT_EQ(opened.size(), 3u);
+}
+
+// What the opener is handed, and what the reader hears when a link cannot be opened.
+TEST_F(LinksTest, TargetsAreFoundInTheMagazineAndFailuresReported)
+{
+    ScratchDir magazine;  // the working directory is the magazine
+    {
+        std::ofstream(magazine.File("Notes.TXT")) << "notes";
+    }
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(magazine.File("Notes.TXT").c_str(), real), nullptr);
+    LinkArea list[] = {Area(10, 10, 50, 20, "notes.txt"), Area(60, 10, 90, 20, "missing.txt"),
+                       Area(100, 10, 150, 20, "http://refused.example/")};
+    unsigned before = link_message_count;
+    OpenLink(list, 3, 20, 15);
+    EXPECT_EQ(opened, (std::vector<std::string>{real}));
+    EXPECT_EQ(link_message_count, before);
+
+    testing::internal::CaptureStderr();
+    OpenLink(list, 3, 70, 15);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.size(), 1u);  // nothing handed over
+    EXPECT_EQ(link_message_count, before + 1);
+    EXPECT_STREQ(link_message, "Link 'missing.txt' was not found in the magazine folder or its archive");
+    EXPECT_EQ(said, "velq: link 'missing.txt' was not found in the magazine folder or its archive\n");
+
+    // An opener that cannot start.
+    link_opener = [](const char *, const char *, char *why, int why_size) {
+        snprintf(why, (size_t)why_size, "the opener 'xdg-open' could not be started: No such file or directory");
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    OpenLink(list, 3, 120, 15);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(link_message_count, before + 2);
+    EXPECT_STREQ(link_message, "Link 'http://refused.example/' could not be opened: the opener 'xdg-open' could "
+                               "not be started: No such file or directory");
+}
+
+// An opener that fails later is reported when it is reaped, under the link's own
+// target; the wait of a standing screen is cut short while one runs.
+TEST_F(LinksTest, AnOpenerThatFailsIsReportedWhenReaped)
+{
+    ScratchDir magazine;
+    {
+        std::ofstream(magazine.File("fail.sh")) << "#!/bin/sh\nexit 3\n";
+        std::ofstream(magazine.File("report.txt")) << "r";
+    }
+    chmod(magazine.File("fail.sh").c_str(), 0755);
+    setenv("VELQ_OPENER", magazine.File("fail.sh").c_str(), 1);
+    link_opener = OpenTarget;
+    LinkArea list[] = {Area(10, 10, 50, 20, "REPORT.txt")};
+    unsigned before = link_message_count;
+    OpenLink(list, 1, 20, 15);
+    EXPECT_EQ(link_message_count, before);  // started: nothing to say yet
+    EXPECT_EQ(OpenerWaitLimit(60000), 100);
+    EXPECT_EQ(OpenerWaitLimit(30), 30);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 500 && OpenersRunning(); i++) {
+        CheckOpeners();
+        usleep(10000);
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("VELQ_OPENER");
+    EXPECT_EQ(link_message_count, before + 1);
+    EXPECT_STREQ(link_message, "Link 'REPORT.txt' could not be opened: the opener 'fail.sh' ended with status 3");
+    EXPECT_EQ(said, "velq: link 'REPORT.txt' could not be opened: the opener 'fail.sh' ended with status 3\n");
+    EXPECT_EQ(OpenerWaitLimit(60000), 60000);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The opener: the target reaches the program as one argument, never through a
-// shell; a target that looks like an option is made a relative path.
+// shell; a target that looks like an option is made a relative path. A program
+// that cannot start is reported at once, one that fails when it is reaped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,33 +96,66 @@ TEST_F(OpenerTest, TargetIsOneArgumentAndNeverShellText)
     };
     for (const Case &c : cases) {
         unlink((log + ".done").c_str());
-        ASSERT_EQ(OpenTarget(c.target), 1);
+        ASSERT_EQ(OpenTarget(c.target, nullptr, nullptr, 0), 1);
         EXPECT_EQ(ReadWhenDone(log), std::string("1\n") + c.received + "\n");
     }
     EXPECT_NE(access(dir.File("pwned").c_str(), F_OK), 0);
 }
 
-TEST_F(OpenerTest, AFinishedChildIsReapedAtTheNextCall)
+// Waits up to five seconds for an ended opener's failure; 0 when none came.
+int WaitForFailure(char *label, int label_size, char *why, int why_size)
 {
+    for (int i = 0; i < 500; i++) {
+        if (TakeOpenerFailure(label, label_size, why, why_size)) return 1;
+        if (!OpenersRunning()) return 0;
+        usleep(10000);
+    }
+    return 0;
+}
+
+TEST_F(OpenerTest, EndedOpenersAreReapedWhenAsked)
+{
+    char label[OPENER_LABEL_LENGTH], why[256];
+    while (WaitForFailure(label, sizeof label, why, sizeof why)) {}  // what earlier tests left
     unlink((log + ".done").c_str());
-    ASSERT_EQ(OpenTarget("a"), 1);  // also reaps what earlier tests left
+    ASSERT_EQ(OpenTarget("a", "link a", nullptr, 0), 1);
     ReadWhenDone(log);
     for (int i = 0; i < 500 && ZombieChildren().size() < 1; i++) usleep(10000);
     std::vector<int> ended = ZombieChildren();
     ASSERT_EQ(ended.size(), 1u);  // ended, not waited for
-    unlink((log + ".done").c_str());
-    ASSERT_EQ(OpenTarget("b"), 1);
-    // The first child is gone; the second may have ended already or not, which is
-    // not what this is about.
-    std::vector<int> left = ZombieChildren();
-    EXPECT_EQ(std::count(left.begin(), left.end(), ended[0]), 0);
-    ReadWhenDone(log);
+    EXPECT_EQ(OpenersRunning(), 1);
+    EXPECT_EQ(TakeOpenerFailure(label, sizeof label, why, sizeof why), 0);  // status 0: nothing to report
+    EXPECT_EQ(OpenersRunning(), 0);
+    EXPECT_TRUE(ZombieChildren().empty());
 }
 
-TEST_F(OpenerTest, MissingProgramReportsFailure)
+TEST_F(OpenerTest, FailuresAreReportedWithTheLabel)
 {
-    setenv("VELQ_OPENER", dir.File("no-such-opener").c_str(), 1);
-    EXPECT_EQ(OpenTarget("x"), 0);
+    std::string failing = dir.File("failing.sh");
+    {
+        std::ofstream script(failing);
+        script << "#!/bin/sh\nexit 4\n";
+    }
+    chmod(failing.c_str(), 0755);
+    setenv("VELQ_OPENER", failing.c_str(), 1);
+    char label[OPENER_LABEL_LENGTH], why[256] = "";
+    ASSERT_EQ(OpenTarget("/cache/report.odt", "report.odt", why, sizeof why), 1) << why;
+    ASSERT_EQ(WaitForFailure(label, sizeof label, why, sizeof why), 1);
+    EXPECT_STREQ(label, "report.odt");
+    EXPECT_STREQ(why, "the opener 'failing.sh' ended with status 4");
+    EXPECT_EQ(OpenersRunning(), 0);
+
+    // A program that cannot be run is reported by the call itself.
+    const char *unusable[] = {"no-such-opener", "not-executable"};
+    std::ofstream(dir.File("not-executable")) << "#!/bin/sh\n";
+    for (const char *name : unusable) {
+        std::string program = dir.File(name);
+        setenv("VELQ_OPENER", program.c_str(), 1);
+        why[0] = 0;
+        EXPECT_EQ(OpenTarget("x", nullptr, why, sizeof why), 0) << name;
+        EXPECT_EQ(std::string(why).rfind("the opener '" + program + "' could not be started: ", 0), 0u) << why;
+    }
+    EXPECT_EQ(OpenersRunning(), 0);
 }
 
 }  // namespace
