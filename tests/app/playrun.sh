@@ -45,6 +45,21 @@ cmp -s "$WORK/round1/menu.png" "$WORK/round1/back.png" || fail "Escape did not b
 [ -e "$WORK/config/velq/settings.ini" ] && fail "a play run wrote settings"
 ls "$WORK/mag"/*.png >/dev/null 2>&1 && fail "a shot landed in the magazine directory"
 
+# The script starts with the menu's first frame: a shot as the first step is the
+# menu, and the exit scene plays over the menu it leaves (its one triangle in
+# front), not over a black page.
+run 0 --data "$WORK/mag" --nosound --play "shot first.png; key Escape; wait 50; shot exit.png"
+cmp -s "$WORK/first.png" "$WORK/round1/menu.png" || fail "a shot as the first step is not the menu"
+python3 "$SOURCE/tests/e2e/check.py" same "$WORK/first.png" "$WORK/exit.png" 0 100 ||
+    fail "the exit scene does not show the menu it leaves"
+
+# A step the program never reached is an error naming it; the end of the
+# script closing the window is not.
+run 2 --data "$WORK/mag" --nosound --play "key Escape; quit; wait 2; shot never.png"
+grep -qx "velq: play script, step 3: 'wait 2' cannot run: the program has ended" "$WORK/stderr" ||
+    fail "the step never reached is not named"
+[ -e "$WORK/never.png" ] && fail "a step after the end ran"
+
 # The script is read from a file too; --clock sets the clock overlay.
 printf 'wait 2\nshot clock.png\n' >"$WORK/script.txt"
 run 0 --data "$WORK/mag" --nosound --clock 09:05 --play "$WORK/script.txt"

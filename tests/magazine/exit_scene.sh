@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo magazine's exit scene in play runs, on the virtual clock: the same
 # script gives the same frames byte for byte; a key fades the picture and a
-# second key ends the run at once (status 0); the page keys neither fade nor end
-# it; closing the window during the scene ends the run with status 0. Its golden
+# second key ends the run at once (status 2 when the script goes on: the steps
+# after it can no longer run); the page keys neither fade nor end it; closing
+# the window during the scene ends the run with status 0. Its golden
 # frames are part of the demo walk (demo_walk.sh).
 set -euo pipefail
 demo="$VELQ_BUILD/demo"
@@ -12,20 +13,23 @@ CHECK="$PYTHON $VELQ_SOURCE/tests/e2e/check.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-play() {  # play NAME SCRIPT: the exit status is kept in $status
+play() {  # play NAME SCRIPT [STATUS]: the run must end with STATUS (default 0)
     set +e
     "$VELQ_BUILD/velq" --data "$demo" --nosound --play "$2" >"$work/$1.out" 2>"$work/$1.err"
     status=$?
     set -e
-    [[ $status == 0 ]] || { cat "$work/$1.err"; echo "FAIL: run $1 ended with status $status"; exit 1; }
+    [[ $status == "${3:-0}" ]] || { cat "$work/$1.err"; echo "FAIL: run $1 ended with status $status"; exit 1; }
 }
 
 # Two runs: 50 and 250 ticks into the scene, 60 ticks into the fade the first key
-# starts, and after the second key (which ends the run: that shot is never taken).
+# starts, and after the second key (which ends the run: that shot is never taken,
+# and the wait before it is named as the first step that could not run).
 for run in a b; do
     play "$run" "key Escape; wait 50; shot $work/$run-50.png; wait 200; shot $work/$run-250.png
-key A; wait 60; shot $work/$run-fade.png; key A; wait 20; shot $work/$run-after.png"
+key A; wait 60; shot $work/$run-fade.png; key A; wait 20; shot $work/$run-after.png" 2
     [[ ! -e $work/$run-after.png ]] || { echo "FAIL: the second key did not end the exit scene"; exit 1; }
+    grep -qx "velq: play script, step 10: 'wait 20' cannot run: the program has ended" "$work/$run.err" ||
+        { cat "$work/$run.err"; echo "FAIL: the step after the end is not named"; exit 1; }
 done
 for shot in 50 250 fade; do
     cmp -s "$work/a-$shot.png" "$work/b-$shot.png" || { echo "FAIL: two runs differ at $shot"; exit 1; }
