@@ -47,8 +47,10 @@ play() {  # play OPENER SCRIPT: the status is kept in $status
 }
 
 # The opener runs on its own; the sleep gives it real time to end, so that the
-# run notices a failure before the shot.
-OPEN="key Enter; wait 40; click $OTHER_X $OTHER_Y; move 600 300; sleep 1000; wait 2"
+# run notices a failure before the shot. Whether that is noticed in the pass of
+# the click, of the move or after the sleep is up to the machine: the bar's 200
+# ticks may start up to a few ticks early, so the checks of its end keep a margin.
+OPEN="key Enter; wait 40; click $OTHER_X $OTHER_Y; move 600 300; sleep 2000; wait 2"
 
 play "$WORK/recorder.sh" "$OPEN; shot $OUT/opened.png"
 for _ in $(seq 50); do [ -s "$WORK/opened.txt" ] && break; sleep 0.1; done
@@ -58,12 +60,12 @@ for _ in $(seq 50); do [ -s "$WORK/opened.txt" ] && break; sleep 0.1; done
     { stat -c '%a %n' "$CACHE/velq" "$CACHE/velq/links"; echo "the cache folders are not private"; exit 1; }
 $CHECK golden "$GOLDEN/alpha1.png" "$OUT/opened.png"  # a link that opened shows no bar
 
-play "$WORK/failing.sh" "$OPEN; shot $OUT/failed.png; wait 196; shot $OUT/failed_196.png; wait 6
+play "$WORK/failing.sh" "$OPEN; shot $OUT/failed.png; wait 180; shot $OUT/failed_180.png; wait 30
 shot $OUT/failed_gone.png"
 grep -qx "velq: link 'other.txt' could not be opened: the opener 'failing.sh' ended with status 5" "$WORK/stderr" ||
     { cat "$WORK/stderr"; echo "the failing opener was not reported"; exit 1; }
 $CHECK golden "$GOLDEN/link_failed.png" "$OUT/failed.png"
-$CHECK same "$OUT/failed.png" "$OUT/failed_196.png"
+$CHECK same "$OUT/failed.png" "$OUT/failed_180.png"
 $CHECK golden "$GOLDEN/alpha1.png" "$OUT/failed_gone.png"
 
 # An opener that cannot be started is reported at once, without waiting.
