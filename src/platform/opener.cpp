@@ -29,9 +29,10 @@ struct OpenerChild {
 static OpenerChild opener_children[MAX_OPENER_CHILDREN];
 static int opener_child_count = 0;
 
-static void SetWhy(char *why, int why_size, const char *format, const char *program, const char *detail)
+// "the opener 'PROGRAM' WHAT DETAIL": every report of the opener reads alike.
+static void SetWhy(char *why, int why_size, const char *program, const char *what, const char *detail)
 {
-    if (why && why_size > 0) snprintf(why, (size_t)why_size, format, program, detail);
+    if (why && why_size > 0) snprintf(why, (size_t)why_size, "the opener '%s' %s%s", program, what, detail);
 }
 
 int OpenTarget(const char *target, const char *label, char *why, int why_size)
@@ -44,15 +45,19 @@ int OpenTarget(const char *target, const char *label, char *why, int why_size)
     char argument[4096];
     int n = snprintf(argument, sizeof argument, "%s%s", target[0] == '-' ? "./" : "", target);
     if (n < 0 || n >= (int)sizeof argument) {
-        SetWhy(why, why_size, "%s%s", "the target is too long for the opener", "");
+        SetWhy(why, why_size, program, "cannot take a target this long", "");
         return 0;
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        SetWhy(why, why_size, program, "could not be prepared: out of memory", "");
+        return 0;
+    }
     if (posix_spawnattr_init(&attributes) != 0) {
         posix_spawn_file_actions_destroy(&actions);
+        SetWhy(why, why_size, program, "could not be prepared: out of memory", "");
         return 0;
     }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -75,7 +80,7 @@ int OpenTarget(const char *target, const char *label, char *why, int why_size)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed) {
-        SetWhy(why, why_size, "the opener '%s' could not be started: %s", program, strerror(failed));
+        SetWhy(why, why_size, program, "could not be started: ", strerror(failed));
         return 0;
     }
     if (opener_child_count < MAX_OPENER_CHILDREN) {
@@ -105,7 +110,7 @@ int TakeOpenerFailure(char *label, int label_size, char *why, int why_size)
         else
             snprintf(detail, sizeof detail, "signal %d", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         snprintf(label, (size_t)label_size, "%s", ended.label);
-        SetWhy(why, why_size, "the opener '%s' ended with %s", ended.program, detail);
+        SetWhy(why, why_size, ended.program, "ended with ", detail);
         return 1;
     }
     return 0;
