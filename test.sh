@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds VELQ and runs every test CI runs:
-#   1. the unit tests and end-to-end play runs (warnings as errors),
-#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. each libFuzzer target for a short run (FUZZ_SECONDS, default 20).
-# Set VELQ_QUICK=1 to run step 1 only.
+#   1. the house rules, before the long build: the formatting (scripts/check-format.sh)
+#      and the layers (scripts/layers.py),
+#   2. the unit tests and end-to-end play runs (warnings as errors),
+#   3. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. each libFuzzer target for a short run (FUZZ_SECONDS, default 20).
+# Set VELQ_QUICK=1 to run steps 1 and 2 only.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh --test
 jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
+
+step "formatting (clang-format-14)"
+scripts/check-format.sh
+
+step "layers (includes against the declared dependencies)"
+python3 scripts/layers.py
 
 step "build (warnings as errors)"
 scripts/configure.sh tests build

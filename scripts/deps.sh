@@ -11,7 +11,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-dev xvfb xauth xdotool xfonts-base
-             python3 libosmesa6-dev)
+             python3 libosmesa6-dev clang-format-14)
 fi
 
 missing=()

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "app/cmdline.h"
+#include "app/exit_run.h"
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "engine3d/engine.h"
-#include "engine3d/exit.h"
 #include "engine3d/hand.h"
 #include "engine3d/scene.h"
 #include "files/memory.h"
@@ -294,7 +294,7 @@ static int RunMainMenu()
 
 static int RunExitStep()
 {
-    RunExitSequence();
+    RunExitSequenceOverShell();
     return 1;
 }
 

@@ -13,9 +13,9 @@
 // next check, without fading.
 //
 // The sequence reaches the application only through an ExitHost: its clock, its
-// display, its message pump and input, and the music volume. Start-up runs it over
-// the shell's own (a real run is paced by the display; a play run by the virtual
-// clock); tests and tools hand it their own.
+// display, its message pump and input, and the music volume. The viewer runs it
+// over the shell's own (app/exit_run.h: a real run is paced by the display, a play
+// run by the virtual clock); tests and tools hand it their own.
 #pragma once
 #include <cstdint>
 
@@ -63,9 +63,3 @@ void AdvanceExitEmitters(Scene *scene, float t);
 // mem!" through the host and returns when the 512 x 256 capture cannot be had.
 // Slot 0 holds the capture afterwards, until ShutdownEngine.
 void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path, uint32_t *page);
-
-// The sequence as start-up runs it after the main menu: the hand scene and path
-// of engine3d/hand.h over screen_page, through the shell (GetTicks, Present,
-// PumpMessages, quit_flag, last_key, the music volume, VelqException). The page
-// keys (Page Up, Page Down, Home, End) are passed over: they neither fade nor end it.
-void RunExitSequence();

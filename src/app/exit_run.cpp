@@ -1,6 +1,8 @@
 // The exit sequence as start-up runs it: the hand loaded at start-up, over the
 // screen page, through the shell's clock, display, message pump and input, and
 // the music's volume.
+#include "app/exit_run.h"
+
 #include <cstdio>
 
 #include "engine3d/exit.h"
@@ -38,7 +40,7 @@ static void PumpAndPace()
 static const ExitHost shell_host = {GetTicks,  Present,       PumpAndPace,    &quit_flag,
                                     &last_key, &music_volume, SetMusicVolume, VelqException};
 
-void RunExitSequence()
+void RunExitSequenceOverShell()
 {
     uint64_t start_ms = frame_start_ms = PlatformMilliseconds();
     frames_paced = 0;
