@@ -121,17 +121,6 @@ int StartGlPeer(int width, int height, float projection_scale, float near_z, flo
 
 const char *GlPeerRenderer() { return context ? (const char *)glGetString(GL_RENDERER) : "none"; }
 
-void StopGlPeer()
-{
-    if (!context) return;
-    glDeleteTextures(1, &texture);
-    for (const KeptTexture &kept : kept_textures) glDeleteTextures(1, &kept.name);
-    kept_textures.clear();
-    batches.clear();
-    OSMesaDestroyContext(context);
-    context = nullptr;
-}
-
 void UseGlPeerTexture(const uint32_t *pixels, int width, int height)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -193,7 +182,5 @@ void DrawGlPeerBatch(int index, PeerBlend blend)
 }
 
 void FinishGlPeer() { glFinish(); }
-
-const uint32_t *GlPeerFrame() { return frame.data(); }
 
 }  // namespace velqbench

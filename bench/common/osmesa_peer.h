@@ -31,7 +31,6 @@ enum PeerBlend {
 // Returns 1, or 0 with a line on stderr.
 int StartGlPeer(int width, int height, float projection_scale, float near_z, float far_z);
 const char *GlPeerRenderer();
-void StopGlPeer();
 
 // Uploads a texture of 0x00RRGGBB pixels (sides powers of two) and makes it the
 // current one.
@@ -48,13 +47,12 @@ void DrawGlPeerTriangles(PeerBlend blend);
 
 // A frame of many textures: textures uploaded once and kept (a handle each), and
 // batches of triangles, each with its texture, kept in GL's layout. Both live
-// until StopGlPeer. Handles are 0, 1, 2, ... in the order made.
+// until the process ends. Handles are 0, 1, 2, ... in the order made.
 int MakeGlPeerTexture(const uint32_t *pixels, int width, int height);
 int MakeGlPeerBatch(int texture, const PeerVertex *vertices, int count);
 // Draws one batch with its texture.
 void DrawGlPeerBatch(int batch, PeerBlend blend);
 // Waits until everything drawn has reached the frame (glFinish).
 void FinishGlPeer();
-const uint32_t *GlPeerFrame();
 
 }  // namespace velqbench

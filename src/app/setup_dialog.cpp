@@ -5,8 +5,8 @@
 
 #include "app/cmdline.h"
 #include "app/settings.h"
-#include "shell/fatal.h"
 #include "shell/globals.h"
+#include "shell/message_box.h"
 #include "shell/playrun.h"
 #include "sound/sound.h"
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 enum {
     // Control ids of dialog 101.

@@ -26,6 +26,7 @@
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
+#include "shell/message_box.h"
 #include "shell/playrun.h"
 #include "shell/window.h"
 #include "sound/mixer.h"

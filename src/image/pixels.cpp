@@ -29,7 +29,7 @@ static int converter_depth = 32;
 static inline int ClampChannel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // min(255, d + s) in each colour channel; the top byte stays the destination's.
-static inline uint32_t AddPixel(uint32_t d, uint32_t s)
+static inline uint32_t SaturatingAdd(uint32_t d, uint32_t s)
 {
     uint32_t r = ((d >> 16) & 255) + ((s >> 16) & 255);
     uint32_t g = ((d >> 8) & 255) + ((s >> 8) & 255);
@@ -41,7 +41,7 @@ static inline uint32_t AddPixel(uint32_t d, uint32_t s)
 }
 
 // max(0, v - m) in each colour channel (m in 0..255); the top byte stays.
-static inline uint32_t SubPixel(uint32_t d, int m)
+static inline uint32_t SaturatingSub(uint32_t d, int m)
 {
     int r = (int)((d >> 16) & 255) - m;
     int g = (int)((d >> 8) & 255) - m;
@@ -222,7 +222,7 @@ void DrawBMP(uint32_t *pixels, int width, int height, int x, int y, bitmap_t pic
 static void AddRow(uint32_t *d, const uint32_t *s, int count)
 {
     const PackedLoops *loops = PackedPath();
-    for (int i = loops ? loops->add(d, s, count) : 0; i < count; i++) d[i] = AddPixel(d[i], s[i]);
+    for (int i = loops ? loops->add(d, s, count) : 0; i < count; i++) d[i] = SaturatingAdd(d[i], s[i]);
 }
 
 void AddImage(uint32_t *pixels, int width, int height, int x, int y, const uint32_t *image, int image_width,
@@ -236,7 +236,7 @@ void SubMask(uint32_t *pixels, int width, int height, int x, int y, const uint8_
 {
     BlitClipped(pixels, width, height, x, y, mask, image_width, image_height, [](uint32_t *d, const uint8_t *s, int n) {
         for (int i = 0; i < n; i++)
-            if (s[i]) d[i] = SubPixel(d[i], s[i]);
+            if (s[i]) d[i] = SaturatingSub(d[i], s[i]);
     });
 }
 
@@ -336,7 +336,7 @@ void AddImageScaled(uint32_t *pixels, int width, int height, float x, float y, c
         long long column = source_column;
         uint32_t column_fraction = start_fx;
         for (long long i = 0; i < columns; i++) {
-            d[i] = AddPixel(d[i], s[column]);
+            d[i] = SaturatingAdd(d[i], s[column]);
             Advance(&column, &column_fraction, sx);
         }
         Advance(&source_row, &row_fraction, sy);
@@ -352,7 +352,7 @@ static void FadeAll(uint32_t *pixels, int pixel_count, int amount, int brighten)
     uint32_t add = (uint32_t)amount * 0x010101u;  // colour bytes only
     const PackedLoops *loops = PackedPath();
     for (int i = loops ? loops->fade(pixels, pixel_count, add, brighten) : 0; i < pixel_count; i++)
-        pixels[i] = brighten ? AddPixel(pixels[i], add) : SubPixel(pixels[i], amount);
+        pixels[i] = brighten ? SaturatingAdd(pixels[i], add) : SaturatingSub(pixels[i], amount);
 }
 
 void BrightAll(uint32_t *pixels, int pixel_count, int amount) { FadeAll(pixels, pixel_count, amount, 1); }
@@ -368,7 +368,7 @@ void DarkMask16(uint32_t *pixels, const uint16_t *map, int width, int height)
     size_t i = loops ? loops->dark_mask(pixels, map, count) : 0;
     for (; i < count; i++) {
         int q = map[i];
-        if (q) pixels[i] = SubPixel(pixels[i], 256 - (q < 255 ? q : 255));
+        if (q) pixels[i] = SaturatingSub(pixels[i], 256 - (q < 255 ? q : 255));
     }
 }
 

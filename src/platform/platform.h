@@ -3,7 +3,8 @@
 // system only through the calls below. One thread: none of them is reentrant.
 //
 // Sections: start and stop; main window and events; display surface; clocks;
-// message box; opener. Other sections are added by their owners below.
+// message box; opener; dialog and splash windows; audio device; full screen and
+// back; screenshots; file watcher.
 #pragma once
 #include <cstdint>
 

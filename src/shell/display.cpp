@@ -8,10 +8,9 @@
 
 #include "image/pixels.h"
 #include "image/png.h"
-#include "shell/fatal.h"
 #include "shell/globals.h"
+#include "shell/message_box.h"
 #include "shell/playrun.h"
-#include "shell/window.h"
 
 int display_depth = 32;
 
@@ -156,12 +155,6 @@ static const char *const step_text[DISPLAY_STEP_COUNT] = {
     "-> SetClipper",       "-> Generating BackBuffer",
 };
 
-static void CloseAfterFailure()
-{
-    ReleaseDisplay();
-    DestroyMainWindow();
-}
-
 // Runs steps[from..to); returns the index of the failing step or -1, with its code.
 static int RunSteps(const int *steps, int from, int to, int depth, long *code)
 {
@@ -182,7 +175,7 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
     int failed = RunSteps(steps, 0, back, 0, &code);
     if (failed < 0) {
         if (!CheckPixelFormat(&format)) {
-            CloseAfterFailure();
+            ReleaseDisplay();
             return 0;
         }
         SetConverter(screen_width, screen_height, display_depth);
@@ -195,7 +188,7 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
     char summary[64];
     snprintf(summary, sizeof summary, "Direct Draw Init Failed (%08lx)\n", (unsigned long)code & 0xFFFFFFFFul);
     ReportSetUpFailure(summary);
-    CloseAfterFailure();
+    ReleaseDisplay();
     return 0;
 }
 
@@ -219,7 +212,7 @@ static int OpenFullScreen(int depth)
     return RunDisplaySetUp(steps, 5, format, 0);
 }
 
-int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title)
+int OpenDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title)
 {
     screen_width = width;  // the frame size every page has (start-up passes it)
     screen_height = height;
@@ -239,9 +232,5 @@ int InitDisplay(const char *icon_path, int width, int height, int depth, int win
     if (!ok) return 0;
     if (windowed_mode) PlatformShowWindow();
     client_rect = PlatformClientRect();
-    // Showing the window delivers its activation and first redraw request; they
-    // are posted here so that every run sees them in the same order.
-    PostWindowMessage(WM_ACTIVATEAPP, 1, 0);
-    PostWindowMessage(WM_PAINT, 0, 0);
     return 1;
 }

@@ -13,8 +13,10 @@ extern int display_depth;  // the display's real depth after CheckPixelFormat: 1
 // (which become screen_width and screen_height). windowed = 1: a resizable window
 // on the desktop's format; 0: desktop-size full screen at `depth` (16 or 32).
 // icon_path may be null or name a missing file. Returns 1 when ready, 0 after a
-// failure (the failure boxes have been shown; nothing stays open).
-int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed, const char *title);
+// failure (the failure boxes have been shown and the display released; a main
+// window that was made is left for the caller to destroy). The window procedure's
+// side calls it: InitDisplay (shell/window.h).
+int OpenDisplay(const char *icon_path, int width, int height, int depth, int windowed, const char *title);
 
 // Sets display_depth from a pixel format: 4 bytes -> 32; 2 bytes -> 15 when the
 // masks are exactly 5-5-5, else 16; anything else shows "Videomode not

@@ -1,5 +1,5 @@
-// The one path by which fatal errors reach the reader, and the message box that
-// every report of the shell goes through.
+// The one path by which fatal errors reach the reader. Fatal errors stand above
+// the rest of the shell: they release the display and destroy the main window.
 #pragma once
 
 // Formats "VELQ EXCEPTION: '%s'\n" with text (1024 bytes at most) and hands it
@@ -17,16 +17,3 @@ void FatalError(const char *text);
 // The text engine's stop check: 1 once a fatal error was reported or the process
 // was asked to end, so a page layout stops at once instead of reporting on.
 int RunIsEnding();
-
-// Shows a message: always on standard error as "Error: <text>", and in a box
-// when a display is available and this is not a play run: the system's box, or
-// VELQ's own drawn one when the system's cannot be shown. A request to end the
-// process takes the box down (and shows no other).
-void ShowMessage(const char *caption, const char *text);
-
-// Replaces the box (tests record the messages); null restores the platform box.
-// The standard-error line is written in every case.
-void SetMessageBoxHook(void (*hook)(const char *caption, const char *text));
-
-// 1 while boxes must stay off the screen (play runs, no display).
-extern int quiet_boxes;

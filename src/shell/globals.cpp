@@ -1,5 +1,7 @@
 #include "shell/globals.h"
 
+#include <cstdlib>
+
 int screen_width = 640, screen_height = 480;
 int color_depth = 32;
 int windowed = 0;
@@ -23,3 +25,18 @@ int redraw_flag = 0;
 int mouse_x = 0, mouse_y = 0;
 int click_x = -1, click_y = -1;
 int fatal_flag = 0;
+
+int main_window_open = 0;
+int app_active = 0;
+WindowRect client_rect = {0, 0, 0, 0};
+const uint32_t *last_presented = nullptr;
+
+int TraceEnabled()
+{
+    static int tracing = -1;
+    if (tracing < 0) {
+        const char *value = getenv("VELQ_TRACE");
+        tracing = value && value[0] == '1';
+    }
+    return tracing;
+}

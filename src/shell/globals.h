@@ -1,10 +1,11 @@
 // Process-wide state shared by the shell, the window procedure, the viewer and the
-// exit sequence. Plain globals, one thread: the loops read and clear what the
+// exit sequence: the ground floor of the shell, which every other module may use. Plain globals, one thread: the loops read and clear what the
 // window procedure stores between two passes of their message pump.
 #pragma once
 #include <cstdint>
 
 #include "image/bitmap.h"
+#include "platform/platform.h"
 
 // A frame-buffer page: screen_width x screen_height pixels 0x00RRGGBB, row after row.
 typedef uint32_t *FrameBuffer;
@@ -34,3 +35,15 @@ extern int redraw_flag;       // the main menu must be drawn again
 extern int mouse_x, mouse_y;  // pointer in frame-buffer pixels
 extern int click_x, click_y;  // last left-button press, -1 when none is pending
 extern int fatal_flag;        // a fatal error was reported: nothing is presented any more
+
+// The main window as the display and the window procedure both see it.
+extern int main_window_open;            // the main window exists (InitDisplay created it)
+extern int app_active;                  // set by the first activation message; Present waits for it
+extern WindowRect client_rect;          // where the frame is shown, screen coordinates
+extern const uint32_t *last_presented;  // the page most recently presented, null before the first
+
+// VELQ_TRACE=1 in the environment: diagnostic lines on standard error, for
+// checks from outside: what the window procedure stored (keys, the client size,
+// mouse positions in frame pixels), each start-up step's time and memory, and the
+// moment the first frame was presented.
+int TraceEnabled();

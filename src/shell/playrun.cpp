@@ -11,7 +11,6 @@
 #include "files/names.h"
 #include "image/png.h"
 #include "shell/globals.h"
-#include "shell/window.h"
 
 int play_run = 0;
 unsigned play_ticks = 0;

@@ -4,17 +4,12 @@
 #include "shell/window.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "shell/playrun.h"
 
-WindowRect client_rect = {0, 0, 0, 0};
 int mouse_button = 0;
-int app_active = 0;
-const uint32_t *last_presented = nullptr;
-int main_window_open = 0;
 int content_changed = 0;
 
 // Posted messages. 16 is far more than are ever pending: the shell posts at most
@@ -24,16 +19,6 @@ static WindowMessage message_queue[MESSAGE_QUEUE_SIZE];
 static int queue_first = 0, queue_count = 0;
 
 static uint64_t (*millisecond_clock)() = nullptr;
-
-int TraceEnabled()
-{
-    static int tracing = -1;
-    if (tracing < 0) {
-        const char *value = getenv("VELQ_TRACE");
-        tracing = value && value[0] == '1';
-    }
-    return tracing;
-}
 
 void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam)
 {
@@ -64,6 +49,19 @@ void DestroyMainWindow()
     main_window_open = 0;
     MainWndProc(WM_DESTROY, 0, 0);
     PlatformCloseWindow();
+}
+
+int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title)
+{
+    if (!OpenDisplay(icon_path, width, height, depth, windowed_mode, title)) {
+        DestroyMainWindow();
+        return 0;
+    }
+    // Showing the window delivers its activation and first redraw request; they
+    // are posted here so that every run sees them in the same order.
+    PostWindowMessage(WM_ACTIVATEAPP, 1, 0);
+    PostWindowMessage(WM_PAINT, 0, 0);
+    return 1;
 }
 
 // What the system does with a message the window procedure has seen.

@@ -1,19 +1,24 @@
-// The main window's procedure, the two message pumps the loops call between
-// passes, and the tick clock all animation counts in. The window procedure only
-// stores input in the process-wide variables of shell/globals.h; the loops read and
-// clear them. Message and key codes (platform/platform.h) are the Win32 numbers the
-// viewer expects.
+// The main window: its opening, its procedure, the two message pumps the loops
+// call between passes, and the tick clock all animation counts in. The window
+// procedure stores input in the process-wide variables of shell/globals.h (the
+// loops read and clear them) and handles the window's own events itself: redraws
+// and resizes present the last page again, Alt+Enter switches full screen, F12
+// saves the screen, and its destruction releases the display. Message and key
+// codes (platform/platform.h) are the Win32 numbers the viewer expects.
 #pragma once
 #include <cstdint>
 
 #include "platform/platform.h"
 
-extern WindowRect client_rect;          // where the frame is shown, screen coordinates
-extern int mouse_button;                // 1 while the last mouse message had the left button down
-extern int app_active;                  // set by the first activation message; Present waits for it
-extern const uint32_t *last_presented;  // the page most recently presented, null before the first
-extern int main_window_open;            // the main window exists (InitDisplay created it)
-extern int content_changed;             // a watched file changed (WM_CONTENTCHANGED); the viewer clears it
+extern int mouse_button;     // 1 while the last mouse message had the left button down
+extern int content_changed;  // a watched file changed (WM_CONTENTCHANGED); the viewer clears it
+
+// Opens the main window and its display (OpenDisplay, shell/display.h) for frames
+// of width x height pixels, then posts the activation and redraw messages that
+// showing a window delivers, so every run sees them in the same order. Returns 1
+// when ready, 0 after a failure (the failure boxes have been shown; nothing stays
+// open: a window that was made is destroyed).
+int InitDisplay(const char *icon_path, int width, int height, int depth, int windowed, const char *title);
 
 // Handles one message of the main window (the table of the window procedure),
 // then default handling (except set cursor in full screen). Returns 0. Beyond
@@ -40,12 +45,6 @@ void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam);
 void DestroyMainWindow();
 // Forgets all window state and queued messages (start of a run; tests).
 void ResetWindowState();
-
-// VELQ_TRACE=1 in the environment: diagnostic lines on standard error, for
-// checks from outside: what the window procedure stored (keys, the client size,
-// mouse positions in frame pixels), each start-up step's time and memory, and the
-// moment the first frame was presented.
-int TraceEnabled();
 
 // The time in ticks of 1/50 second: milliseconds x 50 / 1000, truncated. Callers
 // only use differences. A play run replaces it with its virtual clock.

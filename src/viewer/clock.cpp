@@ -6,7 +6,6 @@
 #include "files/memory.h"
 #include "image/picture.h"
 #include "image/pixels.h"
-#include "platform/platform.h"
 
 int digit_width = 0;
 int digit_height = 0;
@@ -60,13 +59,6 @@ void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour
     // Digits of a pair are one pixel apart, the two pairs two pixels apart.
     const int left[4] = {x, x + w + 1, x + 2 * w + 3, x + 3 * w + 4};
     for (int i = 0; i < 4; i++) PutImage(page, width, height, left[i], y, digits[value[i]], w, digit_height);
-}
-
-void DrawClock(uint32_t *page, int width, int height, int x, int y)
-{
-    int hour = 0, minute = 0;
-    GetLocalClock(&hour, &minute);
-    DrawClockTime(page, width, height, x, y, hour, minute);
 }
 
 int UpdateClock(uint32_t *const *pages, int count, int width, int height, int hour, int minute, int *shown_time)

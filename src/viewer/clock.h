@@ -18,11 +18,9 @@ extern int digit_height;  // picture height
 int LoadClockFont();
 const char *ClockFontFailure();
 
-// Draws the local wall-clock time (a play run's --clock) with its top-left corner
-// at (x, y): digits at x, x+w+1, x+2w+3, x+3w+4, copied opaquely and clipped to the page.
-void DrawClock(uint32_t *page, int width, int height, int x, int y);
-
-// The same for a given hour (0..23) and minute (0..59).
+// Draws the time hour (0..23) and minute (0..59) with its top-left corner at
+// (x, y): digits at x, x+w+1, x+2w+3, x+3w+4, copied opaquely and clipped to the
+// page. The screens take the time from GetLocalClock (a play run's --clock).
 void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour, int minute);
 
 // Keeps the clock of a standing screen current: when (hour, minute) differs from

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dialog_fixture.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "app/setup_dialog.h"
 #include "dialog_fixture.h"
-#include "shell/fatal.h"
+#include "shell/message_box.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "canvas.h"
 #include "raster/polygon.h"
+#include "raster_fixture.h"
 
 namespace {
 

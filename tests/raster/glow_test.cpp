@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "canvas.h"
 #include "raster/glow.h"
+#include "raster_fixture.h"
 
 namespace {
 

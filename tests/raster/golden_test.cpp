@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
 #include "files/memory.h"
 #include "image/png.h"
+#include "raster_fixture.h"
 
 namespace {
 

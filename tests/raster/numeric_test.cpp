@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "canvas.h"
+#include "raster_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "canvas.h"
 #include "raster/span.h"
+#include "raster_fixture.h"
 
 namespace {
 

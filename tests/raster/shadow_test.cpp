@@ -2,7 +2,7 @@
 // test and light map, the planar stamp with its mark bit and its row rule.
 #include <vector>
 
-#include "canvas.h"
+#include "raster_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "image/pixels.h"
 #include "platform/sdl_state.h"
 #include "shell/display.h"
-#include "shell/fatal.h"
 #include "shell/globals.h"
+#include "shell/message_box.h"
 #include "shell/window.h"
 #include "shell_fixture.h"
 

@@ -13,8 +13,8 @@
 #include "files/memory.h"
 #include "files/stream.h"
 #include "fixtures.h"
-#include "shell/fatal.h"
 #include "shell/globals.h"
+#include "shell/message_box.h"
 #include "sound/sound.h"
 
 namespace {

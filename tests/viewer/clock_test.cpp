@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "platform/platform.h"
 #include "viewer/clock.h"
 
 namespace {
@@ -30,7 +29,6 @@ struct ClockCase {
 class ClockTest : public ::testing::Test {
 protected:
     ScratchDir dir;
-    void TearDown() override { SetFixedClock(-1, 0); }
 };
 
 TEST_F(ClockTest, PictureOf105ColumnsGivesTenDigitsOf10Pixels)
@@ -50,8 +48,7 @@ TEST_F(ClockTest, DrawsHourAndMinuteDigitsWithTheirGaps)
     const int lefts[4] = {X, X + 11, X + 23, X + 34};  // x, x+w+1, x+2w+3, x+3w+4 with w 10
     for (const ClockCase &c : cases) {
         std::vector<uint32_t> page(W * H, 0xABCDEFu);
-        SetFixedClock(c.hour, c.minute);
-        DrawClock(page.data(), W, H, X, Y);
+        DrawClockTime(page.data(), W, H, X, Y, c.hour, c.minute);
         for (int i = 0; i < 4; i++) {
             SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " digit " << i);
             EXPECT_EQ(page[Y * W + lefts[i]], DigitColour(c.digits[i]));

@@ -25,14 +25,6 @@ Vec3 Apply(const Basis &basis, Vec3 p)
     return Add(Add(Scale(basis.x, p.x), Scale(basis.y, p.y)), Scale(basis.z, p.z));
 }
 
-// Rows of VELQ's Ry(a): (cos, 0, -sin), (0, 1, 0), (sin, 0, cos); a row vector
-// times it, so these rows are the images of the axes.
-Basis RotationAboutY(float angle)
-{
-    float c = std::cos(angle), s = std::sin(angle);
-    return Basis{Vec3{c, 0, -s}, Vec3{0, 1, 0}, Vec3{s, 0, c}};
-}
-
 int AddVertex(MeshBuilder *mesh, Vec3 p)
 {
     mesh->vertices.push_back(p);

@@ -48,7 +48,6 @@ struct Basis {
     Vec3 x, y, z;
 };
 Vec3 Apply(const Basis &basis, Vec3 p);  // p.x * x + p.y * y + p.z * z
-Basis RotationAboutY(float angle);       // VELQ's Ry: +z turns toward +x
 
 int AddVertex(MeshBuilder *mesh, Vec3 p);
 // Adds the triangle a, b, c turned so that it faces `viewer` (a point on the side

@@ -1,6 +1,6 @@
 // VELQ's own dialogs: operating the controls, drawing them, running a dialog in a
 // window of its own, and the message box made of them.
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 #include <cstdio>
 #include <cstring>
