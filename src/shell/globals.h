@@ -1,6 +1,7 @@
 // Process-wide state shared by the shell, the window procedure, the viewer and the
-// exit sequence: the ground floor of the shell, which every other module may use. Plain globals, one thread: the loops read and clear what the
-// window procedure stores between two passes of their message pump.
+// exit sequence: the ground floor of the shell, which every other module of it may
+// use. Plain globals, one thread: the loops read and clear what the window
+// procedure stores between two passes of their message pump.
 #pragma once
 #include <cstdint>
 
