@@ -77,8 +77,8 @@ Bench *Setup()
     if (bench) return bench;
     char dir[] = "/tmp/velq-bench-engine3d-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0 || !SaveLensSprite("lens.bmp")) abort();
-    DetectMMX();  // as start-up does: the packed pixel paths
-    if (!InitEngine(kWidth, kHeight)) abort();
+    DetectMMX();                                            // as start-up does: the packed pixel paths
+    if (!zbuffer && !InitEngine(kWidth, kHeight)) abort();  // the load cases may have started it
     bench = new Bench;
     uint32_t *pixels = (uint32_t *)MemAlloc((size_t)kTextureSide * kTextureSide * 4);
     for (int i = 0; i < kTextureSide * kTextureSide; i++)
@@ -138,6 +138,8 @@ const velqbench::Comparison kComparisons[] = {
     {"BM_Frame/0/1", "BM_MemcpyFrame", "frame, 5000 perspective faces over a quarter"},
     {"BM_Frame/1/1", "BM_MemcpyFrame", "frame, 5000 affine faces over a quarter"},
     {"BM_Transform", "BM_MemcpyFrame", "placement of the 2601 vertices alone"},
+    {"BM_LoadScene/1/1", "BM_LoadScene/1/0", "load, 20000 faces naming a missing texture / present"},
+    {"BM_LoadScene/0/1", "BM_LoadScene/0/0", "load, 5000 faces beside 2000 files, missing / present"},
 };
 }  // namespace
 
@@ -145,6 +147,7 @@ int main(int argc, char **argv)
 {
     return velqbench::RunComparisons(argc, argv,
                                      "One exit-sequence frame (clear, 5000 textured faces, depth darkening), 640x480, "
-                                     "speed as a multiple of memcpy of the frame:",
+                                     "speed as a multiple of memcpy of the frame; a scene's load with a missing "
+                                     "texture as a multiple of the same load with it present:",
                                      kComparisons);
 }

@@ -55,6 +55,7 @@ static int OpenDataArchive()
     SetArchive("data\\velq.dat");  // without it, content is read from loose files
     SetTextErrorHandler(nullptr);
     SetTextStopCheck(nullptr);
+    SetSceneStopCheck(nullptr);
     return 1;
 }
 
@@ -100,7 +101,8 @@ static int PumpOnce()
 static int ReportTextErrorsFatally()
 {
     SetTextErrorHandler(ReportTextError);
-    SetTextStopCheck(RunIsEnding);  // a fatal report, or a signal, ends a layout at once
+    SetTextStopCheck(RunIsEnding);   // a fatal report, or a signal, ends a layout at once
+    SetSceneStopCheck(RunIsEnding);  // and a scene load
     return 1;
 }
 
@@ -434,7 +436,10 @@ static int RunStartupStep(int i)
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
                 PlatformPeakMemoryKB() - peak);
     if (started) return 1;
-    if (step.failure) VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
+    // A step cut short because the process is asked to end (a signal during the
+    // scene load) is no fault: the run ends as a closed window ends it.
+    if (step.failure && !PlatformQuitRequested())
+        VelqExceptionBecause(step.failure, step.reason ? step.reason() : nullptr);
     return 0;
 }
 
@@ -500,7 +505,7 @@ int CheckStartupResources(void (*visit)(const StartupCheck &check))
 static int StartUp()
 {
     for (int i = 0; i < STARTUP_STEP_COUNT; i++)
-        if (!RunStartupStep(i)) return startup_steps[i].cancels ? 0 : 1;
+        if (!RunStartupStep(i)) return startup_steps[i].cancels || PlatformQuitRequested() ? 0 : 1;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "engine3d/texture.h"
 #include "files/memory.h"
 #include "files/stream.h"
+#include "image/picture.h"
 #include "raster/raster.h"
 
 enum {
@@ -117,18 +118,133 @@ int ParentObject(const Scene *scene, int i)
 
 // ---- textures of the faces ---------------------------------------------------------
 
+MissingTexture scene_missing[SCENE_MISSING_RECORDS];
+int scene_missing_count = 0;
+
+static int (*stop_check)() = nullptr;
+
+void SetSceneStopCheck(int (*stop)()) { stop_check = stop; }
+
+// 1 when the load must end now; the caller refuses with "- load stopped!".
+static int LoadMustStop() { return stop_check && stop_check(); }
+
+// The object whose faces are being resolved, for the missing-name records.
+static int resolving_object = 0;
+
+// The names that found no picture during this load. Without them every face of a
+// large model that names a missing picture looked it up again, each time in
+// every spelling under every search folder (20000 such faces took seconds, and a
+// folder with thousands of files beside them minutes). Open addressing; half full
+// at most, so a probe ends at an empty entry. A load with more distinct missing
+// names looks the rest up face by face, as before.
+enum { MISSED_NAMES = 2048 };
+
+struct MissedName {
+    char name[FACE_NAME_SIZE];
+    uint8_t used, is_map;
+};
+
+static MissedName missed_names[MISSED_NAMES];
+static int missed_count = 0;
+
+static void ForgetMissedNames()
+{
+    memset(missed_names, 0, sizeof missed_names);
+    missed_count = 0;
+}
+
+// The entry holding (name, is_map), or the empty one where it would go.
+static MissedName *MissedEntry(const char *name, int is_map)
+{
+    uint32_t hash = 2166136261u ^ (uint32_t)is_map;  // FNV-1a
+    for (const char *p = name; *p; p++) hash = (hash ^ (uint8_t)*p) * 16777619u;
+    for (int i = 0;; i++) {
+        MissedName *entry = &missed_names[(hash + (uint32_t)i) % MISSED_NAMES];
+        if (!entry->used || (entry->is_map == is_map && strcmp(entry->name, name) == 0)) return entry;
+    }
+}
+
+static int WasMissed(const char *name, int is_map) { return MissedEntry(name, is_map)->used; }
+
+static void RememberMissed(const char *name, int is_map)
+{
+    if (missed_count >= MISSED_NAMES / 2) return;
+    MissedName *entry = MissedEntry(name, is_map);
+    if (entry->used) return;
+    snprintf(entry->name, sizeof entry->name, "%s", name);
+    entry->used = 1;
+    entry->is_map = (uint8_t)is_map;
+    missed_count++;
+}
+
+// Why `file` gave no slot. The texture loader tries its other spellings last, so
+// a BMP that stands there but is refused is asked again for its reason.
+static void DescribeMissing(const char *file, int table_full, char *reason, int size)
+{
+    if (table_full) {
+        snprintf(reason, (size_t)size, "the texture table is full (%d slots)", TEXTURE_SLOTS);
+        return;
+    }
+    if (!PictureFailure()[0]) BmpPixelDepth(file);
+    if (PictureFailure()[0])
+        snprintf(reason, (size_t)size, "%s", PictureFailure());
+    else
+        snprintf(reason, (size_t)size, "no picture file has this name");
+}
+
+// The engine's own slots are named "$...$"; no face name of that form is a file.
+static int IsEngineSlotName(const char *name)
+{
+    size_t length = strlen(name);
+    return length >= 2 && name[0] == '$' && name[length - 1] == '$';
+}
+
+// One record per object and name. `reason` null: the name was missed before in
+// this load, and a record of it says why.
+static void RecordMissing(const char *name, int is_map, const char *reason)
+{
+    if (IsEngineSlotName(name)) return;
+    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    const char *known = "no picture file has this name";
+    for (int i = 0; i < kept; i++) {
+        const MissingTexture *m = &scene_missing[i];
+        if (m->is_map != is_map || strcmp(m->name, name) != 0) continue;
+        if (m->object == resolving_object) return;
+        known = m->reason;
+    }
+    if (scene_missing_count < SCENE_MISSING_RECORDS) {
+        MissingTexture *m = &scene_missing[scene_missing_count];
+        m->object = resolving_object;
+        m->is_map = is_map;
+        snprintf(m->name, sizeof m->name, "%s", name);
+        snprintf(m->reason, sizeof m->reason, "%s", reason ? reason : known);
+    }
+    if (scene_missing_count <= SCENE_MISSING_RECORDS) scene_missing_count++;
+}
+
 // A name not in the table yet is loaded as NAME.bmp (LoadTexture then tries the
-// other spellings); a failed load leaves slot 0, the standard texture. An empty
-// name (the standard texture, or no map) names no file: trying ".bmp" for each
-// such face cost a failed content lookup per face, seconds for a large model.
+// other spellings); a failed load leaves slot 0, the standard texture, and is
+// remembered for the rest of the load. An empty name (the standard texture, or
+// no map) names no file.
 static int ResolveSlot(const char *name, int is_map)
 {
     if (!name[0]) return 0;
     int slot = FindTexture(name);
     if (slot != 0) return slot;
+    if (WasMissed(name, is_map)) {
+        RecordMissing(name, is_map, nullptr);
+        return 0;
+    }
     char file[FACE_NAME_SIZE + 8];
     snprintf(file, sizeof file, "%s.bmp", name);
-    return is_map ? LoadMapTexture(file) : LoadTexture(file);
+    int table_full = texture_table.count >= TEXTURE_SLOTS;
+    slot = is_map ? LoadMapTexture(file) : LoadTexture(file);
+    if (slot != 0) return slot;
+    char reason[SCENE_MISSING_REASON];
+    DescribeMissing(file, table_full, reason, sizeof reason);
+    RecordMissing(name, is_map, reason);
+    if (!table_full) RememberMissed(name, is_map);
+    return 0;
 }
 
 static void CopyName(char *field, const uint8_t *bytes, int size)
@@ -169,14 +285,17 @@ static void ResolveFirstVersionTextures(Mesh *mesh)
     }
 }
 
-static void ResolveSecondVersionTextures(Mesh *mesh)
+// Faces not reached when the load is stopped keep slot 0 and take no reference.
+static int ResolveSecondVersionTextures(Mesh *mesh)
 {
     for (int f = 0; f < mesh->face_count; f++) {
+        if (LoadMustStop()) return Refuse("- load stopped!\n");
         Face *face = &mesh->faces[f];
         face->texture_slot = ResolveSlot(face->texture, 0);
         AddTextureRef(face->texture_slot);
         face->map_slot = ResolveSlot(face->map, 1);
     }
+    return 1;
 }
 
 // ---- meshes ---------------------------------------------------------------------------
@@ -231,10 +350,8 @@ static int ReadMesh(SceneReader *reader, SceneObject *object, int version)
     mesh->face_count = faces;
     if (!ReadWords(reader, mesh->model, vertices * 3LL)) return Refuse("- file too short!\n");
     if (!ReadFaces(reader, mesh, version)) return 0;
-    if (first)
-        ResolveFirstVersionTextures(mesh);
-    else
-        ResolveSecondVersionTextures(mesh);
+    if (!first) return ResolveSecondVersionTextures(mesh);
+    ResolveFirstVersionTextures(mesh);
     return 1;
 }
 
@@ -473,7 +590,9 @@ static int ReadObjects(SceneReader *reader, Scene *scene, int count, int version
     scene->objects = (SceneObject *)AllocZeroed(count * (long long)sizeof(SceneObject));
     if (!scene->objects) return Refuse("- out of mem!\n");
     for (int i = 0; i < count; i++) {
+        if (LoadMustStop()) return Refuse("- load stopped!\n");
         scene->header.object_count = i + 1;  // what FreeScene releases if this object fails
+        resolving_object = i;
         SceneObject *object = &scene->objects[i];
         object->track.link = NO_PARENT_LINK;
         int ok =
@@ -515,6 +634,8 @@ int LoadScene(Scene *scene, const char *name)
     RoundDownScope round_down;
     memset(scene, 0, sizeof *scene);
     NoteLoadProblem("");
+    scene_missing_count = 0;
+    ForgetMissedNames();
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) return Refuse("- file not found!\n");
     SceneReader reader = {stream, 0};

@@ -167,6 +167,27 @@ struct Scene {
 
 int LoadScene(Scene *scene, const char *name);
 
+// The face names of the last LoadScene that found no usable picture, so their
+// faces show the standard texture (or no map): one record per object and name.
+// Empty names and the names of slots already in the table (the fixed "$env$",
+// "$shadow$", ...) are never missing. The loader looks each name up once per
+// load, however many faces repeat it.
+enum { SCENE_MISSING_RECORDS = 64, SCENE_MISSING_REASON = 160 };
+struct MissingTexture {
+    int object;  // index of the object whose faces name it
+    int is_map;  // 1: a face's second map
+    char name[FACE_NAME_SIZE];
+    char reason[SCENE_MISSING_REASON];  // "no picture file has this name", a refusal, or a full table
+};
+extern MissingTexture scene_missing[SCENE_MISSING_RECORDS];
+// The records kept; SCENE_MISSING_RECORDS + 1 when more were found than kept.
+extern int scene_missing_count;
+
+// Installs the check LoadScene makes before every object and face: when it
+// returns 1 (the process is asked to end) the load stops at once with
+// "- load stopped!" and an empty scene. Null, the default, never stops.
+void SetSceneStopCheck(int (*stop)());
+
 // The loaders' diagnostic lines (LoadScene, LoadCameraPath) go to standard output
 // unless a tool sets another sink (null: nowhere). LastLoadProblem is the last
 // load's problem either way, without its newline ("" after a clean load); it also

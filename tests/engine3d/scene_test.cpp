@@ -365,6 +365,92 @@ TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStand
     EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
 }
 
+// A face name that finds no picture is recorded once per object, with why: no
+// file of that name, or a file the picture reader refuses. Empty names and the
+// engine's own slots are never missing. A stopped load still lists what it met.
+TEST_F(SceneTest, FaceNamesThatFindNoPictureAreRecordedPerObject)
+{
+    Bytes rle = MakeBmp(4, 4, 8, [](int, int) { return 1u; });
+    rle[30] = 1;  // BI_RLE8
+    WriteBytes("rle.bmp", rle);
+    Bytes bytes = SceneWith([](Scene *s) {
+        Mesh *a = AddTriangle(s, kTriangle, "absent", 1);
+        snprintf(a->faces[0].map, FACE_NAME_SIZE, "nomap");
+        AddTriangle(s, kTriangle, "absent", 1);
+        AddTriangle(s, kTriangle, "absent", 1);
+        AddTriangle(s, kTriangle, "rle", 1);
+        AddTriangle(s, kTriangle, "$env$", 1);
+        AddTriangle(s, kTriangle, "$3dbmp$", 1);
+    });
+    ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
+    std::vector<std::string> records;
+    for (int i = 0; i < scene_missing_count; i++) {
+        const MissingTexture &m = scene_missing[i];
+        records.push_back(std::to_string(m.object) + (m.is_map ? " map " : " texture ") + m.name + ": " + m.reason);
+    }
+    std::vector<std::string> expected = {
+        "1 texture absent: no picture file has this name",
+        "1 map nomap: no picture file has this name",
+        "2 texture absent: no picture file has this name",
+        "3 texture absent: no picture file has this name",
+        "4 texture rle: 'rle.bmp' is an RLE-compressed BMP, which VELQ does not read (save it uncompressed)",
+    };
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(scene.objects[5].mesh->faces[0].texture_slot, env_slot);
+
+    // The next load starts a fresh list and looks the names up again: a picture
+    // made since is found.
+    FreeScene(&scene);
+    WriteSolidBmp("absent.bmp", 8, 8, 24, 0x102030);
+    ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
+    EXPECT_GT(scene.objects[1].mesh->faces[0].texture_slot, 0);
+    EXPECT_EQ(scene_missing_count, 2);  // nomap and rle
+}
+
+// Beyond the records kept, the count says more were found.
+TEST_F(SceneTest, MissingNamesBeyondTheRecordsKeptAreCounted)
+{
+    Bytes bytes = SceneWith([](Scene *s) {
+        Mesh *mesh = AddMesh(s, 3, SCENE_MISSING_RECORDS + 5);
+        for (int k = 0; k < 3; k++) mesh->model[k] = Vec3{kTriangle[k][0], kTriangle[k][1], kTriangle[k][2]};
+        for (int f = 0; f < mesh->face_count; f++) SetFace(mesh, f, 0, 1, 2, ("n" + std::to_string(f)).c_str(), "", 1);
+    });
+    ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
+    EXPECT_EQ(scene_missing_count, SCENE_MISSING_RECORDS + 1);
+    EXPECT_STREQ(scene_missing[SCENE_MISSING_RECORDS - 1].name, "n63");
+}
+
+// The stop check (the viewer's: the process is asked to end) is asked before
+// every object and face; a stop refuses the load at once and leaves the scene
+// empty, its references released.
+TEST_F(SceneTest, ALoadStopsAtOnceWhenTheStopCheckSaysSo)
+{
+    WriteSolidBmp("wood.bmp", 8, 8, 24, 0x806040);
+    Bytes bytes = SceneWith([](Scene *s) {
+        for (int i = 0; i < 3; i++) {
+            Mesh *mesh = AddMesh(s, 3, 50);
+            for (int k = 0; k < 3; k++) mesh->model[k] = Vec3{kTriangle[k][0], kTriangle[k][1], kTriangle[k][2]};
+            for (int f = 0; f < 50; f++) SetFace(mesh, f, 0, 1, 2, "wood", "", 1);
+        }
+    });
+    static int calls, stop_after;
+    SetSceneStopCheck([]() -> int { return ++calls > stop_after ? 1 : 0; });
+    for (int limit : {0, 1, 60, 120}) {
+        calls = 0;
+        stop_after = limit;
+        int slots_before = texture_table.count;
+        ExpectRefused(bytes, "- load stopped!\n");
+        EXPECT_EQ(calls, limit + 1) << limit;  // not asked again after it said stop
+        for (int i = slots_before; i < texture_table.count; i++)
+            EXPECT_EQ(texture_table.slots[i].pixels, nullptr) << limit;  // every reference released
+    }
+    calls = 0;
+    stop_after = 1 << 30;
+    ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
+    EXPECT_GT(calls, 150);  // three meshes of 50 faces, and the objects
+    SetSceneStopCheck(nullptr);
+}
+
 // Every type record and track written by the writer loads back to the same
 // numbers, and encodes to the same bytes again.
 TEST_F(SceneTest, AFullSceneRoundTripsThroughTheWriter)

@@ -1,5 +1,6 @@
 // velq-scene info: what a scene and a camera path hold, as the engine loaded them.
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -65,15 +66,36 @@ static std::string Position(Vec3 p)
     return text;
 }
 
-static void PrintMesh(const Mesh *mesh)
+// Why the loader found no picture for a face name of object `object`, or null
+// when it found one.
+static const char *MissingReason(int object, const char *name, int is_map)
+{
+    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    for (int i = 0; i < kept; i++) {
+        const MissingTexture &m = scene_missing[i];
+        if (m.object == object && m.is_map == is_map && strcmp(m.name, name) == 0) return m.reason;
+    }
+    return nullptr;
+}
+
+// The slot a face name resolved to; a name that found no picture says so (its
+// faces show the standard texture, slot 0, in its place).
+static std::string NameText(int object, const char *name, int slot, int is_map)
+{
+    const char *reason = slot == 0 && name[0] ? MissingReason(object, name, is_map) : nullptr;
+    if (!reason) return SlotText(slot);
+    return std::string("file missing (") + reason + "), the standard texture in its place";
+}
+
+static void PrintMesh(int object, const Mesh *mesh)
 {
     printf(", %d vertices, %d faces\n", mesh->vertex_count, mesh->face_count);
     std::map<std::string, int> textures, maps;
     std::map<uint32_t, int> flags;
     for (int f = 0; f < mesh->face_count; f++) {
         const Face &face = mesh->faces[f];
-        textures[std::string(face.texture) + "\n" + SlotText(face.texture_slot)]++;
-        if (face.map[0]) maps[std::string(face.map) + "\n" + SlotText(face.map_slot)]++;
+        textures[std::string(face.texture) + "\n" + NameText(object, face.texture, face.texture_slot, 0)]++;
+        if (face.map[0]) maps[std::string(face.map) + "\n" + NameText(object, face.map, face.map_slot, 1)]++;
         flags[face.flags]++;
     }
     for (auto *table : {&textures, &maps}) {
@@ -95,7 +117,7 @@ static void PrintObject(const Scene *scene, int i)
     printf("  %d %s, parent %s, %d keys", i, TypeName(o.type), parent < 0 ? "none" : std::to_string(parent).c_str(),
            o.track.key_count);
     switch (o.type) {
-    case MODEL: PrintMesh(o.mesh); return;
+    case MODEL: PrintMesh(i, o.mesh); return;
     case SUN:
         printf(", at %s, kind %d, size %d\n", Position(o.flare->position).c_str(), o.flare->kind, o.flare->size);
         return;
