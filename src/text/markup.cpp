@@ -1,6 +1,7 @@
 // Article markup: words, tags and the page split.
 #include "text/markup.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,43 @@ static const int kMinTextSize = 1, kMaxTextSize = 256;
 // Cursor positions reached by tabs are kept within this many pixels of the
 // origin, so later sums with word widths cannot overflow.
 static const long long kMaxTabX = 1 << 20;
+
+static const TagKind tag_kinds[] = {
+    {"char", 1},
+    {"font", 1},
+    {"color", 3},
+    {"bold", 1},
+    {"italic", 1},
+    {"b", 0},
+    {"/b", 0},
+    {"i", 0},
+    {"/i", 0},
+    {"size", 1},
+    {"br", 0},
+    {"newpage", 0},
+    {"image", 1},
+    {"imagetrans", 1},
+    {"imagexy", 3},
+    {"imagexytrans", 3},
+    {"ul", 0},
+    {"/ul", 0},
+    {"tab", 1},
+    {"ctab", 1},
+    {"left", 0},
+    {"right", 0},
+    {"center", 0},
+    {"aj", 0},
+    {"rem", TAG_ANY_WORDS},
+    {"link", 1},
+    {"/link", 0},
+};
+
+const TagKind *FindTagKind(const char *name)
+{
+    for (const TagKind &kind : tag_kinds)
+        if (NamesEqualIgnoringCase(kind.name, name)) return &kind;
+    return nullptr;
+}
 
 int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued)
 {
@@ -108,6 +146,12 @@ static int IsOn(const char *argument) { return NamesEqualIgnoringCase(argument, 
 int HandleTag(const TagRecord *record, const char *text)
 {
     const char *name = record->name;
+    if (!FindTagKind(name)) {
+        char message[200];
+        snprintf(message, sizeof message, "unknown tag '%s'!", name);
+        KluError(message);
+        return 0;
+    }
     if (NamesEqualIgnoringCase(name, "char")) {
         // The sixth character of the tag text, right after "char" and a separator.
         char word[2] = {text[5], 0};
@@ -162,10 +206,6 @@ int HandleTag(const TagRecord *record, const char *text)
     } else if (NamesEqualIgnoringCase(name, "/link")) {
         EndLink();
         current_link = -1;
-    } else {
-        char message[200];
-        snprintf(message, sizeof message, "unknown tag '%s'!", name);
-        KluError(message);
     }
     return 0;
 }
@@ -249,5 +289,56 @@ void FollowLinkTags(const char *text, int from, int to, int *open, char *target)
             *open = 0;
             target[0] = 0;
         }
+    }
+}
+
+int NextTag(const char *text, int pos, int to, TagSight *tag)
+{
+    for (; pos < to; pos++) {
+        if (text[pos] != '<') continue;
+        int end = ReadTagWords(text, pos, tag->name, tag->argument);
+        if (end < 0) continue;
+        tag->position = pos;
+        tag->end = end;
+        tag->spans_line = 0;
+        tag->words = -1;  // the name is the first word
+        for (int i = pos + 1; i < end;) {
+            while (i < end && isspace((unsigned char)text[i])) {
+                if (text[i] == '\r' || text[i] == '\n') tag->spans_line = 1;
+                i++;
+            }
+            if (i == end) break;
+            tag->words++;
+            while (i < end && !isspace((unsigned char)text[i])) i++;
+        }
+        if (tag->words < 0) tag->words = 0;
+        return 1;
+    }
+    return 0;
+}
+
+void FindRunawayTags(const char *text, int from, int to, void (*found)(int position, const char *what))
+{
+    TagSight tag;
+    for (int pos = from; NextTag(text, pos, to, &tag); pos = tag.end + 1) {
+        const TagKind *kind = FindTagKind(tag.name);
+        if (!tag.spans_line || !kind || kind->words == TAG_ANY_WORDS || tag.words <= kind->words) continue;
+        char takes[40], dropped[60];
+        if (kind->words == 0) {
+            snprintf(takes, sizeof takes, "none");
+            snprintf(dropped, sizeof dropped, "they are dropped");
+        } else {
+            snprintf(takes, sizeof takes, "%d", kind->words);
+            if (kind->words == 1)
+                snprintf(dropped, sizeof dropped, "the words after the first are dropped");
+            else
+                snprintf(dropped, sizeof dropped, "the words after the first %d are dropped", kind->words);
+        }
+        char what[300];
+        snprintf(what, sizeof what,
+                 "the tag '%.32s' runs over a line end with %d word%s after its name, where it takes %s: is its '>' "
+                 "missing? (%s)",
+                 tag.name, tag.words, tag.words == 1 ? "" : "s", takes, dropped);
+        found(tag.position, what);
     }
 }

@@ -9,6 +9,18 @@ enum {
     MAX_PAGES = 50,
 };
 
+// Every tag the markup knows and the number of words it takes after its name
+// (the most it reads: bold, italic and color also work with fewer). rem, a
+// comment, takes anything.
+enum { TAG_ANY_WORDS = -1 };
+struct TagKind {
+    const char *name;
+    int words;
+};
+// The kind of the tag named `name` (ASCII letter case ignored), or null for a
+// name the markup does not know.
+const TagKind *FindTagKind(const char *name);
+
 struct TagRecord {
     char name[TAG_WORD_LENGTH];
     char argument[4][TAG_WORD_LENGTH];  // empty when absent
@@ -34,3 +46,23 @@ int SplitPages(const char *text, int length, int *page_starts);
 // (LINK_TARGET_LENGTH bytes) on: a link tag opens a link to its argument, /link
 // closes it. Nothing is carried out or reported: for text the page stop cut off.
 void FollowLinkTags(const char *text, int from, int to, int *open, char *target);
+
+// A tag as a scan sees it, without carrying it out.
+struct TagSight {
+    int position;  // of its '<'
+    int end;       // of its '>'
+    char name[TAG_WORD_LENGTH];
+    char argument[TAG_WORD_LENGTH];  // the first word after the name
+    int words;                       // words after the name, however many
+    int spans_line;                  // 1 when its text holds a line end (CR or LF)
+};
+// The first closed tag whose '<' lies in text[pos, to), as the page split and the
+// layout step over tags; a '<' with no '>' in reach is passed over. 0 when none.
+int NextTag(const char *text, int pos, int to, TagSight *tag);
+
+// A tag whose '>' was left out runs on to the next '>', lines later: its text
+// then spans a line end and holds more words than its kind takes, and the words
+// past those are dropped. Calls `found` with the position of the '<' and a
+// sentence saying so for every such tag in text[from, to) (rem excepted, and an
+// unknown tag, which is reported as such).
+void FindRunawayTags(const char *text, int from, int to, void (*found)(int position, const char *what));

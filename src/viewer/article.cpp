@@ -17,6 +17,7 @@
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
+#include "text/markup.h"
 #include "text/textstate.h"
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
@@ -125,6 +126,7 @@ enum { WATCH_PICTURES = 16, WATCH_REPORT = 512 };
 struct WatchReport {
     int count;
     int position;
+    int is_warning;
     char text[300];
     char line[WATCH_REPORT];   // "FILE:LINE:COL: error: TEXT", or "" when the page is clean
     char shown[WATCH_REPORT];  // the line last written to standard error
@@ -134,12 +136,27 @@ static WatchReport watch_report;
 static char watched_pictures[WATCH_PICTURES][LINK_TARGET_LENGTH];
 static int watched_picture_count;
 
-static void CollectReport(const TextError &error)
+static void KeepEarliest(int position, int is_warning, const char *text)
 {
-    int position = error.position < 0 ? 0 : error.position;
+    if (position < 0) position = 0;
     if (watch_report.count++ && position >= watch_report.position) return;
     watch_report.position = position;
-    snprintf(watch_report.text, sizeof watch_report.text, "%s", error.text);
+    watch_report.is_warning = is_warning;
+    snprintf(watch_report.text, sizeof watch_report.text, "%s", text);
+}
+
+static void CollectReport(const TextError &error) { KeepEarliest(error.position, 0, error.text); }
+
+static void CollectRunawayTag(int position, const char *what) { KeepEarliest(position, 1, what); }
+
+// The warnings velq-lint gives about the shown page's markup: a tag whose '>'
+// is missing swallows the words up to the next one without an error.
+static void CheckShownPageTags(const ArticleDocument *doc)
+{
+    int page = doc->current_page;
+    if (!doc->text || page < 0 || page >= doc->page_count) return;
+    int end = page + 1 < doc->page_count ? doc->page_starts[page + 1] : doc->length;
+    FindRunawayTags(doc->text, doc->page_starts[page], end, CollectRunawayTag);
 }
 
 static void RecordPicture(const char *file)
@@ -175,8 +192,8 @@ static void FormatReport(const ArticleDocument *doc)
         if (doc->text) TextLineColumn(doc->text, doc->length, watch_report.position, &line, &column);
         int length = (int)strlen(watch_report.text);
         while (length > 0 && (watch_report.text[length - 1] == '\n' || watch_report.text[length - 1] == '\r')) length--;
-        snprintf(watch_report.line, sizeof watch_report.line, "%s:%d:%d: error: %.*s", doc->name, line, column, length,
-                 watch_report.text);
+        snprintf(watch_report.line, sizeof watch_report.line, "%s:%d:%d: %s: %.*s", doc->name, line, column,
+                 watch_report.is_warning ? "warning" : "error", length, watch_report.text);
     }
     if (watch_report.line[0] && strcmp(watch_report.line, watch_report.shown))
         fprintf(stderr, "velq: %s\n", watch_report.line);
@@ -332,6 +349,7 @@ static void ComposePage(ViewerState *v, int flip)
     DrawTitleLines(work_page, v->article, v->key);
     LayoutPage(work_page, screen_width, screen_height, doc);
     if (watch_mode) {
+        CheckShownPageTags(doc);
         EndCollecting();
         FormatReport(doc);
         DrawReportBar(work_page);

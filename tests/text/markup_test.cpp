@@ -47,13 +47,16 @@ TEST(ReadWordTest, LongWordsAreConsumedWholeAndCut)
     EXPECT_STREQ(word, "xxxxxxx");
 }
 
-// Runs ParseTag over tag text held in a buffer with the zero padding of an article.
-static int RunTag(const std::string &after_bracket)
+// Text followed by the 128 zero bytes an article's buffer holds after its end.
+static std::vector<char> ArticleBytes(const std::string &text)
 {
-    std::vector<char> buffer(after_bracket.begin(), after_bracket.end());
+    std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(buffer.size() + 128, 0);
-    return ParseTag(buffer.data());
+    return buffer;
 }
+
+// Runs ParseTag over tag text held in a buffer with the zero padding of an article.
+static int RunTag(const std::string &after_bracket) { return ParseTag(ArticleBytes(after_bracket).data()); }
 
 TEST_F(MarkupTest, StyleTags)
 {
@@ -140,6 +143,64 @@ TEST_F(MarkupTest, TagLengthsAndUnknownTags)
     EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{"tag not closed!", "unknown tag 'foo'!"}));
 }
 
+// Every kind of the table is a tag the markup carries out, and nothing else is:
+// the table the checks count words by is the one the dispatcher knows tags by.
+TEST_F(MarkupTest, TheTagTableNamesEveryTagTheMarkupKnows)
+{
+    const char *names[] = {"char",    "font",         "color", "bold", "italic",  "b",     "/b",
+                           "i",       "/i",           "size",  "br",   "newpage", "image", "imagetrans",
+                           "imagexy", "imagexytrans", "ul",    "/ul",  "tab",     "ctab",  "left",
+                           "right",   "center",       "aj",    "rem",  "link",    "/link"};
+    WriteFile("p.bmp", MakeBMP(2, 2, {1, 2, 3, 4}));
+    for (const char *name : names) {
+        ASSERT_NE(FindTagKind(name), nullptr) << name;
+        EXPECT_STREQ(FindTagKind(name)->name, name);
+        std::string upper = name;
+        for (char &c : upper) c = (char)toupper((unsigned char)c);
+        EXPECT_EQ(FindTagKind(upper.c_str()), FindTagKind(name)) << upper;
+        std::string tag = std::string(name) + " p.bmp 1 2>";
+        if (!strcmp(name, "/link")) RunTag("link x>");
+        RunTag(tag);
+    }
+    for (const CollectedError &e : collected_errors) EXPECT_EQ(e.text.find("unknown tag"), std::string::npos) << e.text;
+    EXPECT_EQ(FindTagKind("bolt"), nullptr);
+    EXPECT_EQ(FindTagKind(""), nullptr);
+}
+
+// A tag whose '>' is missing runs to the next '>', lines later: found when its
+// text spans a line end and holds more words than its kind takes.
+TEST(RunawayTagTest, FoundWhereATagSpansALineEndWithTooManyWords)
+{
+    const struct {
+        std::string text;
+        std::vector<int> found;
+    } cases[] = {
+        {"<image gray.jpg\r\nSome words <b>bold</b>", {0}},
+        {"<image gray.jpg\nword>", {0}},               // a line feed alone ends a line too
+        {"<image gray.jpg Some words <b>bold", {}},    // no line end: a plain tag with extra words
+        {"<color 255\r\n128 0>", {}},                  // three words are color's
+        {"<link\r\nhttp://example.org/>", {}},         // a target on the next line
+        {"<b\r\nword>", {0}},                          // b takes none
+        {"<rem a comment\r\nover lines>", {}},         // rem takes anything
+        {"<bolt\r\nx y>", {}},                         // unknown: reported as such
+        {"x <rem <image a.jpg\r\nb c> <br\r\n>", {}},  // inside a rem; a tag with no words
+        {"ok <size 12>\r\n<font a\r\nb <i>", {14}},
+    };
+    for (const auto &c : cases) {
+        static std::vector<int> found;
+        found.clear();
+        FindRunawayTags(ArticleBytes(c.text).data(), 0, (int)c.text.size(),
+                        [](int position, const char *) { found.push_back(position); });
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+    // The sentence names the tag, the words it holds and what it takes.
+    static std::string what;
+    FindRunawayTags(ArticleBytes("<image gray.jpg\r\nSome more words <b>").data(), 0, 40,
+                    [](int, const char *sentence) { what = sentence; });
+    EXPECT_EQ(what, "the tag 'image' runs over a line end with 5 words after its name, where it takes 1: is its '>' "
+                    "missing? (the words after the first are dropped)");
+}
+
 TEST(SplitPagesTest, PagesStartAfterNewpage)
 {
     const struct {
@@ -153,10 +214,8 @@ TEST(SplitPagesTest, PagesStartAfterNewpage)
         {"<char >>newpage><newpage>", {0, 25}},  // the second > of char is text
     };
     for (const auto &c : cases) {
-        std::vector<char> text(c.text.begin(), c.text.end());
-        text.resize(text.size() + 128, 0);
         int starts[MAX_PAGES];
-        int count = SplitPages(text.data(), (int)c.text.size(), starts);
+        int count = SplitPages(ArticleBytes(c.text).data(), (int)c.text.size(), starts);
         EXPECT_EQ(std::vector<int>(starts, starts + count), c.starts) << c.text;
     }
 }
