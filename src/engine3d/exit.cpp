@@ -1,5 +1,8 @@
 #include "engine3d/exit.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine3d/engine.h"
 #include "engine3d/flares.h"
 #include "engine3d/pipeline.h"
@@ -30,6 +33,64 @@ void AdvanceExitEmitters(Scene *scene, float t)
     RoundDownScope round_down;
     for (int i = 0; i < scene->header.object_count; i++)
         if (scene->objects[i].type == PARTICLE) AdvanceEmitterObject(scene, i, t);
+}
+
+// ---- coverage -------------------------------------------------------------------------
+
+// Any colour serves: a drawn pixel that happens to hold it also has a depth.
+static const uint32_t COVERAGE_MARKER = 0x00FF00FF;
+
+int MeasureExitCoverage(Scene *scene, const CameraPath *path, Placement fixed_camera,
+                        CoverageSample samples[COVERAGE_SAMPLES])
+{
+    int pixels = engine_width * engine_height;
+    uint32_t *page = (uint32_t *)MemAlloc((size_t)pixels * 4);
+    if (!page) return 0;
+    {
+        RoundDownScope round_down;
+        float end = 0.0f;
+        PrepareTracks(scene, &end);
+    }
+    for (int i = 0; i < COVERAGE_SAMPLES; i++) {
+        float t = COVERAGE_STEP * (float)i;
+        Placement camera = fixed_camera;
+        if (path) {
+            RoundDownScope round_down;
+            camera = EvalCameraPath(path, t);
+        }
+        for (int p = 0; p < pixels; p++) page[p] = COVERAGE_MARKER;
+        RenderExitFrame(page, scene, camera, t);
+        int undrawn = 0;
+        for (int p = 0; p < pixels; p++) undrawn += page[p] == COVERAGE_MARKER && zbuffer[p] == 0;
+        samples[i] = CoverageSample{t, undrawn};
+    }
+    MemFree(page);
+    return 1;
+}
+
+void DescribeExitCoverage(const CoverageSample samples[COVERAGE_SAMPLES], char *text, int size)
+{
+    int pixels = engine_width * engine_height;
+    char times[COVERAGE_SAMPLES * 32] = "";
+    size_t used = 0;
+    for (int i = 0; i < COVERAGE_SAMPLES; i++) {
+        if (samples[i].undrawn == 0) continue;
+        double share = 100.0 * samples[i].undrawn / (pixels > 0 ? pixels : 1);
+        int n = share >= 0.05 ? snprintf(times + used, sizeof times - used, "%s%.1f s (%.1f %%)", used ? ", " : "",
+                                         samples[i].t / 10.0, share)
+                              : snprintf(times + used, sizeof times - used, "%s%.1f s (%d pixels)", used ? ", " : "",
+                                         samples[i].t / 10.0, samples[i].undrawn);
+        if (n > 0 && used + (size_t)n < sizeof times) used += (size_t)n;
+    }
+    if (!used) {
+        text[0] = 0;
+        return;
+    }
+    snprintf(text, (size_t)size,
+             "the exit scene leaves part of the frame undrawn at %s: the page is never cleared, so those pixels "
+             "keep the previous frame's colours and smear into trails (close the scene with a sky that covers the "
+             "frame)",
+             times);
 }
 
 // The fade starts by itself EXIT_FADE_LEAD seconds before the end time (t past 268.8).

@@ -58,6 +58,26 @@ void RenderExitFrame(uint32_t *page, Scene *scene, Placement camera, float t);
 // shown). Takes its own RoundDownScope.
 void AdvanceExitEmitters(Scene *scene, float t);
 
+// Coverage: the page is never cleared between frames, so a pixel a frame leaves
+// undrawn keeps the previous frame's colour and smears into trails. Frames are
+// sampled every COVERAGE_STEP along the time a sequence without keys shows
+// (t = 0, 2, ... 28 seconds), each drawn over a page filled with a marker colour;
+// a pixel still holding the marker with nothing in the depth buffer was not drawn.
+enum { COVERAGE_SAMPLES = 15 };
+constexpr float COVERAGE_STEP = 20.0f;  // tenths of a second
+struct CoverageSample {
+    float t;      // tenths of a second
+    int undrawn;  // pixels of the frame
+};
+
+// Measures the scene seen along `path`, or from `fixed_camera` when path is null.
+// 0 when the page cannot be allocated.
+int MeasureExitCoverage(Scene *scene, const CameraPath *path, Placement fixed_camera,
+                        CoverageSample samples[COVERAGE_SAMPLES]);
+// The sentence naming the sampled times with undrawn pixels and their share of
+// the frame, or "" when every sample covered the whole frame.
+void DescribeExitCoverage(const CoverageSample samples[COVERAGE_SAMPLES], char *text, int size);
+
 // The sequence over `page` (engine_width x engine_height pixels, the screen on
 // entry), with the scene and camera path loaded at start-up. Reports "Out of
 // mem!" through the host and returns when the 512 x 256 capture cannot be had.

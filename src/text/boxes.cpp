@@ -97,6 +97,13 @@ static void (*picture_placed_hook)(const char *file) = nullptr;
 
 void SetPicturePlacedHook(void (*hook)(const char *file)) { picture_placed_hook = hook; }
 
+static void (*picture_drawn_hook)(const char *file, int x, int y, int width, int height) = nullptr;
+
+void SetPictureDrawnHook(void (*hook)(const char *file, int x, int y, int width, int height))
+{
+    picture_drawn_hook = hook;
+}
+
 void PlaceImage(const char *file, int x, int y, int transparent)
 {
     if (picture_placed_hook) picture_placed_hook(file);
@@ -120,6 +127,7 @@ void PlaceImage(const char *file, int x, int y, int transparent)
         else
             PutImage(text_page, text_page_width, text_page_height, (int)page_x, (int)page_y, pixels, width, height);
     }
+    if (picture_drawn_hook) picture_drawn_hook(file, x, y, width, height);
     // A 5-pixel margin around the picture, kept inside the frame across. Up and
     // down the box keeps the picture's rows: text runs above the frame's top
     // (the first line's baseline is the frame's top) and below its bottom (until

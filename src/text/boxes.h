@@ -31,6 +31,10 @@ void PlaceImage(const char *file, int x, int y, int transparent);
 // found or not, before loading it (the viewer's --watch watches those files);
 // null, the default, calls nothing.
 void SetPicturePlacedHook(void (*hook)(const char *file));
+// Installs a function PlaceImage calls after drawing a picture, with its name and
+// the rectangle it covers (x, y, width, height, relative to the text origin), so
+// a checker can compare it with the frame and the text; null calls nothing.
+void SetPictureDrawnHook(void (*hook)(const char *file, int x, int y, int width, int height));
 int AddLinkArea(int x1, int y1, int x2, int y2, const char *target);
 int BeginLink(const char *target);
 void EndLink();

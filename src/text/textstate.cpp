@@ -64,6 +64,10 @@ static int DrawAtCursor(const char *text, int count, int with_underline)
            origin_x;
 }
 
+static void (*text_drawn_hook)(const char *text, int start_x) = nullptr;
+
+void SetTextDrawnHook(void (*hook)(const char *text, int start_x)) { text_drawn_hook = hook; }
+
 // Words (runs up to a space, CR or LF) are moved whole to a new line when they
 // would pass right_limit; CR and LF each start a new line; spaces are drawn
 // without underline.
@@ -87,4 +91,5 @@ void PrintText(const char *text)
         }
     }
     if (current_link != -1) RecordLinkSpan(start_x, cursor_x);
+    if (text_drawn_hook) text_drawn_hook(text, start_x);
 }

@@ -22,3 +22,7 @@ void SetTextSize(int size);
 int NewLine();                    // returns the line height text_size + 5
 int FontWidth(const char *text);  // width in the current font at text_size
 void PrintText(const char *text);
+// Installs a function PrintText calls after printing, with the text and the x
+// where it began (cursor_x, cursor_y and the style still as it drew), so a
+// checker can see where text lands; null, the default, calls nothing.
+void SetTextDrawnHook(void (*hook)(const char *text, int start_x));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Builds the small magazine the end-to-end walks run in: catalogue, two topics,
-articles of one to three pages with a link and a picture, screen pictures and
+articles of one to three pages with a link and a picture (and the files the
+links name), screen pictures and
 clock digits (24-bit BMP files; the viewer reads a BMP under any picture name),
 fonts copied from DejaVu, three 8-bit mono WAV samples, a tiny looping MOD, and
 the exit scene: one triangle in front of the camera ("handp.p3d"), a camera path
@@ -50,19 +51,24 @@ def digit_pixel(x, y):
     return (230, 240, 200) if lit and 1 <= cx <= 5 else (10, 20, 30)
 
 
-def scene(path):
-    """A P3D scene (version 0x200) of one MODEL: a triangle 10 units ahead of a
-    camera at the origin, corners ordered so that it faces the camera, with the
-    standard texture (empty name) and plain flags."""
-    header = struct.pack("<4siiI3i", b"KV3D", 0x200, 1, 0x11223344, 0, 0, 0).ljust(256, b"\0")
+def scene(path, names=(("", ""),)):
+    """A P3D scene (version 0x200) of one MODEL per (texture, map) name pair: a
+    triangle 10 units ahead of a camera at the origin, corners ordered so that it
+    faces the camera, with plain flags. The default is one triangle with the
+    standard texture (empty name) and no map."""
+    header = struct.pack("<4siiI3i", b"KV3D", 0x200, len(names), 0x11223344, 0, 0, 0).ljust(256, b"\0")
     no_parent = 0x42424242
     obj = struct.pack("<iiI", 0, 0, no_parent).ljust(36, b"\0")
     corners = [(-4.0, -3.0, 10.0), (4.0, -3.0, 10.0), (0.0, 4.0, 10.0)]
     mesh = struct.pack("<ii", len(corners), 1) + b"".join(struct.pack("<3f", *c) for c in corners)
     texels = struct.pack("<3f3f", 0.0, 120.0, 120.0, 0.0, 60.0, 120.0)  # rows, then columns
-    face = struct.pack("<3i", 0, 1, 2) + texels + b"\0" * 15 + b"\0" * 15 + struct.pack("<I", 1)
+    objects = b""
+    for texture, map_name in names:
+        face = (struct.pack("<3i", 0, 1, 2) + texels + texture.encode().ljust(15, b"\0")
+                + map_name.encode().ljust(15, b"\0") + struct.pack("<I", 1))
+        objects += obj + mesh + face
     with open(path, "wb") as f:
-        f.write(header + obj + mesh + face)
+        f.write(header + objects)
 
 
 def camera_path(path):
@@ -165,12 +171,14 @@ def main():
     put("handp.p3d", scene)
     put("handp.pkf", camera_path)
     put("lens.bmp", lambda p: bmp(p, 32, 32, glow_pixel))
+    put("-docs/readme.txt", lambda p: open(p, "wb").write(b"A file in a folder whose name starts with a dash.\r\n"))
     fonts = {"verdana.TTF": "DejaVuSans.ttf", "verdanaB.TTF": "DejaVuSans-Bold.ttf",
              "verdanaI.TTF": "DejaVuSans-Oblique.ttf", "verdanaZ.TTF": "DejaVuSans-BoldOblique.ttf"}
     for name, source in fonts.items():
         put("DATA/" + name, lambda p, s=source: shutil.copyfile(os.path.join(font_dir, s), p))
 
     for name, writer in sorted(files.items()):
+        os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
         writer(os.path.join(out, name))
 
 

@@ -81,6 +81,24 @@ has err "cube/cut.p3d: not a scene VELQ can load"
 run 1 "$TOOL" info cube/cube.p3d cube/wood.bmp
 has out "bad type! [BM"
 
+# A texture the scene names but its folder lacks: info says the file is missing.
+mkdir bare
+cp cube/cube.p3d bare/
+run 0 "$TOOL" info bare/cube.p3d
+has out "    texture wood: file missing (no picture file has this name), the standard texture in its place, 12 faces"
+
+# ---- render --coverage ------------------------------------------------------------------
+# The cube leaves most of each frame undrawn; a wall wider than the view covers it.
+run 0 "$TOOL" render cube/cube.p3d cube/cam.pkf --coverage
+has out "cube/cube.p3d: warning: the exit scene leaves part of the frame undrawn at 0.0 s ("
+has out "28.0 s ("
+printf 'v -4000 -3000 -1000\nv 4000 -3000 -1000\nv 4000 3000 -1000\nv -4000 3000 -1000\nf 1 2 3\nf 1 3 4\n' >wall.obj
+run 0 "$TOOL" import wall.obj -o wall.p3d
+run 0 "$TOOL" render wall.p3d --camera 0,0,0,0,0.5,0 --coverage
+[[ "$(cat "$WORK/out")" == "wall.p3d: every sampled frame (0 to 28 s) covers the whole page" ]] ||
+    fail "coverage of the wall: $(cat "$WORK/out")"
+[[ -z $(find . -name '*.png') ]] || fail "--coverage without -o wrote a frame"
+
 # ---- usage ----------------------------------------------------------------------------
 run 2 "$TOOL"
 run 2 "$TOOL" render cube/cube.p3d --time 1 -o f.png

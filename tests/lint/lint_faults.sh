@@ -11,12 +11,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$PYTHON" "$VELQ_SOURCE/tests/e2e/make_magazine.py" "$work/base"
 
-# The walks' magazine passes, strictly.
-(cd "$work/base" && "$lint" --strict) > "$work/base.txt" 2>&1 || { echo "FAIL: the walks' magazine:"; cat "$work/base.txt"; exit 1; }
+# The walks' magazine has one fault, named from where velq-lint was started when
+# the magazine is given as a folder: its exit scene, one triangle, leaves most
+# of every frame undrawn. A warning: the run passes, except under --strict.
+triangle_share="90.6 %"
+coverage="base/handp.p3d:1:1: warning: the exit scene leaves part of the frame undrawn at"
+for t in $(seq 0 2 28); do coverage+="$([[ $t == 0 ]] || echo ,) $t.0 s ($triangle_share)"; done
+coverage+=": the page is never cleared, so those pixels keep the previous frame's colours and smear into trails (close the scene with a sky that covers the frame)"
+(cd "$work" && "$lint" base) > "$work/base.txt" 2> "$work/base.err" || { echo "FAIL: the walks' magazine:"; cat "$work/base.txt" "$work/base.err"; exit 1; }
+[[ "$(cat "$work/base.txt")" == "$coverage" ]] || { echo "FAIL: the walks' magazine gave:"; cat "$work/base.txt"; echo "want: $coverage"; exit 1; }
+[[ "$(cat "$work/base.err")" == "velq-lint: 0 errors, 1 warning in 5 files" ]] || { echo "FAIL: summary: $(cat "$work/base.err")"; exit 1; }
+set +e; (cd "$work" && "$lint" --strict base/) >/dev/null 2>&1; s=$?; set -e
+[[ $s == 1 ]] || { echo "FAIL: --strict with the coverage warning gave status $s, want 1"; exit 1; }
 
 cp -r "$work/base" "$work/mag"
 cd "$work/mag"
 printf 'not a module but present' > bad.mod
+for f in a b c; do printf 'A file the links name.\r\n' > $f.txt; done
 printf 'not a wave file' > b.wav
 # The exit scene's camera path damaged.
 printf 'KVKX' > handp.pkf
@@ -35,6 +46,23 @@ open("_clkfont.bmp", "wb").write(struct.pack("<2sIHHI", b"BM", 54 + len(data), 0
     + struct.pack("<IiiHHIIiiII", 40, 9, 11, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
 PY
 
+# The exit scene's faces name pictures that are missing; the engine's own slots
+# and empty names are no files.
+"$PYTHON" - "$VELQ_SOURCE/tests/e2e" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import make_magazine
+make_magazine.scene("handp.p3d", [("absent", "nomap"), ("$env$", ""), ("absent", ""), ("", "")])
+PY
+# A picture as wide as the screen.
+"$PYTHON" - <<'PY'
+import struct
+row = 640 * 3
+data = bytes(row * 8)
+open("wide.bmp", "wb").write(struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    + struct.pack("<IiiHHIIiiII", 40, 640, 8, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
+PY
+
 # A byte-order mark before the catalogue's first record (skipped, warned about).
 { printf '\xEF\xBB\xBF'; printf '%s\r\n' \
   'topic t1 Planted faults' \
@@ -46,6 +74,7 @@ PY
   't1 lf.txt Line feeds~Article' \
   't1 bom.txt Byte-order mark~Article' \
   't1 cut.txt Cut link~Article' \
+  't1 traps.txt Silent traps~Article' \
   '!music main bad.mod' \
   '!sound article art.wav' \
   '!sound page page.wav' \
@@ -71,15 +100,27 @@ printf '\xEF\xBB\xBFA byte-order mark starts this article.\r\n' > bom.txt
   printf '<link a.txt>'; for i in $(seq 21 32); do printf 'line<br>'; done
   printf '</link>\r\n<newpage><link b.txt>next</link> page\r\n<newpage><link c.txt>never closed\r\n'; } > cut.txt
 
+# Traps the viewer passes without a word: a tag whose '>' is missing swallows
+# the words up to the next one; links to no file; text laid over a picture
+# placed at a position; a picture reaching past the frame.
+printf '%s\r\n' 'A picture <image pic.bmp' 'and these words vanish <b>into the tag</b> here.' \
+  '<link missing.txt>gone</link>, <link https://example.org/>a URL</link>, <link pic.bmp>a file</link>,' \
+  '<link C:\docs\a.txt>a drive</link>, <link ../outside.txt>outside</link>.' \
+  '<newpage>Text under the picture <imagexy pic.bmp 0 -10>covers it.' \
+  '<newpage>Wide: <image wide.bmp>' > traps.txt
+
 status=0
 "$lint" > out.txt 2> err.txt || status=$?
 cat > expected.txt <<'EXPECTED'
 velq.cfg:1:1: warning: the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)
 velq.cfg:2:1: error: Topic index not found! (the topic has no articles)
 _clkfont.bmp:1:1: error: - error loading clock-font! ('_clkfont.bmp' is 9 pixels wide: its ten digits side by side need at least 10)
-velq.cfg:13:1: error: - error loading sfx(back)! (samples have to be 8-bit mono wav) (b.wav: not a WAV sample (Could not find RIFF or WAVE identifiers (not a Waveform file)))
+velq.cfg:14:1: error: - error loading sfx(back)! (samples have to be 8-bit mono wav) (b.wav: not a WAV sample (Could not find RIFF or WAVE identifiers (not a Waveform file)))
+handp.p3d:1:1: error: object 0 (MODEL): the texture 'absent' of its faces finds no picture: no picture file has this name
+handp.p3d:1:1: error: object 0 (MODEL): the map 'nomap' of its faces finds no picture: no picture file has this name
+handp.p3d:1:1: error: object 2 (MODEL): the texture 'absent' of its faces finds no picture: no picture file has this name
 handp.pkf:1:1: error: - 3d animation not loaded! (bad type! [KVKX])
-velq.cfg:10:1: error: the music module could not be started (bad.mod: not a module (error loading file))
+velq.cfg:11:1: error: the music module could not be started (bad.mod: not a module (error loading file))
 bad.txt:2:4: error: unknown tag 'bolt'!
 bad.txt:3:17: error: Unfinished link!
 bad.txt:4:5: error: </link> without <link>!
@@ -96,15 +137,38 @@ lf.txt:1:15: warning: 2 line ends are a line feed alone: the markup drops line f
 bom.txt:1:1: warning: the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)
 cut.txt:1:1: warning: text past the bottom of page 1 is not shown
 cut.txt:4:1: error: Unfinished link! (the article ends inside a link)
+traps.txt:1:11: warning: the tag 'image' runs over a line end with 6 words after its name, where it takes 1: is its '>' missing? (the words after the first are dropped)
+traps.txt:3:1: error: the link target 'missing.txt' was not found in the magazine folder or its archive
+traps.txt:4:1: error: the link target 'C:\docs\a.txt' was not found in the magazine folder or its archive
+traps.txt:4:37: error: the link target '../outside.txt' was not found in the magazine folder or its archive
+traps.txt:5:33: warning: text is laid over the picture 'pic.bmp' (2 words): a picture placed at a position keeps out only the lines laid out after its tag
+traps.txt:6:16: warning: the picture 'wide.bmp' reaches 87 pixels past the right edge of the text frame: the screen's edge cuts off 67 of them
 EXPECTED
 if ! diff -u expected.txt out.txt; then
   echo "FAIL: velq-lint output differs (stderr: $(cat err.txt))"; exit 1
 fi
 [[ $status == 1 ]] || { echo "FAIL: exit status $status, want 1"; exit 1; }
 
-# Only the clean article, named on the command line: nothing to say, status 0.
-"$lint" good.txt > clean.txt || { echo "FAIL: clean article gave status $?"; cat clean.txt; exit 1; }
+# The last line counts what was printed, and the catalogue and articles checked.
+errors=$(grep -c ': error: ' expected.txt)
+warnings=$(grep -c ': warning: ' expected.txt)
+[[ "$(cat err.txt)" == "velq-lint: $errors errors, $warnings warnings in 9 files" ]] ||
+  { echo "FAIL: the summary says: $(cat err.txt)"; exit 1; }
+
+# Only the clean article, named on the command line: nothing to say but the
+# summary, status 0.
+"$lint" good.txt > clean.txt 2> clean.err || { echo "FAIL: clean article gave status $?"; cat clean.txt; exit 1; }
 [[ ! -s clean.txt ]] || { echo "FAIL: clean article reported:"; cat clean.txt; exit 1; }
+[[ "$(cat clean.err)" == "velq-lint: 0 errors, 0 warnings in 1 file" ]] || { echo "FAIL: clean summary: $(cat clean.err)"; exit 1; }
+
+# A tag that runs over a line end is a warning, and an error under --strict.
+printf 'A <b\r\nbold</b> word.\r\n' > runaway.txt
+runaway="the tag 'b' runs over a line end with 1 word after its name, where it takes none: is its '>' missing? (they are dropped)"
+"$lint" runaway.txt > warned.txt 2>/dev/null || { echo "FAIL: a runaway tag alone gave status $?"; exit 1; }
+[[ "$(cat warned.txt)" == "runaway.txt:1:3: warning: $runaway" ]] || { echo "FAIL: runaway tag: $(cat warned.txt)"; exit 1; }
+set +e; "$lint" --strict runaway.txt > strict.txt 2>/dev/null; s=$?; set -e
+[[ $s == 1 && "$(cat strict.txt)" == "runaway.txt:1:3: error: $runaway" ]] ||
+  { echo "FAIL: runaway tag under --strict: status $s, $(cat strict.txt)"; exit 1; }
 # Warnings alone pass, unless --strict.
 "$lint" lf.txt bom.txt > warned.txt 2>&1 || { echo "FAIL: warnings alone gave status $?"; cat warned.txt; exit 1; }
 set +e; "$lint" --strict lf.txt bom.txt >/dev/null 2>&1; s=$?; set -e

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/linktarget.h"
 #include "files/memory.h"
+#include "files/names.h"
 #include "files/stream.h"
 #include "image/png.h"
 #include "text/boxes.h"
@@ -17,7 +19,9 @@
 #include "text/textstate.h"
 
 LintCounts lint_counts;
+int lint_strict = 0;
 const char *preview_dir = nullptr;
+const char *report_prefix = "";
 
 // The article screen: a 640 x 480 page with the text frame the viewer sets.
 static const int PAGE_W = 640, PAGE_H = 480, FRAME_LEFT = 20, FRAME_TOP = 50, FRAME_RIGHT = 620, FRAME_BOTTOM = 400;
@@ -41,9 +45,9 @@ void ReportFault(const char *file, int line, int column, int is_warning, const c
     // During a capture the report goes past it, to where standard output was
     // (flushed when the capture began, so the order holds).
     if (capture_file)
-        dprintf(saved_stdout, "%s:%d:%d: %s: %.*s\n", file, line, column, kind, length, text);
+        dprintf(saved_stdout, "%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind, length, text);
     else
-        printf("%s:%d:%d: %s: %.*s\n", file, line, column, kind, length, text);
+        printf("%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind, length, text);
     if (is_warning)
         lint_counts.warnings++;
     else
@@ -233,6 +237,92 @@ static void SavePreview(const char *name, int page)
     lint_counts.errors++;  // asked for and not delivered: the run fails
 }
 
+// ---- pictures and text of a page ---------------------------------------------------
+// What the layout drew, recorded through the text engine's hooks: each picture's
+// rectangle and tag, and the ink of each printed word (its text without trailing
+// spaces, from the top of its size to its baseline), relative to the text frame.
+
+enum { PAGE_PICTURES = 32, PAGE_SPANS = 8192 };
+
+struct DrawnPicture {
+    char file[LINK_TARGET_LENGTH];
+    int x, y, width, height;
+    int position;     // of the tag that placed it
+    int frame_width;  // of the text frame when it was placed
+};
+
+struct DrawnSpan {
+    int x1, y1, x2, y2;
+};
+
+static DrawnPicture page_pictures[PAGE_PICTURES];
+static int page_picture_count;
+static DrawnSpan page_spans[PAGE_SPANS];
+static int page_span_count;
+
+static void NotePicture(const char *file, int x, int y, int width, int height)
+{
+    if (page_picture_count == PAGE_PICTURES) return;
+    DrawnPicture &p = page_pictures[page_picture_count++];
+    snprintf(p.file, sizeof p.file, "%s", file);
+    p.x = x;
+    p.y = y;
+    p.width = width;
+    p.height = height;
+    p.position = text_error_position;
+    p.frame_width = right_limit - origin_x;
+}
+
+static void NoteText(const char *text, int start_x)
+{
+    if (page_span_count == PAGE_SPANS) return;
+    char ink[WORD_LENGTH];
+    snprintf(ink, sizeof ink, "%s", text);
+    size_t length = strlen(ink);
+    while (length > 0 && ink[length - 1] == ' ') ink[--length] = 0;
+    if (!length) return;
+    page_spans[page_span_count++] = {start_x, cursor_y - text_size, start_x + FontWidth(ink), cursor_y};
+}
+
+static int Overlaps(const DrawnPicture &p, const DrawnSpan &s)
+{
+    return s.x1 < p.x + p.width && p.x < s.x2 && s.y1 < p.y + p.height && p.y < s.y2;
+}
+
+// Text and a picture drawn over each other (a picture placed at a position keeps
+// out only what is laid out after its tag), and a picture reaching past the
+// frame's right edge (the layout's limit; past the screen's it is cut off).
+static void CheckPagePictures()
+{
+    for (int i = 0; i < page_picture_count; i++) {
+        const DrawnPicture &p = page_pictures[i];
+        int words = 0;
+        for (int k = 0; k < page_span_count; k++) words += Overlaps(p, page_spans[k]);
+        char text[600];
+        if (words) {
+            snprintf(
+                text, sizeof text,
+                "text is laid over the picture '%.127s' (%d word%s): a picture placed at a position keeps out only "
+                "the lines laid out after its tag",
+                p.file, words, words == 1 ? "" : "s");
+            ReportAt(p.position, 1, text);
+        }
+        long long past = (long long)p.x + p.width - p.frame_width;
+        if (past <= 0) continue;
+        long long cut = (long long)FRAME_LEFT + p.x + p.width - PAGE_W;
+        if (cut > 0)
+            snprintf(
+                text, sizeof text,
+                "the picture '%.127s' reaches %lld pixels past the right edge of the text frame: the screen's edge "
+                "cuts off %lld of them",
+                p.file, past, cut);
+        else
+            snprintf(text, sizeof text,
+                     "the picture '%.127s' reaches %lld pixels past the right edge of the text frame", p.file, past);
+        ReportAt(p.position, 1, text);
+    }
+}
+
 // Lays out one page as the viewer composes it: the title lines leave the
 // regular "verdana" selected just before the layout runs.
 static void LintPage(ArticleDocument *doc, int page)
@@ -243,7 +333,13 @@ static void LintPage(ArticleDocument *doc, int page)
     doc->current_page = page;
     text_error_position = -1;
     page_reports = 0;
+    page_picture_count = page_span_count = 0;
+    SetPictureDrawnHook(NotePicture);
+    SetTextDrawnHook(NoteText);
     LayoutPage(scratch_page, PAGE_W, PAGE_H, doc);
+    SetPictureDrawnHook(nullptr);
+    SetTextDrawnHook(nullptr);
+    CheckPagePictures();
     if (PageHasTooManyReports()) {
         char text[160];
         snprintf(text, sizeof text, "%d errors on page %d: the rest of the page is not checked", LINT_PAGE_REPORTS,
@@ -297,8 +393,25 @@ static void CheckLineEnds(const ArticleDocument *doc)
     ReportAt(first, 1, text);
 }
 
+static void ReportRunawayTag(int position, const char *what) { ReportAt(position, !lint_strict, what); }
+
+// Every link target is a URL or a file the viewer finds: loose inside the
+// magazine folder, else in the archive.
+static void CheckLinkTargets(const ArticleDocument *doc)
+{
+    TagSight tag;
+    static LinkTargetPlace place;
+    for (int pos = 0; NextTag(doc->text, pos, doc->length, &tag); pos = tag.end + 1) {
+        if (!NamesEqualIgnoringCase(tag.name, "link") || ResolveLinkTarget(tag.argument, &place)) continue;
+        char text[600];
+        snprintf(text, sizeof text, "the link target '%.127s' %.400s", tag.argument, place.why);
+        ReportAt(tag.position, 0, text);
+    }
+}
+
 int LintArticle(const char *name, const char *where_file, int where_line, int where_column)
 {
+    lint_counts.files++;
     static ArticleDocument doc;
     memset(&doc, 0, sizeof doc);
     report_file = name;
@@ -322,6 +435,8 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     doc.frame_bottom = FRAME_BOTTOM;
     if (StartsWithByteOrderMark(name)) ReportAt(0, 1, BYTE_ORDER_MARK_WARNING);
     CheckLineEnds(&doc);
+    FindRunawayTags(doc.text, 0, doc.length, ReportRunawayTag);
+    CheckLinkTargets(&doc);
     for (int page = 0; page < doc.page_count; page++) LintPage(&doc, page);
     // A link still open at the article's end (text the page stop cut off
     // counted, as the viewer counts it) links everything after its tag: an
@@ -347,4 +462,12 @@ int CountArticlePages(const char *name)
     FreeArticle(&doc);
     report_doc = nullptr;
     return pages;
+}
+
+void PrintSummary()
+{
+    fflush(stdout);
+    const LintCounts &c = lint_counts;
+    fprintf(stderr, "velq-lint: %d error%s, %d warning%s in %d file%s\n", c.errors, c.errors == 1 ? "" : "s",
+            c.warnings, c.warnings == 1 ? "" : "s", c.files, c.files == 1 ? "" : "s");
 }

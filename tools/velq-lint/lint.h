@@ -13,12 +13,20 @@ enum {
 struct LintCounts {
     int errors;
     int warnings;
+    int files;  // the catalogue and the articles checked
 };
 
 extern LintCounts lint_counts;
 
+// --strict: warnings fail the run, and a tag that runs over a line end is an error.
+extern int lint_strict;
+
 // When set, every laid-out page is also written as DIR/FILE-pN.png.
 extern const char *preview_dir;
+
+// Put before every reported file name: "DIR/" when the magazine was named as a
+// folder, so the names lead from where velq-lint was started.
+extern const char *report_prefix;
 
 // Prints "FILE:LINE:COL: error: TEXT" (or warning) and counts it.
 void ReportFault(const char *file, int line, int column, int is_warning, const char *text);
@@ -55,6 +63,10 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
 
 // Checks the catalogue and everything it names; 1 when the catalogue was read.
 int LintMagazine();
+
+// Prints the run's last line, "velq-lint: N errors, M warnings in K files", on
+// standard error.
+void PrintSummary();
 
 // Prints "TOPIC FILE PAGES" for every article of the catalogue, in reading order
 // (the order play-run previews walk a magazine in); 1 when the catalogue was read.

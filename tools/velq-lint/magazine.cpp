@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "engine3d/exit.h"
+#include "engine3d/hand.h"
+#include "engine3d/scene.h"
 #include "files/memory.h"
 #include "files/names.h"
 #include "files/stream.h"
@@ -116,6 +119,59 @@ static void CheckTopics()
     if (topics == 0) ReportFault(CATALOGUE, 1, 1, 0, "menu-index not found! (the catalogue has no topic)");
 }
 
+// ---- the exit scene ------------------------------------------------------------------
+
+static const char *const HAND_MODEL = "handp.p3d";
+
+static const char *ObjectTypeName(int type)
+{
+    static const char *const names[] = {"MODEL",       "LIGHT", "SUN",     "PARTICLE", "SHADOW",
+                                        "SHADOW LINK", "BUMP",  "ZSHADOW", "BLOB"};
+    return type >= MODEL && type <= BLOB ? names[type] : "object";
+}
+
+// Faces whose texture or map found no picture: the viewer shows the standard
+// texture (the reader's last screen) in their place without a word.
+static void CheckHandTextures()
+{
+    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    for (int i = 0; i < kept; i++) {
+        const MissingTexture &m = scene_missing[i];
+        int type = m.object < hand_scene.header.object_count ? hand_scene.objects[m.object].type : MODEL;
+        char text[400];
+        snprintf(text, sizeof text, "object %d (%s): the %s '%s' of its faces finds no picture: %s", m.object,
+                 ObjectTypeName(type), m.is_map ? "map" : "texture", m.name, m.reason);
+        ReportFault(HAND_MODEL, 1, 1, 0, text);
+    }
+    if (scene_missing_count > SCENE_MISSING_RECORDS) {
+        char text[120];
+        snprintf(text, sizeof text, "more face names find no picture than the %d listed", SCENE_MISSING_RECORDS);
+        ReportFault(HAND_MODEL, 1, 1, 0, text);
+    }
+}
+
+// Frames along the camera path that leave pixels undrawn smear into trails.
+static void CheckHandCoverage()
+{
+    if (hand_scene.header.object_count == 0) return;
+    CoverageSample samples[COVERAGE_SAMPLES];
+    char text[1200];
+    if (!MeasureExitCoverage(&hand_scene, &hand_path, Placement{}, samples)) return;
+    DescribeExitCoverage(samples, text, sizeof text);
+    if (text[0]) ReportFault(HAND_MODEL, 1, 1, 1, text);
+}
+
+// The exit scene is checked while the start-up steps hold it: its textures as
+// the model's step loaded them, its frames once its camera path is loaded too.
+static void CheckHandAfterStep(const StartupCheck &check)
+{
+    if (strcmp(check.name, "3d model") == 0) CheckHandTextures();
+    if (strcmp(check.name, "3d animation") != 0 || !check.ok) return;
+    CheckHandCoverage();
+    char drawn[8];
+    TakeCaptured(drawn, sizeof drawn);  // what the frames printed is no step's report
+}
+
 // The catalogue record that names a start-up step's file (a sample, the music),
 // or -1 when the failure is reported at the file itself (or the catalogue).
 static int RecordNaming(const char *content)
@@ -134,6 +190,7 @@ static void ReportStartupStep(const StartupCheck &check)
 {
     char printed[400];
     TakeCaptured(printed, sizeof printed);
+    CheckHandAfterStep(check);
     if (check.ok) return;
     const char *why = check.reason && check.reason[0] ? check.reason : printed;
     int record = RecordNaming(check.content);
@@ -192,6 +249,7 @@ int ListArticles()
 
 int LintMagazine()
 {
+    lint_counts.files++;
     if (!ReadCatalogue()) return 0;
     CheckRecordShapes();
     CheckTopics();

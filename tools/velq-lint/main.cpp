@@ -1,11 +1,14 @@
-// velq-lint [--strict] [--preview DIR] [FILE...]: run in a magazine directory. Without files it
-// checks the catalogue and everything it names; with files, only those articles.
+// velq-lint [--strict] [--preview DIR] [DIR | FILE...]: checks the magazine in the
+// current directory, or in each DIR named; FILEs are checked as single articles.
 // Exit status: 0 clean, 1 an error was found (or a warning, with --strict),
 // 2 a bad command line.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/stream.h"
@@ -13,12 +16,13 @@
 
 static void PrintUsage(FILE *to)
 {
-    fputs("usage: velq-lint [--strict] [--preview DIR] [FILE...]\n"
+    fputs("usage: velq-lint [--strict] [--preview DIR] [MAGAZINE-DIR | FILE...]\n"
           "       velq-lint --list\n"
-          "Checks the VELQ magazine in the current directory: the catalogue velq.cfg,\n"
-          "every article, picture, font and sound it names, and every page's layout.\n"
-          "With FILEs, checks only those articles. Faults are printed as\n"
-          "FILE:LINE:COL: error: TEXT. Exit status 1 when an error was found\n"
+          "Checks the VELQ magazine in the current directory (or in MAGAZINE-DIR): the\n"
+          "catalogue velq.cfg, every article, picture, font and sound it names, the exit\n"
+          "scene, and every page's layout. With FILEs, checks only those articles.\n"
+          "Faults are printed as FILE:LINE:COL: error: TEXT (or warning:); the last line,\n"
+          "on standard error, counts them. Exit status 1 when an error was found\n"
           "(--strict: or a warning), 0 for a clean magazine, 2 for a bad command line.\n"
           "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n"
           "--list prints \"TOPIC FILE PAGES\" for every article in reading order.\n",
@@ -41,16 +45,46 @@ static int MakePreviewFolder(const char *path)
     return 1;
 }
 
+static int IsFolder(const char *path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Checks the magazine in `folder`: the content is looked up from inside it, as
+// the viewer does after --data, and the reports name files from where the tool
+// was started.
+static void LintMagazineIn(const char *folder)
+{
+    char start[PATH_MAX], prefix[PATH_MAX + 2];
+    if (!getcwd(start, sizeof start) || chdir(folder) != 0) {
+        fprintf(stderr, "velq-lint: cannot enter the magazine folder %s: %s\n", folder, strerror(errno));
+        lint_counts.errors++;
+        return;
+    }
+    size_t length = strlen(folder);
+    snprintf(prefix, sizeof prefix, "%s%s", folder, length && folder[length - 1] == '/' ? "" : "/");
+    report_prefix = prefix;
+    SetArchive("data\\velq.dat");
+    LintMagazine();
+    report_prefix = "";
+    if (chdir(start) != 0) {
+        fprintf(stderr, "velq-lint: cannot return to %s: %s\n", start, strerror(errno));
+        lint_counts.errors++;
+    }
+    SetArchive("data\\velq.dat");
+}
+
 int main(int argc, char **argv)
 {
-    int strict = 0, list = 0, first_file = argc;
+    int list = 0, first_file = argc;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             PrintUsage(stdout);
             return 0;
         }
         if (strcmp(argv[i], "--strict") == 0) {
-            strict = 1;
+            lint_strict = 1;
             continue;
         }
         if (strcmp(argv[i], "--list") == 0) {
@@ -74,17 +108,24 @@ int main(int argc, char **argv)
         break;
     }
     if (preview_dir && !MakePreviewFolder(preview_dir)) return 1;
+    // A magazine folder is entered: the preview folder keeps meaning what was typed.
+    static char preview_path[PATH_MAX];
+    if (preview_dir && realpath(preview_dir, preview_path)) preview_dir = preview_path;
     SetArchive("data\\velq.dat");
     StartLint();
-    if (list)
+    if (list) {
         ListArticles();
-    else if (first_file >= argc)
-        LintMagazine();
-    else
-        for (int i = first_file; i < argc; i++) LintArticle(argv[i], nullptr, 0, 0);
+        StopLint();
+        return 0;
+    }
+    if (first_file >= argc) LintMagazine();
+    for (int i = first_file; i < argc; i++) {
+        if (IsFolder(argv[i]))
+            LintMagazineIn(argv[i]);
+        else
+            LintArticle(argv[i], nullptr, 0, 0);
+    }
     StopLint();
-    fflush(stdout);
-    if (lint_counts.errors || lint_counts.warnings)
-        fprintf(stderr, "velq-lint: %d error(s), %d warning(s)\n", lint_counts.errors, lint_counts.warnings);
-    return lint_counts.errors || (strict && lint_counts.warnings) ? 1 : 0;
+    PrintSummary();
+    return lint_counts.errors || (lint_strict && lint_counts.warnings) ? 1 : 0;
 }

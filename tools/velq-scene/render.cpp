@@ -30,6 +30,7 @@ enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480 };
 struct RenderJob {
     std::string scene, path, background, depth, output;
     int fixed_camera = 0;
+    int coverage = 0;  // --coverage: the undrawn share of sampled frames; --time and -o optional
     Placement camera = {};
     double time = -1.0;
 };
@@ -76,6 +77,8 @@ static int ParseRenderArguments(int argc, char **argv, RenderJob *job)
             job->time = strtod(v, &end);
             if (end == v || *end != 0 || !(job->time >= 0.0) || job->time > 100000.0)
                 return UsageError("--time takes tenths of a second, 0 to 100000");
+        } else if (a == "--coverage") {
+            job->coverage = 1;
         } else if (a == "--background" || a == "--depth" || a == "-o") {
             if (!(v = value(a.c_str()))) return EXIT_USAGE;
             (a == "--background" ? job->background : a == "--depth" ? job->depth : job->output) = v;
@@ -90,6 +93,7 @@ static int ParseRenderArguments(int argc, char **argv, RenderJob *job)
     if (plain.size() == 2) job->path = plain[1];
     if (plain.size() > 2) return UsageError("render takes one scene and one camera path");
     if (job->path.empty() == !job->fixed_camera) return UsageError("render needs either a camera path or --camera");
+    if (job->coverage && job->time < 0.0 && job->output.empty()) return 0;
     if (job->time < 0.0) return UsageError("render needs --time");
     if (job->output.empty()) return UsageError("render needs -o FRAME.png");
     return 0;
@@ -162,11 +166,28 @@ static void RenderFrames(const RenderJob &job, Scene *scene, const CameraPath *p
     }
 }
 
+// What velq-lint says of the exit scene's frames: the sampled times that leave
+// pixels undrawn and their share, or that every sampled frame covers the page.
+static int PrintCoverage(const RenderJob &job, Scene *scene, const CameraPath *path)
+{
+    CoverageSample samples[COVERAGE_SAMPLES];
+    if (!MeasureExitCoverage(scene, job.fixed_camera ? nullptr : path, job.camera, samples))
+        return Fail(job.scene, "out of memory");
+    char text[1200];
+    DescribeExitCoverage(samples, text, sizeof text);
+    if (text[0])
+        printf("%s: warning: %s\n", job.scene.c_str(), text);
+    else
+        printf("%s: every sampled frame (0 to %.0f s) covers the whole page\n", job.scene.c_str(),
+               COVERAGE_STEP * (COVERAGE_SAMPLES - 1) / 10.0);
+    return 0;
+}
+
 int RunRender(int argc, char **argv)
 {
     RenderJob job;
     if (int status = ParseRenderArguments(argc, argv, &job)) return status;
-    job.output = AbsolutePath(job.output);
+    if (!job.output.empty()) job.output = AbsolutePath(job.output);
     if (!job.depth.empty()) job.depth = AbsolutePath(job.depth);
     static CameraPath path;
     if (!job.path.empty()) {
@@ -178,8 +199,15 @@ int RunRender(int argc, char **argv)
     Scene scene;
     if (int status = StartSceneEngine(job.scene, &scene)) return status;
     DetectMMX();  // as start-up does: the packed pixel paths (same results, faster)
+    int status = job.coverage ? PrintCoverage(job, &scene, &path) : 0;
+    if (status || job.output.empty()) {
+        fflush(stdout);
+        StopSceneEngine(&scene);
+        LeaveDirectory();
+        return status;
+    }
     std::vector<uint32_t> page((size_t)FRAME_WIDTH * FRAME_HEIGHT);
-    int status = DrawBackground(job, page.data());
+    status = DrawBackground(job, page.data());
     uint32_t *capture =
         status ? nullptr : (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);
     if (!status && !capture) status = Fail(job.scene, "out of memory");
