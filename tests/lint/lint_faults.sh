@@ -174,6 +174,12 @@ set +e; "$lint" --strict runaway.txt > strict.txt 2>/dev/null; s=$?; set -e
 set +e; "$lint" --strict lf.txt bom.txt >/dev/null 2>&1; s=$?; set -e
 [[ $s == 1 ]] || { echo "FAIL: --strict with warnings gave status $s, want 1"; exit 1; }
 
+# --list prints the articles and nothing else; without a catalogue it fails.
+(cd "$work/base" && "$lint" --list) > list.txt 2> list.err || { echo "FAIL: --list gave status $?"; exit 1; }
+[[ "$(head -n 1 list.txt)" == "news alpha.txt 2" && ! -s list.err ]] || { echo "FAIL: --list: $(cat list.txt list.err)"; exit 1; }
+set +e; (cd "$work" && "$lint" --list) >/dev/null 2>&1; s=$?; set -e
+[[ $s == 1 ]] || { echo "FAIL: --list without a catalogue gave status $s, want 1"; exit 1; }
+
 # A bad option is a usage error.
 set +e; "$lint" --bogus >/dev/null 2>&1; s=$?; set -e
 [[ $s == 2 ]] || { echo "FAIL: usage error gave status $s, want 2"; exit 1; }

@@ -113,10 +113,10 @@ int main(int argc, char **argv)
     if (preview_dir && realpath(preview_dir, preview_path)) preview_dir = preview_path;
     SetArchive("data\\velq.dat");
     StartLint();
-    if (list) {
+    if (list) {  // no summary: the list is all it prints
         ListArticles();
         StopLint();
-        return 0;
+        return lint_counts.errors ? 1 : 0;
     }
     if (first_file >= argc) LintMagazine();
     for (int i = first_file; i < argc; i++) {
