@@ -1,5 +1,5 @@
 // Lays out arbitrary article text, every page, with every text error collected
-// instead of ending the run. The fonts are DejaVu files copied at start into a
+// instead of ending the run, and scans it for tags that run over a line end. The fonts are DejaVu files copied at start into a
 // temporary magazine directory under the names articles use. Each input runs
 // inside that directory (content names are looked up in the working directory)
 // and the fuzzer's own directory is restored after it, because libFuzzer writes
@@ -17,6 +17,7 @@
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
+#include "text/markup.h"
 #include "text/textstate.h"
 
 static std::vector<uint32_t> page(640 * 480);
@@ -77,6 +78,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// A tag that runs over a line end is found at its '<' inside the range scanned.
+static const ArticleDocument *scanned = nullptr;
+static int scan_from = 0, scan_to = 0;
+
+static void CheckRunawayTag(int position, const char *what)
+{
+    if (!what || position < scan_from || position >= scan_to || scanned->text[position] != '<') abort();
+}
+
+static void ScanRunawayTags(const ArticleDocument *doc, int from, int to)
+{
+    scanned = doc;
+    scan_from = from;
+    scan_to = to;
+    FindRunawayTags(doc->text, from, to, CheckRunawayTag);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int home = open(".", O_RDONLY | O_DIRECTORY);
@@ -95,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     doc.frame_top = 50;
     doc.frame_right = 620;
     doc.frame_bottom = 400;
+    ScanRunawayTags(&doc, 0, doc.length);
     for (int number = 0; number < doc.page_count; number++) {
         doc.current_page = number;
         LayoutPage(page.data(), 640, 480, &doc);
         if (doc.current_page != number) abort();
+        // The page's text, as --watch scans the page it shows.
+        ScanRunawayTags(&doc, doc.page_starts[number],
+                        number + 1 < doc.page_count ? doc.page_starts[number + 1] : doc.length);
     }
     FreeArticle(&doc);
     if (doc.text) abort();
