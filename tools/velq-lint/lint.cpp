@@ -284,9 +284,10 @@ static void NoteText(const char *text, int start_x)
     page_spans[page_span_count++] = {start_x, cursor_y - text_size, start_x + FontWidth(ink), cursor_y};
 }
 
+// In 64 bits: a picture's position comes from its tag unchecked.
 static int Overlaps(const DrawnPicture &p, const DrawnSpan &s)
 {
-    return s.x1 < p.x + p.width && p.x < s.x2 && s.y1 < p.y + p.height && p.y < s.y2;
+    return s.x1 < (long long)p.x + p.width && p.x < s.x2 && s.y1 < (long long)p.y + p.height && p.y < s.y2;
 }
 
 // Text and a picture drawn over each other (a picture placed at a position keeps
