@@ -1,6 +1,6 @@
 #!/bin/bash
 # A signal during a long exit-scene load ends the run at once, as a closed window
-# does: status 0 and no error report. The scene here would take minutes: 30000
+# does, with no error report. The scene here would take minutes: 30000
 # faces each naming a different missing picture, beside 2000 unrelated files
 # (every name is looked up in every spelling and search folder).
 set -uo pipefail
@@ -54,7 +54,11 @@ wait_for_end "$velq_pid" 30 || fail "the run still loads the scene 30 seconds af
 wait "$velq_pid"
 status=$?
 velq_pid=
-[[ $status == 0 ]] || fail "exit status $status after SIGTERM during the scene load, want 0"
+# No error report. A play run whose step was never reached ends with status 2
+# and names the step; a run without a script ends with 0, as a closed window.
 grep -q "^Error:" "$WORK/stderr" && fail "a signal during the load was reported as an error"
+[[ $status == 2 ]] || fail "exit status $status after SIGTERM during the scene load, want 2 (the step never ran)"
+grep -qx "velq: play script, step 1: 'wait 1' cannot run: the program has ended" "$WORK/stderr" ||
+    fail "the play run does not name the step it never reached"
 grep -q "start-up step '3d model'" "$WORK/stderr" || fail "no trace line for the stopped step"
 echo PASS
