@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/encoding.h"
 #include "text/layout.h"
 
 int text_error_position = -1;
@@ -49,7 +50,7 @@ void KluError(const char *text)
     ReportTextError(TEXT_ERROR_KLU, text, message);
 }
 
-void TextLineColumn(const char *text, int length, int position, int *line, int *column)
+void TextLineColumn(const char *text, int length, int position, int encoding, int *line, int *column)
 {
     if (position > length) position = length;
     int l = 1, line_start = 0;
@@ -62,5 +63,5 @@ void TextLineColumn(const char *text, int length, int position, int *line, int *
         }
     }
     *line = l;
-    *column = position - line_start + 1;
+    *column = CountCharacters(text, line_start, position, encoding) + 1;
 }

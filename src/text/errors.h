@@ -38,9 +38,10 @@ extern int text_error_position;
 void FontError(const char *text);  // formats "TTF ERROR: %s"
 void KluError(const char *text);   // formats "*** KLU Exception: '%s'\n"
 
-// The line and column (both from 1) of byte `position` of an article's text,
+// The line and column (both from 1) of byte `position` of a text file's bytes,
 // as the magazine checker and the viewer's --watch bar name a report. A line
-// ends at CR LF, LF or a lone CR; columns count bytes (after a leading UTF-8
-// byte-order mark, which the reader skips); a position past the end counts as
+// ends at CR LF, LF or a lone CR; columns count the characters the file's
+// decision (`encoding`, text/encoding.h) makes of its bytes, after a leading UTF-8
+// byte-order mark, which the readers skip; a position past the end counts as
 // the end.
-void TextLineColumn(const char *text, int length, int position, int *line, int *column);
+void TextLineColumn(const char *text, int length, int position, int encoding, int *line, int *column);

@@ -24,7 +24,14 @@ char font_keys[MAX_FONT_KEYS][FONT_KEY_LENGTH];
 int font_key_count = 0;
 
 GlyphSlot glyph_slots[GLYPH_SLOTS];
-int glyph_buckets[256][GLYPH_BUCKET];
+int glyph_chains[GLYPH_HASH];
+long glyph_cache_bytes = 0;
+
+// The slots not in use, a stack; the lowest slot is on top after a start.
+static int free_slots[GLYPH_SLOTS];
+static int free_slot_count = 0;
+
+static void (*missing_glyph_hook)(int code, const char *file_name) = nullptr;
 
 const uint8_t gray_levels[5] = {0, 64, 128, 192, 255};
 
@@ -62,16 +69,12 @@ void InitFontEngine()
     }
     // A second start (after the setup dialog used the engine) keeps the open
     // fonts but must not leak the glyphs cached so far.
-    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
-        if (glyph_slots[slot].in_use) EvictGlyph(slot);
-    for (int code = 0; code < 256; code++)
-        for (int i = 0; i < GLYPH_BUCKET; i++) glyph_buckets[code][i] = -1;
+    EmptyGlyphCache();
 }
 
 void DoneFontEngine()
 {
-    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
-        if (glyph_slots[slot].in_use) EvictGlyph(slot);
+    EmptyGlyphCache();
     if (library) FT_Done_FreeType(library);  // closes every face and instance
     library = nullptr;
     memset(font_table, 0, sizeof font_table);
@@ -184,54 +187,76 @@ int FontKeyIndex(const char *file_name)
     return font_key_count++;
 }
 
+// Mixes the three parts of a glyph's key into a chain number.
+static int GlyphChain(int code, int size, int key)
+{
+    uint32_t h = (uint32_t)code * 0x9E3779B1u ^ (uint32_t)size * 0x85EBCA77u ^ (uint32_t)key * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    return (int)(h & (GLYPH_HASH - 1));
+}
+
+void EmptyGlyphCache()
+{
+    for (int slot = 0; slot < GLYPH_SLOTS; slot++) {
+        MemFree(glyph_slots[slot].image);
+        memset(&glyph_slots[slot], 0, sizeof glyph_slots[slot]);
+        free_slots[slot] = GLYPH_SLOTS - 1 - slot;
+    }
+    free_slot_count = GLYPH_SLOTS;
+    for (int &chain : glyph_chains) chain = -1;
+    glyph_cache_bytes = 0;
+}
+
 int FindGlyph(int code, int size, int key)
 {
-    code &= 255;
-    for (int i = 0; i < GLYPH_BUCKET; i++) {
-        int slot = glyph_buckets[code][i];
-        if (slot < 0) continue;
+    for (int slot = glyph_chains[GlyphChain(code, size, key)]; slot >= 0; slot = glyph_slots[slot].next) {
         const GlyphSlot &g = glyph_slots[slot];
-        if (g.in_use && g.key == key && g.size == size && g.code == code) return slot;
+        if (g.code == code && g.size == size && g.key == key) return slot;
     }
     return -1;
 }
 
+static long ImageBytes(const GlyphSlot &g) { return g.image ? (long)g.width * g.height * (long)sizeof(uint32_t) : 0; }
+
 void EvictGlyph(int slot)
 {
-    if (slot < 0 || slot >= GLYPH_SLOTS) return;
+    if (slot < 0 || slot >= GLYPH_SLOTS || !glyph_slots[slot].in_use) return;
     GlyphSlot &g = glyph_slots[slot];
-    int *bucket = glyph_buckets[g.code & 255];
-    for (int i = 0; i < GLYPH_BUCKET; i++) {
-        if (bucket[i] == slot) {
-            bucket[i] = -1;
+    for (int *link = &glyph_chains[GlyphChain(g.code, g.size, g.key)]; *link >= 0; link = &glyph_slots[*link].next) {
+        if (*link == slot) {
+            *link = g.next;
             break;
         }
     }
+    glyph_cache_bytes -= ImageBytes(g);
     MemFree(g.image);
     memset(&g, 0, sizeof g);
+    free_slots[free_slot_count++] = slot;
 }
 
-static int TakeFreeSlot()
+// Evicts a slot in use chosen at random, other than `keep`: the first in use from
+// a random place on. Returns 0 when there is none.
+static int EvictRandomGlyph(int keep)
 {
-    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
-        if (!glyph_slots[slot].in_use) return slot;
-    int victim = rand() % GLYPH_SLOTS;
-    EvictGlyph(victim);
-    return victim;
-}
-
-static void EnterInBucket(int code, int slot)
-{
-    int *bucket = glyph_buckets[code];
-    for (int i = 0; i < GLYPH_BUCKET; i++) {
-        if (bucket[i] < 0) {
-            bucket[i] = slot;
-            return;
+    int start = rand() % GLYPH_SLOTS;
+    for (int i = 0; i < GLYPH_SLOTS; i++) {
+        int slot = (start + i) % GLYPH_SLOTS;
+        if (slot != keep && glyph_slots[slot].in_use) {
+            EvictGlyph(slot);
+            return 1;
         }
     }
-    int position = rand() % GLYPH_BUCKET;
-    EvictGlyph(bucket[position]);
-    bucket[position] = slot;
+    return 0;
+}
+
+// A free slot, taken out of the free stack; when every slot is in use, one
+// chosen at random is evicted first.
+static int TakeFreeSlot()
+{
+    // No slot free and none in use: the cache was never emptied (the engine not
+    // started yet), so its free stack is not filled.
+    if (free_slot_count == 0 && !EvictRandomGlyph(-1)) EmptyGlyphCache();
+    return free_slots[--free_slot_count];
 }
 
 // The first Unicode map in the face's own order: platform 3 / encoding 1
@@ -248,14 +273,15 @@ static FT_CharMap FindUnicodeMap(FT_Face face)
 
 int RenderGlyph(int code, int size, FontRecord *font, int key)
 {
-    code &= 255;
     int slot = TakeFreeSlot();
     GlyphSlot &g = glyph_slots[slot];
     g.in_use = 1;
     g.key = key;
     g.size = size;
     g.code = code;
-    EnterInBucket(code, slot);
+    int *chain = &glyph_chains[GlyphChain(code, size, key)];
+    g.next = *chain;
+    *chain = slot;
 
     FT_Face face = font->face;
     if (!face || FT_Activate_Size(font->instance) != 0 ||
@@ -272,8 +298,9 @@ int RenderGlyph(int code, int size, FontRecord *font, int key)
         return slot;
     }
     FT_Set_Charmap(face, font->charmap);
-    // Byte values are the character codes: 128-255 select U+0080-U+00FF.
-    FT_UInt index = FT_Get_Char_Index(face, (FT_ULong)code);
+    // A code point the map lacks gives glyph 0, the font's missing-glyph box.
+    FT_UInt index = code >= 0 ? FT_Get_Char_Index(face, (FT_ULong)code) : 0;
+    g.missing = index == 0;
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         FontError("can't load truetype char!");
         return slot;
@@ -285,6 +312,8 @@ int RenderGlyph(int code, int size, FontRecord *font, int key)
     }
     // Advance rounded to whole pixels: trunc(advance / 64 + 0.5).
     g.advance = (int)((double)font->metrics.advance / 64.0 + 0.5);
+    glyph_cache_bytes += ImageBytes(g);
+    while (glyph_cache_bytes > GLYPH_CACHE_BYTES && EvictRandomGlyph(slot)) {}
     return slot;
 }
 
@@ -398,20 +427,24 @@ void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, in
     }
 }
 
-static int CachedGlyph(unsigned char code, int size, FontRecord *font, int key)
+void SetMissingGlyphHook(void (*hook)(int code, const char *file_name)) { missing_glyph_hook = hook; }
+
+static int CachedGlyph(uint32_t code, int size, FontRecord *font, int key, const char *file_name)
 {
-    int slot = FindGlyph(code, size, key);
-    return slot >= 0 ? slot : RenderGlyph(code, size, font, key);
+    int slot = FindGlyph((int)code, size, key);
+    if (slot < 0) slot = RenderGlyph((int)code, size, font, key);
+    if (glyph_slots[slot].missing && missing_glyph_hook) missing_glyph_hook((int)code, file_name);
+    return slot;
 }
 
 int DrawChars(uint32_t *page, const char *text, int count, int x, int y, int size, int underline, int page_width,
-              int page_height, int r, int g, int b, FontRecord *font, const char *file_name)
+              int page_height, int r, int g, int b, FontRecord *font, const char *file_name, int encoding)
 {
     int key = FontKeyIndex(file_name);
     uint32_t colour = (uint32_t)r * 65536u + (uint32_t)g * 256u + (uint32_t)b;
-    for (int i = 0; i < count; i++) {
-        unsigned char code = (unsigned char)text[i];
-        int slot = CachedGlyph(code, size, font, key);
+    for (int i = 0; i < count;) {
+        uint32_t code = NextCharacter(text, count, &i, encoding);
+        int slot = CachedGlyph(code, size, font, key, file_name);
         DrawGlyph(page, page_width, page_height, x, y, slot, r, g, b);
         int advance = glyph_slots[slot].advance;
         int line_y = y + 2;  // one pixel line two rows below the baseline
@@ -432,11 +465,14 @@ int DrawString(uint32_t *page, const char *text, int x, int y, int size, int und
                      file_name);
 }
 
-int MeasureChars(const char *text, int count, int size, FontRecord *font, const char *file_name)
+int MeasureChars(const char *text, int count, int size, FontRecord *font, const char *file_name, int encoding)
 {
     int key = FontKeyIndex(file_name);
     int width = 0;
-    for (int i = 0; i < count; i++) width += glyph_slots[CachedGlyph((unsigned char)text[i], size, font, key)].advance;
+    for (int i = 0; i < count;) {
+        uint32_t code = NextCharacter(text, count, &i, encoding);
+        width += glyph_slots[CachedGlyph(code, size, font, key, file_name)].advance;
+    }
     return width;
 }
 

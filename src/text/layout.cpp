@@ -9,6 +9,7 @@
 #include "files/names.h"
 #include "files/stream.h"
 #include "text/boxes.h"
+#include "text/encoding.h"
 #include "text/errors.h"
 #include "text/textstate.h"
 
@@ -60,6 +61,7 @@ int LoadArticle(const char *name, ArticleDocument *doc)
     int got = StreamRead(text, 1, length, stream);
     StreamClose(stream);
     if (got < 0) got = 0;
+    doc->encoding = DecideTextEncoding(text, got);
     // Editors that save UTF-8 may start the file with a byte-order mark: it is
     // no text, and would show as three characters in the first word.
     if (got >= 3 && memcmp(text, UTF8_BYTE_ORDER_MARK, 3) == 0) {
@@ -332,6 +334,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
     right_limit = doc->frame_right;
     bottom_limit = doc->frame_bottom;
     align = ALIGN_LEFT;
+    text_encoding = doc->encoding;
     const StyleState *style = doc->page_style_valid[current] ? &doc->page_styles[current] : nullptr;
     if (style) RestoreStyle(style);
     ReopenCarriedLink(style);

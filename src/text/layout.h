@@ -39,6 +39,7 @@ struct ArticleDocument {
     StyleState page_styles[MAX_PAGES];
     int page_style_valid[MAX_PAGES];
     int frame_left, frame_top, frame_right, frame_bottom;  // page pixels
+    int encoding;  // how the text's bytes become characters: DecideTextEncoding of the file
 };
 
 // Line state, valid from one LayoutPage to the next.
@@ -55,8 +56,9 @@ enum { ARTICLE_MAX_BYTES = 16 << 20 };
 // The UTF-8 byte-order mark some editors put at the start of a text file.
 #define UTF8_BYTE_ORDER_MARK "\xEF\xBB\xBF"
 
-// Reads the article into doc and finds its pages (a leading UTF-8 byte-order
-// mark is skipped); 0 when it cannot be opened, is
+// Reads the article into doc, decides how its bytes are read (text/encoding.h)
+// and finds its pages (a leading UTF-8 byte-order mark is skipped); 0 when it
+// cannot be opened, is
 // larger than ARTICLE_MAX_BYTES or does not fit in memory (ArticleLoadFailure
 // then says which, naming the file).
 int LoadArticle(const char *name, ArticleDocument *doc);

@@ -9,6 +9,7 @@
 
 #include "files/names.h"
 #include "text/boxes.h"
+#include "text/encoding.h"
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
@@ -16,8 +17,8 @@
 
 // Sizes an article may ask for. Zero or negative sizes make the line height
 // non-positive (the layout would never move down); 256 points (a 341-pixel em,
-// taller than the article frame) keeps a full glyph cache near 120 MB at most,
-// where a size of thousands would ask FreeType for pixmaps of gigabytes.
+// taller than the article frame) keeps one glyph's image under a megabyte, where
+// a size of thousands would ask FreeType for pixmaps of gigabytes.
 static const int kMinTextSize = 1, kMaxTextSize = 256;
 // Cursor positions reached by tabs are kept within this many pixels of the
 // origin, so later sums with word widths cannot overflow.
@@ -67,9 +68,11 @@ int ReadWord(const char *text, int pos, int length, char *word, int word_size, i
     while (pos < length) {
         unsigned char c = (unsigned char)text[pos];
         if (c == '<') break;
+        // A line end is one space: a carriage return, or a line feed that does
+        // not follow one (the line feed of CR LF is dropped).
+        if (c == 13 || (c == 10 && (pos == 0 || text[pos - 1] != 13))) c = ' ';
         pos++;
-        if (c == 13) c = ' ';  // a carriage return is taken as a space
-        if (c < 32) continue;  // line feed, tab and the rest: dropped, separate nothing
+        if (c < 32) continue;  // the line feed of CR LF, tab and the rest: dropped, separate nothing
         if (n < word_size - 1) word[n++] = (char)c;
         if (c == ' ') {
             *glued = 0;
@@ -153,8 +156,13 @@ int HandleTag(const TagRecord *record, const char *text)
         return 0;
     }
     if (NamesEqualIgnoringCase(name, "char")) {
-        // The sixth character of the tag text, right after "char" and a separator.
-        char word[2] = {text[5], 0};
+        // The character at the sixth byte of the tag text, right after "char" and
+        // a separator: one byte in Latin-1, one whole sequence in UTF-8 (the text
+        // has at least 128 bytes from the tag's start, so reading it stays inside).
+        char word[8];
+        int length = CharacterLength(text, TAG_TEXT_MAX + 1, 5, text_encoding);
+        memcpy(word, text + 5, (size_t)length);
+        word[length] = 0;
         AddWord(word, 1);
         return text[5] == '>' ? 1 : 0;
     }

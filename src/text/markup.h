@@ -1,11 +1,12 @@
 // The article markup: words with glued flags, tags in angle brackets (tag text at
-// most 127 characters, name and up to four arguments) and pages cut at newpage.
+// most 127 bytes, name and up to four arguments) and pages cut at newpage. Limits
+// count bytes, whatever characters the article's decoding makes of them.
 #pragma once
 
 enum {
-    TAG_TEXT_MAX = 127,  // longest tag text between '<' and '>'
+    TAG_TEXT_MAX = 127,  // longest tag text between '<' and '>', in bytes
     TAG_WORD_LENGTH = 128,
-    WORD_LENGTH = 128,  // a word holds at most 127 characters
+    WORD_LENGTH = 128,  // a word holds at most 127 bytes
     MAX_PAGES = 50,
 };
 
@@ -28,8 +29,8 @@ struct TagRecord {
 };
 
 // Reads the next word of text from `pos` into word (word_size bytes; longer words are consumed whole and cut): taken
-// bytes, carriage return as a space, ending after a space or before '<' or at
-// `length`. Sets *glued (1 when it did not end with its space) and returns the
+// bytes, a line end (a carriage return, or a line feed not after one) as a space,
+// ending after a space or before '<' or at `length`. Sets *glued (1 when it did not end with its space) and returns the
 // position after the word. An empty word may come back (nothing was taken).
 int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued);
 

@@ -1,6 +1,8 @@
 // The process-wide text state and its print and measure operations.
 #include "text/textstate.h"
 
+#include <cstring>
+
 #include "text/boxes.h"
 #include "text/font.h"
 
@@ -13,6 +15,7 @@ int cursor_x = 0, cursor_y = 0;
 int text_size = 10;
 int text_r = 255, text_g = 255, text_b = 255;
 int bold = 0, italic = 0, underline = 0;
+int text_encoding = TEXT_LATIN1;
 
 void SetTextTarget(uint32_t *page, int width, int height)
 {
@@ -31,6 +34,7 @@ void InitText(uint32_t *page, int width, int height)
     cursor_x = cursor_y = 0;
     text_size = 10;
     SetTextColor(255, 255, 255);
+    text_encoding = TEXT_LATIN1;
 }
 
 void SetTextColor(int r, int g, int b)
@@ -55,12 +59,16 @@ int NewLine()
     return text_size + 5;
 }
 
-int FontWidth(const char *text) { return StringWidth(text, text_size, &current_font, current_font_file); }
+int FontWidth(const char *text)
+{
+    return MeasureChars(text, (int)strlen(text), text_size, &current_font, current_font_file, text_encoding);
+}
 
 static int DrawAtCursor(const char *text, int count, int with_underline)
 {
     return DrawChars(text_page, text, count, origin_x + cursor_x, origin_y + cursor_y, text_size, with_underline,
-                     text_page_width, text_page_height, text_r, text_g, text_b, &current_font, current_font_file) -
+                     text_page_width, text_page_height, text_r, text_g, text_b, &current_font, current_font_file,
+                     text_encoding) -
            origin_x;
 }
 
@@ -79,7 +87,7 @@ void PrintText(const char *text)
         int word = i;
         while (text[i] && text[i] != '\r' && text[i] != '\n' && text[i] != ' ') i++;
         int count = i - word;
-        int width = MeasureChars(text + word, count, text_size, &current_font, current_font_file);
+        int width = MeasureChars(text + word, count, text_size, &current_font, current_font_file, text_encoding);
         if (cursor_x + width + origin_x > right_limit) NewLine();
         cursor_x = DrawAtCursor(text + word, count, underline);
         if (text[i] == '\r' || text[i] == '\n') {

@@ -13,6 +13,11 @@ extern int cursor_x, cursor_y;  // relative to the origin; y is the baseline
 extern int text_size;           // points at 96 dpi
 extern int text_r, text_g, text_b;
 extern int bold, italic, underline;
+// How printed and measured bytes become characters (text/encoding.h): the
+// decision of the file the text comes from. InitText sets TEXT_LATIN1, one byte
+// a character; the layout sets its article's, the menu and the bars the
+// catalogue's.
+extern int text_encoding;
 
 void InitText(uint32_t *page, int width, int height);
 void SetTextTarget(uint32_t *page, int width, int height);

@@ -14,6 +14,7 @@
 #include "shell/window.h"
 #include "sound/sound.h"
 #include "text/boxes.h"
+#include "text/encoding.h"
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
@@ -66,6 +67,7 @@ static void PrintTitle(const char *left, const char *right, int left_x, int righ
 void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
 {
     SelectBarFont(page, 0);
+    text_encoding = catalogue_encoding;
     int i = 0;
     for (int r = 0; r < catalogue_count; r++) {
         if (!NamesEqualIgnoringCase(catalogue[r].group, topic_key)) continue;
@@ -189,7 +191,7 @@ static void FormatReport(const ArticleDocument *doc)
     watch_report.line[0] = 0;
     if (watch_report.count) {
         int line = 1, column = 1;
-        if (doc->text) TextLineColumn(doc->text, doc->length, watch_report.position, &line, &column);
+        if (doc->text) TextLineColumn(doc->text, doc->length, watch_report.position, doc->encoding, &line, &column);
         int length = (int)strlen(watch_report.text);
         while (length > 0 && (watch_report.text[length - 1] == '\n' || watch_report.text[length - 1] == '\r')) length--;
         snprintf(watch_report.line, sizeof watch_report.line, "%s:%d:%d: %s: %.*s", doc->name, line, column,
@@ -211,8 +213,11 @@ static void DrawMessageBar(uint32_t *page, const char *line)
     char text[(int)LINK_MESSAGE_LENGTH + (int)WATCH_REPORT + 4];
     snprintf(text, sizeof text, "%s", line);
     int length = (int)strlen(text);
+    // The line joins the catalogue's name of the article and a report that may
+    // quote the article: it is read as a text file of its own would be.
+    text_encoding = DecideTextEncoding(text, length);
     while (length > 0 && FontWidth(text) > TEXT_RIGHT - TEXT_LEFT) {
-        length--;
+        length = CharacterBoundaryBefore(text, length - 1, text_encoding);  // whole characters go
         snprintf(text + length, sizeof text - (size_t)length, "...");
     }
     SetTextCursor(TEXT_LEFT, BAR_BOTTOM - 6);

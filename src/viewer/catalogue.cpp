@@ -9,10 +9,12 @@
 
 #include "files/archive.h"
 #include "files/diskfile.h"
+#include "files/memory.h"
 #include "files/names.h"
 #include "files/stream.h"
 #include "shell/fatal.h"
 #include "sound/sound.h"
+#include "text/encoding.h"
 #include "text/layout.h"
 
 CatalogueEntry catalogue[CATALOGUE_MAX];
@@ -20,6 +22,7 @@ int catalogue_count = 0;
 int catalogue_positions[CATALOGUE_MAX];
 int catalogue_faults[CATALOGUE_MAX];
 int catalogue_overflow = -1;
+int catalogue_encoding = TEXT_LATIN1;
 
 enum { FIELD_CHARS = CATALOGUE_FIELD - 1 };
 
@@ -45,7 +48,7 @@ static int SkipToWord(Stream *stream)
 // What reading a field met besides its text.
 enum { FIELD_CUT = CATALOGUE_FIELD_CUT, FIELD_NUL = CATALOGUE_FIELD_NUL };
 
-// Reads the word the stream is on into field, keeping at most 63 characters.
+// Reads the word the stream is on into field, keeping at most 63 bytes.
 // Returns FIELD_CUT when the word was longer and has been cut, FIELD_NUL when it
 // held a NUL byte (the field ends there), else 0.
 static int ScanWord(Stream *stream, char *field)
@@ -66,7 +69,7 @@ static int ScanWord(Stream *stream, char *field)
     // A memory stream moves past the whole word whatever the width said.
     if (consumed > stored) return flags | FIELD_CUT;
     if (consumed < FIELD_CHARS) return flags;
-    // A disk stream stops after 63 characters: drop the rest of the word.
+    // A disk stream stops after 63 bytes: drop the rest of the word.
     while (!StreamEof(stream)) {
         int c = StreamGetc(stream);
         if (c == EOF) break;
@@ -81,7 +84,7 @@ static int ScanWord(Stream *stream, char *field)
 
 // The rest of the line after the blanks (spaces and tabs only) that follow the
 // name, up to a carriage return, a line feed or the end; the line end is not kept.
-// Returns FIELD_CUT when the text was longer than 63 characters and has been cut,
+// Returns FIELD_CUT when the text was longer than 63 bytes and has been cut,
 // FIELD_NUL when it held a NUL byte (the text ends there).
 static int ReadText(Stream *stream, char *text)
 {
@@ -97,8 +100,28 @@ static int ReadText(Stream *stream, char *text)
         else
             flags |= FIELD_CUT;
     }
+    // A UTF-8 title cut in the middle of a character would end in bytes that
+    // are no character.
+    if (flags & FIELD_CUT) length = CharacterBoundaryBefore(text, length, catalogue_encoding);
     text[length] = 0;
     return flags;
+}
+
+// Decides how the titles are read from the whole file's bytes, and leaves the
+// stream at its start.
+static void DecideCatalogueEncoding(Stream *stream)
+{
+    catalogue_encoding = TEXT_LATIN1;
+    StreamSeek(stream, 0, SEEK_END);
+    int size = StreamTell(stream);
+    StreamSeek(stream, 0, SEEK_SET);
+    char *bytes = size > 0 ? (char *)MemAlloc((size_t)size) : nullptr;
+    if (bytes) {
+        int got = StreamRead(bytes, 1, size, stream);
+        catalogue_encoding = DecideTextEncoding(bytes, got > 0 ? got : 0);
+        MemFree(bytes);
+    }
+    StreamSeek(stream, 0, SEEK_SET);
 }
 
 // A UTF-8 byte-order mark before the first record would become part of its
@@ -131,7 +154,7 @@ static int RefuseLargeCatalogue(Stream *stream)
 static void ReportCatalogueShape(int too_many, int flags)
 {
     const char *parts[3] = {too_many ? "more than 64 records, the rest is ignored" : nullptr,
-                            flags & FIELD_CUT ? "fields longer than 63 characters cut" : nullptr,
+                            flags & FIELD_CUT ? "fields longer than 63 bytes cut" : nullptr,
                             flags & FIELD_NUL ? "fields holding a NUL byte end at it" : nullptr};
     char line[200] = "";
     for (const char *part : parts) {
@@ -157,6 +180,7 @@ int LoadCatalogue()
     }
     catalogue_count = 0;
     catalogue_overflow = -1;
+    DecideCatalogueEncoding(stream);
     SkipByteOrderMark(stream);
     int flags = 0;
     while (SkipToWord(stream)) {

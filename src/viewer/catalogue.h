@@ -9,7 +9,7 @@ enum { CATALOGUE_MAX = 64, CATALOGUE_FIELD = 64, TITLE_PART = 128 };
 enum { CATALOGUE_MAX_BYTES = 1 << 20 };
 
 // One line of the file: first word, second word, rest of the line.
-// Every field holds at most 63 characters; longer ones are cut when read.
+// Every field holds at most 63 bytes; longer ones are cut when read.
 struct CatalogueEntry {
     char group[CATALOGUE_FIELD];
     char name[CATALOGUE_FIELD];
@@ -18,6 +18,9 @@ struct CatalogueEntry {
 
 extern CatalogueEntry catalogue[CATALOGUE_MAX];
 extern int catalogue_count;
+// How the title texts' bytes become characters: the decision for the whole file
+// (text/encoding.h). Groups and names are keys and file names: they stay bytes.
+extern int catalogue_encoding;
 
 // What reading a record met besides its text (bits of catalogue_faults).
 enum { CATALOGUE_FIELD_CUT = 1, CATALOGUE_FIELD_NUL = 2 };
@@ -30,7 +33,8 @@ extern int catalogue_overflow;
 
 // Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened or is larger
 // than CATALOGUE_MAX_BYTES (CatalogueLoadFailure then says which). A UTF-8
-// byte-order mark at its start is skipped. More than 64 records, fields over 63
+// byte-order mark at its start is skipped. A title cut at 63 bytes in a UTF-8
+// file loses the character the cut would split. More than 64 records, fields over 63
 // characters and NUL bytes (a field ends at one) give one warning line
 // "- catalogue: ..." on standard output.
 int LoadCatalogue();

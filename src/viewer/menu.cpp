@@ -32,6 +32,7 @@ static void SelectMenuFont(uint32_t *page)
     SelectFont("verdana", 0, 0);
     SetTextSize(10);
     SetTextColor(255, 255, 255);
+    text_encoding = catalogue_encoding;  // the titles are the catalogue's
 }
 
 void InitMenu(uint32_t *page)

@@ -2,8 +2,9 @@
 # velq-lint on a small magazine with planted faults: every fault the viewer would
 # refuse is reported at its file, line and column with VELQ's own text (the
 # start-up's loaders run as the viewer runs them), the faults after an unclosed tag
-# are found too, authoring slips are warned about, the clean article adds
-# nothing, and the exit status tells errors from a clean magazine.
+# are found too, authoring slips are warned about (characters the fonts lack
+# too), a note says how each file with bytes above 127 was read, the clean
+# article adds nothing, and the exit status tells errors from a clean magazine.
 set -euo pipefail
 lint="$VELQ_BUILD/velq-lint"
 PYTHON=$(python3 -c 'import sys; print(sys.executable)')
@@ -63,15 +64,18 @@ open("wide.bmp", "wb").write(struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0,
     + struct.pack("<IiiHHIIiiII", 40, 640, 8, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
 PY
 
-# A byte-order mark before the catalogue's first record (skipped, warned about).
-{ printf '\xEF\xBB\xBF'; printf '%s\r\n' \
+# A byte-order mark before the catalogue's first record (skipped); a title in
+# UTF-8 with a character the menu's fonts lack.
+{ printf '\xEF\xBB\xBF'; printf "%b\r\n" \
   'topic t1 Planted faults' \
   'topic empty A topic without articles' \
   't1 good.txt Clean~Article' \
   't1 bad.txt Faults~Article' \
   't1 unclosed.txt Unclosed~Article' \
   't1 missing.txt Missing~Article' \
-  't1 lf.txt Line feeds~Article' \
+  't1 utf8.txt UTF-8 \xD0\x96 \xE3\x81\x82~Article' \
+  't1 latin1.txt Latin-1~Article' \
+  't1 pairs.txt Latin-1 pairs~Article' \
   't1 bom.txt Byte-order mark~Article' \
   't1 cut.txt Cut link~Article' \
   't1 traps.txt Silent traps~Article' \
@@ -92,7 +96,13 @@ printf '%s\r\n' 'Clean <b>start</b> of the article.' \
 # An unclosed tag (no '>' within its 128 characters), then more faults.
 words=$(printf 'word %.0s' $(seq 1 30))
 printf '%s\r\n' 'Fine text' 'then <b unclosed' "$words" 'and <bolt> after it' 'and <image missing.jpg>.' > unclosed.txt
-printf 'Lines that end\nin a line feed alone\nrun together.\r\n' > lf.txt
+# UTF-8 with line feeds: columns count characters; a character the font lacks,
+# in the regular and the bold font, is warned about once per font.
+printf '\xD0\x96\xD0\xB6\xD0\xB6 <bolt> and\n\xE3\x81\x82 <b>\xE3\x81\x82\xE3\x81\x82</b> \xE3\x81\x82\n' > utf8.txt
+# Latin-1: one byte that is not UTF-8 decides the file.
+printf 'Caf\xE9 au lait\r\n' > latin1.txt
+# Latin-1 text whose high bytes all pair into UTF-8 is read as UTF-8.
+printf 'Ce n\x27est pas \xC3\xA9t\xC3\xA9.\r\n' > pairs.txt
 printf '\xEF\xBB\xBFA byte-order mark starts this article.\r\n' > bom.txt
 # A link the page's bottom cuts off, closed in the text not shown; the next
 # page's link is no fault. The last page ends inside a link.
@@ -112,15 +122,17 @@ printf '%s\r\n' 'A picture <image pic.bmp' 'and these words vanish <b>into the t
 status=0
 "$lint" > out.txt 2> err.txt || status=$?
 cat > expected.txt <<'EXPECTED'
-velq.cfg:1:1: warning: the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)
+velq.cfg:7:19: note: read as UTF-8 (its first character above 127: 'Ж' U+0416 here)
 velq.cfg:2:1: error: Topic index not found! (the topic has no articles)
 _clkfont.bmp:1:1: error: - error loading clock-font! ('_clkfont.bmp' is 9 pixels wide: its ten digits side by side need at least 10)
-velq.cfg:14:1: error: - error loading sfx(back)! (samples have to be 8-bit mono wav) (b.wav: not a WAV sample (Could not find RIFF or WAVE identifiers (not a Waveform file)))
+velq.cfg:16:1: error: - error loading sfx(back)! (samples have to be 8-bit mono wav) (b.wav: not a WAV sample (Could not find RIFF or WAVE identifiers (not a Waveform file)))
 handp.p3d:1:1: error: object 0 (MODEL): the texture 'absent' of its faces finds no picture: no picture file has this name
 handp.p3d:1:1: error: object 0 (MODEL): the map 'nomap' of its faces finds no picture: no picture file has this name
 handp.p3d:1:1: error: object 2 (MODEL): the texture 'absent' of its faces finds no picture: no picture file has this name
 handp.pkf:1:1: error: - 3d animation not loaded! (bad type! [KVKX])
-velq.cfg:11:1: error: the music module could not be started (bad.mod: not a module (error loading file))
+velq.cfg:13:1: error: the music module could not be started (bad.mod: not a module (error loading file))
+velq.cfg:7:21: warning: U+3042 'あ' is not in verdana.TTF
+velq.cfg:7:21: warning: U+3042 'あ' is not in verdanaB.TTF
 bad.txt:2:4: error: unknown tag 'bolt'!
 bad.txt:3:17: error: Unfinished link!
 bad.txt:4:5: error: </link> without <link>!
@@ -133,8 +145,12 @@ unclosed.txt:2:6: error: tag not closed!
 unclosed.txt:4:5: error: unknown tag 'bolt'!
 unclosed.txt:5:5: error: Image: file 'missing.jpg' not found!
 velq.cfg:6:1: error: Can't load KLU! ('missing.txt' was not found)
-lf.txt:1:15: warning: 2 line ends are a line feed alone: the markup drops line feeds, so the last word of a line runs into the first word of the next (save the file with CR LF line ends)
-bom.txt:1:1: warning: the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)
+utf8.txt:1:2: note: read as UTF-8 (the first of its characters that Latin-1 would read as letters: 'ж' U+0436 here, 'Ð¶' in Latin-1)
+utf8.txt:1:5: error: unknown tag 'bolt'!
+utf8.txt:2:1: warning: U+3042 'あ' is not in verdana.TTF
+utf8.txt:2:6: warning: U+3042 'あ' is not in verdanaB.TTF
+latin1.txt:1:4: note: read as Latin-1, one byte a character (it is not UTF-8: byte 0xE9 here, 'é', starts no UTF-8 sequence)
+pairs.txt:1:14: note: read as UTF-8 (the first of its characters that Latin-1 would read as letters: 'é' U+00E9 here, 'Ã©' in Latin-1)
 cut.txt:1:1: warning: text past the bottom of page 1 is not shown
 cut.txt:4:1: error: Unfinished link! (the article ends inside a link)
 traps.txt:1:11: warning: the tag 'image' runs over a line end with 6 words after its name, where it takes 1: is its '>' missing? (the words after the first are dropped)
@@ -152,14 +168,18 @@ fi
 # The last line counts what was printed, and the catalogue and articles checked.
 errors=$(grep -c ': error: ' expected.txt)
 warnings=$(grep -c ': warning: ' expected.txt)
-[[ "$(cat err.txt)" == "velq-lint: $errors errors, $warnings warnings in 9 files" ]] ||
+[[ "$(cat err.txt)" == "velq-lint: $errors errors, $warnings warnings in 11 files" ]] ||
   { echo "FAIL: the summary says: $(cat err.txt)"; exit 1; }
 
-# Only the clean article, named on the command line: nothing to say but the
-# summary, status 0.
-"$lint" good.txt > clean.txt 2> clean.err || { echo "FAIL: clean article gave status $?"; cat clean.txt; exit 1; }
+# Only the clean articles, named on the command line: nothing to say but the
+# summary, status 0. A byte-order mark before ASCII text is no fault and needs no
+# note.
+"$lint" good.txt bom.txt > clean.txt 2> clean.err || { echo "FAIL: clean article gave status $?"; cat clean.txt; exit 1; }
 [[ ! -s clean.txt ]] || { echo "FAIL: clean article reported:"; cat clean.txt; exit 1; }
-[[ "$(cat clean.err)" == "velq-lint: 0 errors, 0 warnings in 1 file" ]] || { echo "FAIL: clean summary: $(cat clean.err)"; exit 1; }
+[[ "$(cat clean.err)" == "velq-lint: 0 errors, 0 warnings in 2 files" ]] || { echo "FAIL: clean summary: $(cat clean.err)"; exit 1; }
+# Notes count for nothing, even with --strict.
+"$lint" --strict latin1.txt pairs.txt > noted.txt 2>/dev/null || { echo "FAIL: notes gave status $?"; cat noted.txt; exit 1; }
+[[ $(grep -c ': note: ' noted.txt) == 2 && $(wc -l < noted.txt) == 2 ]] || { echo "FAIL: notes:"; cat noted.txt; exit 1; }
 
 # A tag that runs over a line end is a warning, and an error under --strict.
 printf 'A <b\r\nbold</b> word.\r\n' > runaway.txt
@@ -170,8 +190,10 @@ set +e; "$lint" --strict runaway.txt > strict.txt 2>/dev/null; s=$?; set -e
 [[ $s == 1 && "$(cat strict.txt)" == "runaway.txt:1:3: error: $runaway" ]] ||
   { echo "FAIL: runaway tag under --strict: status $s, $(cat strict.txt)"; exit 1; }
 # Warnings alone pass, unless --strict.
-"$lint" lf.txt bom.txt > warned.txt 2>&1 || { echo "FAIL: warnings alone gave status $?"; cat warned.txt; exit 1; }
-set +e; "$lint" --strict lf.txt bom.txt >/dev/null 2>&1; s=$?; set -e
+printf '\xE3\x81\x82\n' > kana.txt
+"$lint" kana.txt > warned.txt 2>&1 || { echo "FAIL: warnings alone gave status $?"; cat warned.txt; exit 1; }
+grep -q "warning: U+3042 'あ' is not in verdana.TTF" warned.txt || { echo "FAIL: no glyph warning:"; cat warned.txt; exit 1; }
+set +e; "$lint" --strict kana.txt >/dev/null 2>&1; s=$?; set -e
 [[ $s == 1 ]] || { echo "FAIL: --strict with warnings gave status $s, want 1"; exit 1; }
 
 # --list prints the articles and nothing else; without a catalogue it fails.

@@ -1,4 +1,5 @@
 // Fonts, the glyph cache and glyph drawing.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,21 +15,27 @@ static int SlotsInUse()
     return n;
 }
 
-// Every slot in use is listed in exactly one bucket, the one of its code, and
-// every bucket entry names a slot in use of that code.
+// Every slot in use is listed in exactly one lookup chain, where FindGlyph looks
+// for its key; every chain lists only slots in use; the byte count is the sum of
+// their images.
 static void ExpectCacheConsistent()
 {
     std::vector<int> listed(GLYPH_SLOTS, 0);
-    for (int code = 0; code < 256; code++) {
-        for (int i = 0; i < GLYPH_BUCKET; i++) {
-            int slot = glyph_buckets[code][i];
-            if (slot < 0) continue;
-            ASSERT_TRUE(glyph_slots[slot].in_use) << "code " << code;
-            ASSERT_EQ(glyph_slots[slot].code, code);
-            listed[slot]++;
+    long bytes = 0;
+    for (int chain : glyph_chains) {
+        for (int slot = chain; slot >= 0; slot = glyph_slots[slot].next) {
+            ASSERT_TRUE(glyph_slots[slot].in_use) << slot;
+            ASSERT_LE(++listed[slot], 1) << slot;
         }
     }
-    for (int slot = 0; slot < GLYPH_SLOTS; slot++) EXPECT_EQ(listed[slot], glyph_slots[slot].in_use) << slot;
+    for (int slot = 0; slot < GLYPH_SLOTS; slot++) {
+        const GlyphSlot &g = glyph_slots[slot];
+        EXPECT_EQ(listed[slot], g.in_use) << slot;
+        if (!g.in_use) continue;
+        EXPECT_EQ(FindGlyph(g.code, g.size, g.key), slot);
+        bytes += (long)g.width * g.height * 4;
+    }
+    EXPECT_EQ(bytes, glyph_cache_bytes);
 }
 
 TEST_F(FontTest, SelectFontOpensEachStyleFileOnce)
@@ -113,28 +120,105 @@ TEST_F(FontTest, GlyphsAreCachedBySizeAndFont)
     ExpectCacheConsistent();
 }
 
-TEST_F(FontTest, FullBucketsAndFullCacheEvict)
+TEST_F(FontTest, EveryCodePointAndSizeHasItsOwnGlyph)
 {
-    // Eleven sizes of one character: the bucket keeps ten of them.
-    for (int size = 5; size <= 15; size++) StringWidth("a", size, &current_font, current_font_file);
-    EXPECT_EQ(SlotsInUse(), GLYPH_BUCKET);
+    // Eleven sizes of one letter, and more than 256 characters of one size (Latin,
+    // Greek, Cyrillic): all stay cached side by side.
     int key = FontKeyIndex(current_font_file);
-    EXPECT_GE(FindGlyph('a', 15, key), 0);
-    ExpectCacheConsistent();
-
-    // Fill every slot (one glyph per code beside the ten a's), then one more.
-    int code = 0;
-    while (SlotsInUse() < GLYPH_SLOTS) {
-        char text[2] = {(char)(code == 'a' ? ++code : code), 0};
-        StringWidth(text, 10, &current_font, current_font_file);
-        code++;
+    std::vector<int> codes;
+    for (int code = 0x20; code < 0x7F; code++) codes.push_back(code);
+    for (int code = 0x391; code <= 0x3C9; code++) codes.push_back(code);
+    for (int code = 0x410; code <= 0x44F; code++) codes.push_back(code);
+    std::string text;
+    for (int code : codes) {
+        char bytes[5];
+        text.append(bytes, (size_t)EncodeUtf8((uint32_t)code, bytes));
     }
-    EXPECT_EQ(SlotsInUse(), GLYPH_SLOTS);
+    EXPECT_GT(MeasureChars(text.data(), (int)text.size(), 10, &current_font, current_font_file, TEXT_UTF8), 0);
+    for (int size = 5; size <= 15; size++) StringWidth("a", size, &current_font, current_font_file);
+    EXPECT_EQ(SlotsInUse(), (int)codes.size() + 10);  // 'a' at size 10 was there already
+    for (int size = 5; size <= 15; size++) EXPECT_GE(FindGlyph('a', size, key), 0) << size;
+    for (int code : codes) EXPECT_GE(FindGlyph(code, 10, key), 0) << code;
+    // A code point and its low byte are different characters.
+    EXPECT_NE(FindGlyph(0x416, 10, key), FindGlyph(0x16, 10, key));
+    ExpectCacheConsistent();
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, AFullCacheEvictsAtRandom)
+{
+    int key = FontKeyIndex(current_font_file);
+    for (int code = 0x100; SlotsInUse() < GLYPH_SLOTS; code++) RenderGlyph(code, 6, &current_font, key);
     StringWidth("b", 30, &current_font, current_font_file);
     EXPECT_EQ(SlotsInUse(), GLYPH_SLOTS);
     EXPECT_GE(FindGlyph('b', 30, key), 0);
     ExpectCacheConsistent();
     EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, ImagesStayWithinTheirByteLimit)
+{
+    // Letters at the largest size an article may ask for take a few hundred
+    // kilobytes each: the cache lets glyphs go before it passes its limit.
+    int key = FontKeyIndex(current_font_file);
+    std::vector<int> codes;
+    for (int code = 'A'; code <= 'Z'; code++) codes.push_back(code);
+    for (int code = 'a'; code <= 'z'; code++) codes.push_back(code);
+    for (int code = 0x410; code <= 0x44F; code++) codes.push_back(code);
+    for (int code = 0x391; code <= 0x3C9; code++) codes.push_back(code);
+    for (int code : codes) {
+        int slot = RenderGlyph(code, 256, &current_font, key);
+        ASSERT_LE(glyph_cache_bytes, (long)GLYPH_CACHE_BYTES);
+        ASSERT_EQ(FindGlyph(code, 256, key), slot);  // the glyph just rendered stays
+    }
+    EXPECT_LT(SlotsInUse(), (int)codes.size());
+    EXPECT_GT(glyph_cache_bytes, (long)GLYPH_CACHE_BYTES / 2);
+    ExpectCacheConsistent();
+}
+
+static std::vector<std::pair<int, std::string>> missing_seen;
+static void RecordMissing(int code, const char *file) { missing_seen.push_back({code, file}); }
+
+TEST_F(FontTest, ACharacterTheFontLacksShowsItsMissingGlyphBox)
+{
+    int key = FontKeyIndex(current_font_file);
+    // DejaVu Sans has Cyrillic, not Japanese kana or CJK ideographs.
+    const GlyphSlot &zhe = glyph_slots[RenderGlyph(0x416, 20, &current_font, key)];
+    const GlyphSlot &kana = glyph_slots[RenderGlyph(0x3042, 20, &current_font, key)];
+    const GlyphSlot &ideograph = glyph_slots[RenderGlyph(0x4E00, 20, &current_font, key)];
+    EXPECT_EQ(zhe.missing, 0);
+    ASSERT_EQ(kana.missing, 1);
+    ASSERT_EQ(ideograph.missing, 1);
+    // Both are glyph 0, the same box: drawn, with some coverage, not nothing.
+    ASSERT_EQ(kana.width * kana.height, ideograph.width * ideograph.height);
+    EXPECT_TRUE(std::equal(kana.image, kana.image + kana.width * kana.height, ideograph.image));
+    EXPECT_EQ(kana.advance, ideograph.advance);
+    EXPECT_GT(std::count_if(kana.image, kana.image + kana.width * kana.height, [](uint32_t p) { return p != 0; }), 8);
+
+    // Measuring or drawing a missing glyph tells the hook, cached or not.
+    SetMissingGlyphHook(RecordMissing);
+    missing_seen.clear();
+    const char text[] = "a\xD0\x96\xE3\x81\x82";  // a, Zhe, Hiragana A
+    MeasureChars(text, 6, 20, &current_font, current_font_file, TEXT_UTF8);
+    DrawChars(page.data(), text, 6, 10, 40, 20, 0, 640, 480, 255, 255, 255, &current_font, current_font_file,
+              TEXT_UTF8);
+    SetMissingGlyphHook(nullptr);
+    EXPECT_EQ(missing_seen, (std::vector<std::pair<int, std::string>>(2, {0x3042, "verdana.TTF"})));
+    EXPECT_TRUE(collected_errors.empty());
+}
+
+TEST_F(FontTest, TheEncodingSaysWhichCharactersTheBytesAre)
+{
+    int key = FontKeyIndex(current_font_file);
+    auto advance = [&](int code) { return glyph_slots[RenderGlyph(code, 14, &current_font, key)].advance; };
+    const char zhe_e[] = "\xD0\x96\xC3\xA9";  // U+0416 U+00E9 in UTF-8
+    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &current_font, current_font_file, TEXT_UTF8), advance(0x416) + advance(0xE9));
+    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &current_font, current_font_file, TEXT_LATIN1),
+              advance(0xD0) + advance(0x96) + advance(0xC3) + advance(0xA9));
+    // Drawn the same way: the pen ends where the measure says.
+    EXPECT_EQ(DrawChars(page.data(), zhe_e, 4, 100, 50, 14, 0, 640, 480, 255, 255, 255, &current_font,
+                        current_font_file, TEXT_UTF8),
+              100 + advance(0x416) + advance(0xE9));
 }
 
 TEST_F(FontTest, CoverageHasFiveLevels)
@@ -195,7 +279,7 @@ TEST_F(FontTest, BlendDividesBy256)
     };
     uint32_t image = 0;
     GlyphSlot &g = glyph_slots[7];
-    g = GlyphSlot{1, 0, 10, 'x', 3, &image, 1, 1, 0, 0};
+    g = GlyphSlot{1, 0, 10, 'x', 3, &image, 1, 1, 0, 0, 0, -1};
     for (const auto &c : cases) {
         image = (uint32_t)c.coverage * 0x01010101u;
         page[5 * 640 + 5] = c.page;

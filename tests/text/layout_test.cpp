@@ -439,3 +439,101 @@ TEST_F(LayoutTest, AByteOrderMarkAtTheStartIsNoText)
     EXPECT_EQ(spans[0].x2, FontWidth("Word"));
     FreeArticle(&doc);
 }
+
+// Latin-1 text as a Latin-1 editor saves it (CR LF) and as a UTF-8 editor saves
+// it (LF): a tag spanning a line end, a char tag, a no-break space, a link.
+static std::string LatinArticle(const std::string &line_end)
+{
+    return "<size 14><color\r\nFFE080>Caf\xE9 na\xEFve<br><size 10><color FFFFFF><aj>Stra\xDF"
+           "e at 25\xA0\xB0"
+           "C,\r\n"
+           "\xA9 2026, \xBD and \xBE: <link \xE9t\xE9.txt>\xAB quoted \xBB</link> <char \xE9>t\xE9 "
+           "and more words to fill the line so that it is stretched\r\nacross the frame and wraps.<font\r\ngeorgia> "
+           "\xC0 bient\xF4t." +
+           line_end;
+}
+
+static std::string ToUtf8Lf(const std::string &latin1)
+{
+    std::string out;
+    for (size_t i = 0; i < latin1.size(); i++) {
+        unsigned char c = (unsigned char)latin1[i];
+        if (c == '\r' && i + 1 < latin1.size() && latin1[i + 1] == '\n') continue;  // CR LF -> LF
+        char bytes[5];
+        out.append(bytes, (size_t)EncodeUtf8(c, bytes));
+    }
+    return out;
+}
+
+TEST_F(LayoutTest, LatinOneWithCrLfAndUtf8WithLfLayOutAlike)
+{
+    std::string latin = LatinArticle("\r\n");
+    std::string utf8 = ToUtf8Lf(latin);
+    ASSERT_NE(latin, utf8);
+    std::vector<uint32_t> pages[2];
+    std::vector<Span> spans[2];
+    const std::string *texts[2] = {&latin, &utf8};
+    for (int i = 0; i < 2; i++) {
+        ArticleDocument doc;
+        LoadFramed(&doc, *texts[i], 400, 300);
+        EXPECT_EQ(doc.encoding, i ? TEXT_UTF8 : TEXT_LATIN1);
+        SelectFont("verdana", 0, 0);
+        page.assign(640 * 480, 0);
+        LayoutPage(page.data(), 640, 480, &doc);
+        pages[i] = page;
+        spans[i] = LinkSpans();
+        FreeArticle(&doc);
+    }
+    EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
+    EXPECT_TRUE(pages[0] == pages[1]);
+    // The same rectangles; the link target reaches the opener as the file's bytes.
+    ASSERT_EQ(spans[0].size(), 3u);
+    ASSERT_EQ(spans[1].size(), 3u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(spans[0][i].target, "\xE9t\xE9.txt");
+        EXPECT_EQ(spans[1][i].target, "\xC3\xA9t\xC3\xA9.txt");
+        spans[1][i].target = spans[0][i].target;
+        EXPECT_EQ(spans[0][i], spans[1][i]) << i;
+    }
+}
+
+TEST_F(LayoutTest, LimitsCountBytesAndPositionsCountCharacters)
+{
+    // A word of 63 two-byte letters (126 bytes) fits; one of 64 (128 bytes) is too long.
+    std::string zhe = "\xD0\x96";
+    std::string fits, too_long;
+    for (int i = 0; i < 63; i++) fits += zhe;
+    too_long = fits + zhe;
+    for (const auto &[text, errors] : {std::pair{fits, 0u}, std::pair{too_long, 1u}}) {
+        ArticleDocument doc;
+        collected_errors.clear();
+        LoadFramed(&doc, "<size 1>" + text, 600, 400);
+        EXPECT_EQ(doc.encoding, TEXT_UTF8);
+        LayoutPage(page.data(), 640, 480, &doc);
+        ASSERT_EQ(collected_errors.size(), errors);
+        if (errors) {
+            EXPECT_EQ(collected_errors[0].text, "word too long!");
+        }
+        FreeArticle(&doc);
+    }
+
+    // Columns count characters in a UTF-8 file, bytes in a Latin-1 one; a
+    // byte-order mark takes none; a line feed alone ends a line.
+    const struct {
+        std::string text;
+        int encoding, position, line, column;
+    } places[] = {
+        {"\xD0\x96\xD0\x96<bolt>", TEXT_UTF8, 4, 1, 3},
+        {"\xEF\xBB\xBF\xD0\x96<bolt>", TEXT_UTF8, 5, 1, 2},
+        {"ab\n\xC3\xA9\xC3\xA9 <bolt>", TEXT_UTF8, 8, 2, 4},
+        {"ab\r\n\xC3\xA9\xC3\xA9 <bolt>", TEXT_LATIN1, 9, 2, 6},
+        {"\xE9\xE9<bolt>", TEXT_LATIN1, 2, 1, 3},
+    };
+    for (const auto &p : places) {
+        int line = 0, column = 0;
+        TextLineColumn(p.text.data(), (int)p.text.size(), p.position, p.encoding, &line, &column);
+        EXPECT_EQ(line, p.line) << p.text;
+        EXPECT_EQ(column, p.column) << p.text;
+        EXPECT_EQ(p.text[p.position], '<');
+    }
+}

@@ -15,8 +15,15 @@ TEST(ReadWordTest, WordsAndGluedFlags)
         {"one two", {"one ", "two"}, {0, 1}},
         {"one<b>", {"one"}, {1}},
         {"a\tb c", {"ab ", "c"}, {0, 1}},  // a tab joins
-        {"a\r\nb", {"a ", "b"}, {0, 1}},   // CR is a space, LF is dropped
-        {"a\nb", {"ab"}, {1}},             // LF alone runs the words together
+        {"a\r\nb", {"a ", "b"}, {0, 1}},   // CR is a space, the LF after it is dropped
+        {"a\nb", {"a ", "b"}, {0, 1}},     // LF alone is a space too
+        {"a\rb", {"a ", "b"}, {0, 1}},
+        {"a\r\n\r\nb", {"a ", " ", "b"}, {0, 0, 1}},  // a blank line: one more space, CR LF or LF
+        {"a\n\nb", {"a ", " ", "b"}, {0, 0, 1}},
+        {"\nb", {" ", "b"}, {0, 1}},
+        {"\xd0\x96\xd1\x83\xc2\xa0\xd0\xba ",
+         {"\xd0\x96\xd1\x83\xc2\xa0\xd0\xba "},
+         {0}},  // a UTF-8 no-break space joins
         {"a   b", {"a ", " ", " ", "b"}, {0, 0, 0, 1}},
         {"\xe9t\xe9 ", {"\xe9t\xe9 "}, {0}},  // bytes 128-255 are taken
         {"\x01\x02", {""}, {1}},              // nothing taken
@@ -129,6 +136,24 @@ TEST_F(MarkupTest, CharTagForms)
         ASSERT_EQ(line_word_count, 1) << c.text;
         EXPECT_STREQ(line_words[0].text, c.word);
         EXPECT_EQ(line_words[0].glued, 1);
+    }
+    // The character is one code point: a whole sequence in a UTF-8 article, one
+    // byte in a Latin-1 one; what follows the tag is not taken.
+    const struct {
+        int encoding;
+        const char *text, *word;
+        int consumed;
+    } characters[] = {{TEXT_UTF8, "char \xd0\x96>", "\xd0\x96", 7},
+                      {TEXT_UTF8, "char \xe2\x82\xac>x", "\xe2\x82\xac", 8},
+                      {TEXT_UTF8, "char \xf0\x9f\x98\x80>", "\xf0\x9f\x98\x80", 9},
+                      {TEXT_UTF8, "char \xe2\x82>", "\xe2", 7},  // no whole sequence: one byte
+                      {TEXT_LATIN1, "char \xd0\x96>", "\xd0", 7}};
+    for (const auto &c : characters) {
+        line_word_count = 0;
+        text_encoding = c.encoding;
+        EXPECT_EQ(RunTag(c.text), c.consumed) << c.text;
+        ASSERT_EQ(line_word_count, 1) << c.text;
+        EXPECT_STREQ(line_words[0].text, c.word);
     }
 }
 

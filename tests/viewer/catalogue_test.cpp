@@ -16,6 +16,7 @@
 #include "shell/globals.h"
 #include "shell/message_box.h"
 #include "sound/sound.h"
+#include "text/encoding.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(CatalogueRead, RecordsFromLooseFileAndArchive)
          {{Repeat('g', 63), Repeat('n', 63), Repeat('t', 63)},
           {"next", "n2", "t2"},
           {Repeat('w', 63), "after", "the cut"}},
-         "fields longer than 63 characters cut"},
+         "fields longer than 63 bytes cut"},
         {"a NUL byte ends its field and is named as such",
          std::string("topic a Ti\0tle\nnews x.txt T\n", 28),
          {{"topic", "a", "Ti"}, {"news", "x.txt", "T"}},
@@ -172,6 +173,49 @@ TEST(CatalogueRead, RecordPositionsAndFaults)
     EXPECT_EQ(catalogue_overflow, (int)text.find("over"));
     LoadFrom("topic a T\n", LOOSE_FILE, &result);
     EXPECT_EQ(catalogue_overflow, -1);
+}
+
+// The titles of a UTF-8 file are read as UTF-8, of any other file byte for byte
+// as Latin-1; a UTF-8 title cut at 63 bytes keeps whole characters only; groups
+// and names stay bytes whatever the file is.
+TEST(CatalogueRead, TheWholeFileDecidesHowTitlesAreRead)
+{
+    std::string zhe63;
+    for (int i = 0; i < 31; i++) zhe63 += "\xD0\x96";
+    zhe63 += "x";                                          // 63 bytes: 31 two-byte letters and one ASCII
+    std::string zhe64 = zhe63.substr(0, 62) + "\xD0\x96";  // 64 bytes: the cut at 63 splits the last letter
+    const struct {
+        const char *what;
+        std::string file;
+        int encoding;
+        std::vector<Record> records;
+    } cases[] = {
+        {"ASCII", "topic a Title\r\n", TEXT_LATIN1, {{"topic", "a", "Title"}}},
+        {"Latin-1", "topic a Caf\xE9\r\n", TEXT_LATIN1, {{"topic", "a", "Caf\xE9"}}},
+        {"UTF-8", "topic a Caf\xC3\xA9\n", TEXT_UTF8, {{"topic", "a", "Caf\xC3\xA9"}}},
+        {"UTF-8 names stay bytes", "t\xC3\xA9 f\xC3\xA9.txt T\n", TEXT_UTF8, {{"t\xC3\xA9", "f\xC3\xA9.txt", "T"}}},
+        {"one Latin-1 byte makes the file Latin-1",
+         "topic a Caf\xC3\xA9\ntopic b \xE9\n",
+         TEXT_LATIN1,
+         {{"topic", "a", "Caf\xC3\xA9"}, {"topic", "b", "\xE9"}}},
+        {"a UTF-8 title of 63 bytes fits", "topic a " + zhe63 + "\n", TEXT_UTF8, {{"topic", "a", zhe63}}},
+        {"a cut keeps whole characters", "topic a " + zhe64 + "\n", TEXT_UTF8, {{"topic", "a", zhe63.substr(0, 62)}}},
+        {"a Latin-1 cut keeps 63 bytes",
+         "topic a " + zhe64 + "\xE9\n",
+         TEXT_LATIN1,
+         {{"topic", "a", zhe64.substr(0, 63)}}},
+    };
+    for (Source source : {LOOSE_FILE, ARCHIVE_ENTRY}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (source == LOOSE_FILE ? " (loose file)" : " (archive)"));
+            ScratchDir dir;
+            int result = 0;
+            LoadFrom(c.file, source, &result);
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(catalogue_encoding, c.encoding);
+            EXPECT_EQ(Records(), c.records);
+        }
+    }
 }
 
 // A loose file's word is read past a NUL byte: that is no over-long field.

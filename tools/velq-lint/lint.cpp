@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "files/stream.h"
 #include "image/png.h"
 #include "text/boxes.h"
+#include "text/encoding.h"
 #include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
@@ -36,27 +38,108 @@ static FILE *capture_file = nullptr;
 static int saved_stdout = -1;  // the real standard output while a capture runs
 static long capture_taken = 0;
 
-void ReportFault(const char *file, int line, int column, int is_warning, const char *text)
+void ReportFault(const char *file, int line, int column, int kind, const char *text)
 {
     // Some of the engine's texts end in a line break of their own.
     int length = (int)strlen(text);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) length--;
-    const char *kind = is_warning ? "warning" : "error";
+    const char *kind_name = kind == LINT_NOTE ? "note" : kind == LINT_WARNING ? "warning" : "error";
     // During a capture the report goes past it, to where standard output was
     // (flushed when the capture began, so the order holds).
     if (capture_file)
-        dprintf(saved_stdout, "%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind, length, text);
+        dprintf(saved_stdout, "%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind_name, length, text);
     else
-        printf("%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind, length, text);
-    if (is_warning)
+        printf("%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind_name, length, text);
+    if (kind == LINT_WARNING)
         lint_counts.warnings++;
-    else
+    else if (kind == LINT_ERROR)
         lint_counts.errors++;
 }
 
-void PositionToLineColumn(const char *text, int length, int position, int *line, int *column)
+void PositionToLineColumn(const char *text, int length, int position, int encoding, int *line, int *column)
 {
-    TextLineColumn(text, length, position, line, column);
+    TextLineColumn(text, length, position, encoding, line, column);
+}
+
+// ---- how a file was read -------------------------------------------------------------
+
+// Appends printf-formatted text to the text in `text` (`size` bytes).
+static void Append(char *text, int size, const char *format, ...)
+{
+    size_t used = strlen(text);
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text + used, (size_t)size - used, format, arguments);
+    va_end(arguments);
+}
+
+// Appends one character as UTF-8, velq-lint's own output: `code` itself, or a
+// question mark for the control characters, which have no letter to show.
+static void AppendCharacter(char *text, int size, uint32_t code)
+{
+    char bytes[5];
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+        snprintf(bytes, sizeof bytes, "?");
+    else
+        EncodeUtf8(code, bytes);
+    Append(text, size, "%s", bytes);
+}
+
+// 1 when every byte of the sequence is a letter or sign in Latin-1 (A0-FF): text
+// a Latin-1 editor could have written, which UTF-8 reads as another character.
+static int ReadsAsLatin1Letters(const char *bytes, int length)
+{
+    for (int i = 0; i < length; i++)
+        if ((unsigned char)bytes[i] < 0xA0) return 0;
+    return 1;
+}
+
+int DescribeEncoding(const char *bytes, int length, int encoding, int *position, char *text, int size)
+{
+    int start = length >= 3 && memcmp(bytes, UTF8_BYTE_ORDER_MARK, 3) == 0 ? 3 : 0;
+    // Walks the bytes as UTF-8 sequences. Read as Latin-1, the first byte that
+    // starts none says why; read as UTF-8, the first sequence above 127 and the
+    // first that Latin-1 would read as letters are named.
+    int first = -1, first_letters = -1;
+    for (int pos = start; pos < length && first_letters < 0;) {
+        int at = pos;
+        int sequence = Utf8SequenceLength((const unsigned char *)bytes + at, length - at);
+        pos += sequence > 0 ? sequence : 1;
+        if ((unsigned char)bytes[at] < 0x80) continue;
+        if (encoding != TEXT_UTF8) {
+            if (sequence > 0) continue;
+            first = at;
+            break;
+        }
+        if (first < 0) first = at;
+        if (ReadsAsLatin1Letters(bytes + at, pos - at)) first_letters = at;
+    }
+    if (first < 0) return 0;  // ASCII after a byte-order mark, if any: read alike either way
+    text[0] = 0;
+    if (encoding != TEXT_UTF8) {
+        uint32_t byte = (unsigned char)bytes[first];
+        Append(text, size, "read as Latin-1, one byte a character (it is not UTF-8: byte 0x%02X here, '", byte);
+        AppendCharacter(text, size, byte);
+        Append(text, size, "', starts no UTF-8 sequence)");
+        *position = first;
+        return 1;
+    }
+    int at = first_letters >= 0 ? first_letters : first;
+    int next = at;
+    uint32_t code = NextCharacter(bytes, length, &next, encoding);
+    Append(text, size, "read as UTF-8 (%s: '",
+           first_letters >= 0 ? "the first of its characters that Latin-1 would read as letters"
+                              : "its first character above 127");
+    AppendCharacter(text, size, code);
+    Append(text, size, "' U+%04X here", code);
+    if (first_letters >= 0) {
+        Append(text, size, ", '");
+        for (int i = at; i < next; i++) AppendCharacter(text, size, (unsigned char)bytes[i]);
+        Append(text, size, "' in Latin-1");
+    }
+    Append(text, size, ")");
+    *position = at;
+    return 1;
 }
 
 // ---- standard output of the viewer's loaders ---------------------------------------
@@ -119,7 +202,7 @@ enum { ARTICLE_REPORTS = 2048, REPORT_TEXT = 300 };
 struct ArticleReport {
     int position;
     int line, column;
-    int is_warning;
+    int kind;  // LINT_ERROR, LINT_WARNING or LINT_NOTE
     char text[REPORT_TEXT];
 };
 
@@ -147,20 +230,21 @@ static void PrintArticleReports()
         int repeated = 0;
         for (int j = i - 1; j >= 0 && article_reports[j].position == r.position && !repeated; j--)
             repeated = strcmp(article_reports[j].text, r.text) == 0;
-        if (!repeated) ReportFault(report_file, r.line, r.column, r.is_warning, r.text);
+        if (!repeated) ReportFault(report_file, r.line, r.column, r.kind, r.text);
     }
     article_report_count = 0;
 }
 
 // A report inside the article being checked is kept for PrintArticleReports;
 // any other is printed at once.
-static void ReportAt(int position, int is_warning, const char *text)
+static void ReportAt(int position, int kind, const char *text)
 {
     int line = 1, column = 1;
     const ArticleDocument *doc = report_doc;
-    if (doc && doc->text && position >= 0) PositionToLineColumn(doc->text, doc->length, position, &line, &column);
+    if (doc && doc->text && position >= 0)
+        PositionToLineColumn(doc->text, doc->length, position, doc->encoding, &line, &column);
     if (!doc) {
-        ReportFault(report_file, line, column, is_warning, text);
+        ReportFault(report_file, line, column, kind, text);
         return;
     }
     if (article_report_count == ARTICLE_REPORTS) PrintArticleReports();
@@ -168,7 +252,7 @@ static void ReportAt(int position, int is_warning, const char *text)
     r.position = position < 0 ? 0 : position;
     r.line = line;
     r.column = column;
-    r.is_warning = is_warning;
+    r.kind = kind;
     snprintf(r.text, sizeof r.text, "%s", text);
 }
 
@@ -197,7 +281,7 @@ static int page_reports;
 static void CollectTextError(const TextError &error)
 {
     if (IsRepeatedFontReport(error)) return;
-    ReportAt(error.position, 0, error.text);
+    ReportAt(error.position, LINT_ERROR, error.text);
     page_reports++;
 }
 
@@ -345,7 +429,7 @@ static void LintPage(ArticleDocument *doc, int page)
         char text[160];
         snprintf(text, sizeof text, "%d errors on page %d: the rest of the page is not checked", LINT_PAGE_REPORTS,
                  page + 1);
-        ReportAt(doc->page_starts[page], 0, text);
+        ReportAt(doc->page_starts[page], LINT_ERROR, text);
     }
     if (preview_dir) SavePreview(doc->name, page);
     // The layout stops a page once a word lands on a line below the frame's
@@ -357,41 +441,82 @@ static void LintPage(ArticleDocument *doc, int page)
         snprintf(text, sizeof text, "text past the bottom of page %d is not shown", page + 1);
     else
         snprintf(text, sizeof text, "text on page %d runs into the bottom bar", page + 1);
-    ReportAt(doc->page_starts[page], 1, text);
+    ReportAt(doc->page_starts[page], LINT_WARNING, text);
 }
 
-// 1 when the file starts with a UTF-8 byte-order mark.
-static int StartsWithByteOrderMark(const char *name)
+// ---- characters a font lacks --------------------------------------------------------
+
+int glyph_check_from = 0;
+
+enum { GLYPH_WARNINGS = 64 };  // characters warned about in one file; more say nothing new
+
+static struct {
+    const char *file, *bytes;
+    int length, encoding;
+    int seen_count;
+    int seen_code[GLYPH_WARNINGS];
+    char seen_font[GLYPH_WARNINGS][FONT_NAME_LENGTH];
+} glyph_check;
+
+// Where `code` stands in the file from `from` on: the text engine measures a
+// copy of a word (or the character of a char tag) that starts there. `from`
+// itself when it is not found (a text of the engine's own, as ctab's "X").
+static int FindCharacter(int from, int code)
 {
-    Stream *stream = StreamOpen(name, "rb");
-    if (!stream) return 0;
-    char start[3] = {0, 0, 0};
-    int got = StreamRead(start, 1, 3, stream);
-    StreamClose(stream);
-    return got == 3 && memcmp(start, UTF8_BYTE_ORDER_MARK, 3) == 0;
+    char encoded[5];
+    int n = 1;
+    if (glyph_check.encoding == TEXT_UTF8)
+        n = EncodeUtf8((uint32_t)code, encoded);
+    else
+        encoded[0] = (char)code;
+    // A word is read from at most 256 bytes, a tag from 129.
+    int end = from + 512 < glyph_check.length ? from + 512 : glyph_check.length;
+    for (int pos = from; pos >= 0 && pos + n <= end; pos++)
+        if (memcmp(glyph_check.bytes + pos, encoded, (size_t)n) == 0) return pos;
+    return from;
 }
 
-const char *const BYTE_ORDER_MARK_WARNING =
-    "the file starts with a UTF-8 byte-order mark: VELQ skips it, but reads every byte as one Latin-1 character, "
-    "so letters saved as UTF-8 show as two (save the file as Latin-1, without the mark)";
-
-// Warns once about line ends made of a line feed alone: the markup drops line
-// feeds, so the last word of such a line runs into the first of the next.
-static void CheckLineEnds(const ArticleDocument *doc)
+static void WarnMissingGlyph(int code, const char *font_file)
 {
-    int count = 0, first = -1;
-    for (int i = 0; i < doc->length; i++) {
-        if (doc->text[i] != '\n' || (i > 0 && doc->text[i - 1] == '\r')) continue;
-        if (first < 0) first = i;
-        count++;
+    for (int i = 0; i < glyph_check.seen_count; i++)
+        if (glyph_check.seen_code[i] == code && strcmp(glyph_check.seen_font[i], font_file) == 0) return;
+    if (glyph_check.seen_count == GLYPH_WARNINGS) return;
+    glyph_check.seen_code[glyph_check.seen_count] = code;
+    snprintf(glyph_check.seen_font[glyph_check.seen_count++], FONT_NAME_LENGTH, "%s", font_file);
+    char text[REPORT_TEXT] = "";
+    Append(text, sizeof text, "U+%04X '", code);
+    AppendCharacter(text, sizeof text, (uint32_t)code);
+    Append(text, sizeof text, "' is not in %s", font_file);
+    int position = FindCharacter(text_error_position >= 0 ? text_error_position : glyph_check_from, code);
+    if (report_doc) {
+        ReportAt(position, LINT_WARNING, text);
+        return;
     }
-    if (count == 0) return;
+    int line, column;
+    PositionToLineColumn(glyph_check.bytes, glyph_check.length, position, glyph_check.encoding, &line, &column);
+    ReportFault(glyph_check.file, line, column, LINT_WARNING, text);
+}
+
+void BeginGlyphChecks(const char *file, const char *bytes, int length, int encoding)
+{
+    glyph_check.file = file;
+    glyph_check.bytes = bytes;
+    glyph_check.length = length;
+    glyph_check.encoding = encoding;
+    glyph_check.seen_count = 0;
+    glyph_check_from = 0;
+    SetMissingGlyphHook(WarnMissingGlyph);
+}
+
+void EndGlyphChecks() { SetMissingGlyphHook(nullptr); }
+
+// The note on how the article's bytes were read.
+static void NoteEncoding(const ArticleDocument *doc)
+{
+    int position;
     char text[REPORT_TEXT];
-    snprintf(text, sizeof text,
-             "%d line end%s a line feed alone: the markup drops line feeds, so the last word of a line runs into "
-             "the first word of the next (save the file with CR LF line ends)",
-             count, count == 1 ? " is" : "s are");
-    ReportAt(first, 1, text);
+    if (DescribeEncoding(doc->text, doc->length, doc->encoding, &position, text, sizeof text))
+        ReportAt(position, LINT_NOTE, text);
 }
 
 static void ReportRunawayTag(int position, const char *what) { ReportAt(position, !lint_strict, what); }
@@ -434,16 +559,17 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     doc.frame_top = FRAME_TOP;
     doc.frame_right = FRAME_RIGHT;
     doc.frame_bottom = FRAME_BOTTOM;
-    if (StartsWithByteOrderMark(name)) ReportAt(0, 1, BYTE_ORDER_MARK_WARNING);
-    CheckLineEnds(&doc);
+    NoteEncoding(&doc);
     FindRunawayTags(doc.text, 0, doc.length, ReportRunawayTag);
     CheckLinkTargets(&doc);
+    BeginGlyphChecks(name, doc.text, doc.length, doc.encoding);
     for (int page = 0; page < doc.page_count; page++) LintPage(&doc, page);
+    EndGlyphChecks();
     // A link still open at the article's end (text the page stop cut off
     // counted, as the viewer counts it) links everything after its tag: an
     // author's slip, reported where the article ends.
     if (link_open) {
-        ReportAt(doc.length, 0, "Unfinished link! (the article ends inside a link)");
+        ReportAt(doc.length, LINT_ERROR, "Unfinished link! (the article ends inside a link)");
         EndLink();
     }
     PrintArticleReports();

@@ -28,12 +28,34 @@ extern const char *preview_dir;
 // folder, so the names lead from where velq-lint was started.
 extern const char *report_prefix;
 
-// Prints "FILE:LINE:COL: error: TEXT" (or warning) and counts it.
-void ReportFault(const char *file, int line, int column, int is_warning, const char *text);
+// What a report is: the kinds of ReportFault. Notes say how velq-lint read a
+// file; they are not faults and count for nothing, not even under --strict.
+enum { LINT_ERROR = 0, LINT_WARNING = 1, LINT_NOTE = 2 };
 
-// Line and column (1-based; CR LF and lone CR or LF end a line) of byte `position`.
-// A UTF-8 byte-order mark at the start takes no column.
-void PositionToLineColumn(const char *text, int length, int position, int *line, int *column);
+// Prints "FILE:LINE:COL: error: TEXT" (warning:, note: by `kind`) and counts
+// errors and warnings.
+void ReportFault(const char *file, int line, int column, int kind, const char *text);
+
+// Line and column (1-based; CR LF and lone CR or LF end a line) of byte `position`
+// of a file's bytes read by `encoding` (text/encoding.h): columns count
+// characters. A UTF-8 byte-order mark at the start takes no column.
+void PositionToLineColumn(const char *text, int length, int position, int encoding, int *line, int *column);
+
+// The note on how a file was read, for a file with bytes above 127 besides a
+// leading byte-order mark (its bytes as read, the mark included or not): 1 with
+// the note's text and the byte position it names, 0 for a file of ASCII. A file
+// read as UTF-8 is named by its first character above 127, or the first whose
+// bytes Latin-1 would read as letters too (what it would have shown as Latin-1 is
+// said); a file read as Latin-1 by its first byte that is not UTF-8.
+int DescribeEncoding(const char *bytes, int length, int encoding, int *position, char *text, int size);
+
+// From BeginGlyphChecks to EndGlyphChecks every character a font lacks is warned
+// about ("U+0416 'Ж' is not in serif.TTF"), once per character and font, at its
+// place in the file's bytes: searched from where the text engine is reading, or
+// from `glyph_check_from` outside a layout.
+void BeginGlyphChecks(const char *file, const char *bytes, int length, int encoding);
+void EndGlyphChecks();
+extern int glyph_check_from;
 
 // The viewer's loaders print progress and warning lines on standard output, where
 // velq-lint prints its reports. Between BeginCapture and EndCapture standard
@@ -42,10 +64,6 @@ void PositionToLineColumn(const char *text, int length, int position, int *line,
 void BeginCapture();
 void TakeCaptured(char *text, int size);
 void EndCapture();
-
-// The warning about a text file (article or catalogue) that starts with a UTF-8
-// byte-order mark.
-extern const char *const BYTE_ORDER_MARK_WARNING;
 
 // Installs the collecting error handler and starts the font engine.
 void StartLint();

@@ -12,8 +12,10 @@
 #include "files/names.h"
 #include "files/stream.h"
 #include "lint.h"
+#include "text/errors.h"
 #include "text/font.h"
 #include "text/layout.h"
+#include "text/textstate.h"
 #include "viewer/catalogue.h"
 
 static const char *const CATALOGUE = "velq.cfg";
@@ -46,19 +48,20 @@ static void FreeCatalogueBytes()
 static void CatalogueLineColumn(int position, int *line, int *column)
 {
     *line = *column = 1;
-    if (catalogue_bytes) PositionToLineColumn(catalogue_bytes, catalogue_length, position, line, column);
+    if (catalogue_bytes)
+        PositionToLineColumn(catalogue_bytes, catalogue_length, position, catalogue_encoding, line, column);
 }
 
-static void ReportAtPosition(int position, int is_warning, const char *text)
+static void ReportAtPosition(int position, int kind, const char *text)
 {
     int line, column;
     CatalogueLineColumn(position, &line, &column);
-    ReportFault(CATALOGUE, line, column, is_warning, text);
+    ReportFault(CATALOGUE, line, column, kind, text);
 }
 
-static void ReportRecord(int index, int is_warning, const char *text)
+static void ReportRecord(int index, int kind, const char *text)
 {
-    ReportAtPosition(catalogue_positions[index], is_warning, text);
+    ReportAtPosition(catalogue_positions[index], kind, text);
 }
 
 static int IsGroup(int index, const char *group) { return NamesEqualIgnoringCase(catalogue[index].group, group); }
@@ -80,7 +83,7 @@ static int ReadCatalogue()
     if (!loaded) {
         char text[300];
         snprintf(text, sizeof text, "- config not loaded! (%s)", CatalogueLoadFailure());
-        ReportFault(CATALOGUE, 1, 1, 0, text);
+        ReportFault(CATALOGUE, 1, 1, LINT_ERROR, text);
         return 0;
     }
     ReadCatalogueBytes();
@@ -89,20 +92,23 @@ static int ReadCatalogue()
 
 static void CheckRecordShapes()
 {
-    if (catalogue_bytes && catalogue_length >= 3 && memcmp(catalogue_bytes, UTF8_BYTE_ORDER_MARK, 3) == 0)
-        ReportFault(CATALOGUE, 1, 1, 1, BYTE_ORDER_MARK_WARNING);
+    int position;
+    char note[300];
+    if (catalogue_bytes &&
+        DescribeEncoding(catalogue_bytes, catalogue_length, catalogue_encoding, &position, note, (int)sizeof note))
+        ReportAtPosition(position, LINT_NOTE, note);
     if (catalogue_overflow >= 0)
-        ReportAtPosition(catalogue_overflow, 0, "more than 64 records: this one and the rest are not read");
+        ReportAtPosition(catalogue_overflow, LINT_ERROR, "more than 64 records: this one and the rest are not read");
     for (int i = 0; i < catalogue_count; i++) {
         if (catalogue_faults[i] & CATALOGUE_FIELD_CUT)
-            ReportRecord(i, 1, "a field is longer than 63 characters and is cut");
-        if (catalogue_faults[i] & CATALOGUE_FIELD_NUL) ReportRecord(i, 1, "a NUL byte ends a field early");
+            ReportRecord(i, LINT_WARNING, "a field is longer than 63 bytes and is cut");
+        if (catalogue_faults[i] & CATALOGUE_FIELD_NUL) ReportRecord(i, LINT_WARNING, "a NUL byte ends a field early");
         int known =
             IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") || IsTopicKey(catalogue[i].group);
         if (!known) {
             char text[160];
             snprintf(text, sizeof text, "record of unknown group '%.63s' is ignored", catalogue[i].group);
-            ReportRecord(i, 1, text);
+            ReportRecord(i, LINT_WARNING, text);
         }
     }
 }
@@ -114,9 +120,9 @@ static void CheckTopics()
         if (!IsGroup(i, "topic")) continue;
         topics++;
         if (CountGroup(catalogue[i].name) == 0)
-            ReportRecord(i, 0, "Topic index not found! (the topic has no articles)");
+            ReportRecord(i, LINT_ERROR, "Topic index not found! (the topic has no articles)");
     }
-    if (topics == 0) ReportFault(CATALOGUE, 1, 1, 0, "menu-index not found! (the catalogue has no topic)");
+    if (topics == 0) ReportFault(CATALOGUE, 1, 1, LINT_ERROR, "menu-index not found! (the catalogue has no topic)");
 }
 
 // ---- the exit scene ------------------------------------------------------------------
@@ -205,9 +211,9 @@ static void ReportStartupStep(const StartupCheck &check)
     else
         snprintf(text, sizeof text, "the start-up step '%s' fails%s%s", check.name, why[0] ? ": " : "", why);
     if (record >= 0)
-        ReportRecord(record, 0, text);
+        ReportRecord(record, LINT_ERROR, text);
     else
-        ReportFault(file, 1, 1, 0, text);
+        ReportFault(file, 1, 1, LINT_ERROR, text);
 }
 
 // The resources every screen needs, loaded by the viewer's start-up steps; then
@@ -221,6 +227,29 @@ static void CheckStartup()
     EndCapture();
     InitFontEngine();
     SelectFont("verdana", 1, 0);
+}
+
+// The titles as the menu and the bars draw them: topics in the regular menu
+// font, article titles in the regular top bar and in the bottom bar, regular
+// and, while the article is shown, bold. A character those fonts lack is
+// warned about at its record.
+static void CheckTitleGlyphs()
+{
+    if (!catalogue_bytes) return;
+    BeginGlyphChecks(CATALOGUE, catalogue_bytes, catalogue_length, catalogue_encoding);
+    InitText(nullptr, 640, 480);
+    text_encoding = catalogue_encoding;
+    text_error_position = -1;  // not inside an article: places are searched from each record
+    for (int i = 0; i < catalogue_count; i++) {
+        int topic = IsGroup(i, "topic");
+        if (!topic && !IsTopicKey(catalogue[i].group)) continue;
+        glyph_check_from = catalogue_positions[i];
+        for (int bold = 0; bold <= (topic ? 0 : 1); bold++) {
+            SelectFont("verdana", bold, 0);
+            FontWidth(catalogue[i].text);
+        }
+    }
+    EndGlyphChecks();
 }
 
 static void CheckArticles()
@@ -254,6 +283,7 @@ int LintMagazine()
     CheckRecordShapes();
     CheckTopics();
     CheckStartup();
+    CheckTitleGlyphs();
     CheckArticles();
     FreeCatalogueBytes();
     return 1;

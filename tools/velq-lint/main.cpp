@@ -21,8 +21,10 @@ static void PrintUsage(FILE *to)
           "Checks the VELQ magazine in the current directory (or in MAGAZINE-DIR): the\n"
           "catalogue velq.cfg, every article, picture, font and sound it names, the exit\n"
           "scene, and every page's layout. With FILEs, checks only those articles.\n"
-          "Faults are printed as FILE:LINE:COL: error: TEXT (or warning:); the last line,\n"
-          "on standard error, counts them. Exit status 1 when an error was found\n"
+          "Faults are printed as FILE:LINE:COL: error: TEXT (or warning:); a line\n"
+          "FILE:LINE:COL: note: TEXT says how a file with bytes above 127 was read (UTF-8\n"
+          "or Latin-1) and counts for nothing. The last line, on standard error, counts\n"
+          "the faults. Exit status 1 when an error was found\n"
           "(--strict: or a warning), 0 for a clean magazine, 2 for a bad command line.\n"
           "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n"
           "--list prints \"TOPIC FILE PAGES\" for every article in reading order.\n",
