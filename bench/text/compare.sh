@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The layout speed of this tree against another commit's, on the same inputs.
+#
+#   bench/text/compare.sh [REV] [ROUNDS]     REV defaults to HEAD^, ROUNDS to 5
+#
+# Builds bench_text twice from this tree's bench/text/layout_bench.cpp: once with
+# this tree's text engine (in BUILD, default ./build, which also builds the demo
+# magazine both read), once with REV's engine (REV's sources, exported with
+# `git archive` into a scratch folder and configured there). Then it runs the two
+# programs in turn, ROUNDS times each, alternating which goes first, and prints
+# for every round and every case the time of one layout as a multiple of a
+# memcpy of the page measured in the same run, then the minimum, median and
+# maximum of those ratios per program and the change of the medians.
+# The scratch folder is removed at the end.
+set -euo pipefail
+rev=${1:-HEAD^}
+rounds=${2:-5}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD:-$here/build}
+filter='BM_Memcpy|BM_DemoArticles|BM_LayoutPageWarm/0|BM_LayoutScript'
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+echo "--- building bench_text and the demo magazine in $build"
+cmake --build "$build" -j2 --target bench_text demo >/dev/null
+echo "--- building bench_text over the text engine of $rev ($(git -C "$here" rev-parse --short "$rev"))"
+mkdir -p "$scratch/tree"
+git -C "$here" archive "$rev" | tar -x -C "$scratch/tree"
+cp "$here/bench/text/layout_bench.cpp" "$scratch/tree/bench/text/layout_bench.cpp"
+"$scratch/tree/scripts/configure.sh" tests "$scratch/build"
+cmake --build "$scratch/build" -j2 --target bench_text >/dev/null
+
+# One run of a program: "LABEL<TAB>TIME" for every row of its table.
+run() {
+  VELQ_BENCH_DEMO="$build/demo" "$1" --benchmark_filter="$filter" 2>/dev/null |
+    awk '/^One article page laid out/ { table = 1; next }
+         table && NF >= 4 && $0 !~ /^case/ {
+           label = substr($0, 1, 34); sub(/ +$/, "", label)
+           split(substr($0, 35), f, " "); print label "\t" f[3] }'
+}
+
+results="$scratch/results"
+: > "$results"
+for ((i = 1; i <= rounds; i++)); do
+  order=(parent this)
+  ((i % 2 == 0)) && order=(this parent)
+  for side in "${order[@]}"; do
+    program="$build/bench/bench_text"
+    [[ $side == parent ]] && program="$scratch/build/bench/bench_text"
+    run "$program" | while IFS=$'\t' read -r label time; do
+      printf '%s\t%s\t%s\t%s\n' "$i" "$side" "$label" "$time" >> "$results"
+    done
+  done
+  echo "round $i of $rounds done"
+done
+
+echo
+echo "Time of one layout as a multiple of memcpy of the page (lower is faster):"
+awk -F'\t' '{ print $2 "\t" $3 "\t" $4 }' "$results" | sort -t$'\t' -k2,2 -k1,1 |
+  awk -F'\t' '
+    function report(  n, sorted, median) {
+      n = asort(values, sorted)
+      median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+      printf "%-34s %-7s min %6.2f  median %6.2f  max %6.2f  (%d runs)\n", label, side, sorted[1], median, sorted[n], n
+      medians[label, side] = median
+      labels[label] = 1
+      delete values
+    }
+    { if (NR > 1 && ($1 != side || $2 != label)) report()
+      side = $1; label = $2; values[++count[side, label]] = $3 }
+    END {
+      report()
+      print ""
+      for (l in labels)
+        if ((l, "parent") in medians && (l, "this") in medians)
+          printf "%-34s this / parent: %.3f\n", l, medians[l, "this"] / medians[l, "parent"]
+    }'
