@@ -231,7 +231,7 @@ void EvictGlyph(int slot)
     glyph_cache_bytes -= ImageBytes(g);
     MemFree(g.image);
     memset(&g, 0, sizeof g);
-    free_slots[free_slot_count++] = slot;
+    if (free_slot_count < GLYPH_SLOTS) free_slots[free_slot_count++] = slot;  // a slot made by hand is in no stack
 }
 
 // Evicts a slot in use chosen at random, other than `keep`: the first in use from

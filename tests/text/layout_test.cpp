@@ -449,7 +449,7 @@ static std::string LatinArticle(const std::string &line_end)
            "C,\r\n"
            "\xA9 2026, \xBD and \xBE: <link \xE9t\xE9.txt>\xAB quoted \xBB</link> <char \xE9>t\xE9 "
            "and more words to fill the line so that it is stretched\r\nacross the frame and wraps.<font\r\ngeorgia> "
-           "\xC0 bient\xF4t." +
+           "\xC0 bient\xF4t.<imagexy \xE9t\xE9.bmp 300 100>" +
            line_end;
 }
 
@@ -470,6 +470,11 @@ TEST_F(LayoutTest, LatinOneWithCrLfAndUtf8WithLfLayOutAlike)
     std::string latin = LatinArticle("\r\n");
     std::string utf8 = ToUtf8Lf(latin);
     ASSERT_NE(latin, utf8);
+    // The picture's name reaches the file system as the article's bytes: each
+    // article finds its own file.
+    std::string picture = MakeBMP(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    WriteFile("\xE9t\xE9.bmp", picture);
+    WriteFile("\xC3\xA9t\xC3\xA9.bmp", picture);
     std::vector<uint32_t> pages[2];
     std::vector<Span> spans[2];
     const std::string *texts[2] = {&latin, &utf8};
@@ -486,6 +491,7 @@ TEST_F(LayoutTest, LatinOneWithCrLfAndUtf8WithLfLayOutAlike)
     }
     EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
     EXPECT_TRUE(pages[0] == pages[1]);
+    EXPECT_EQ(pages[0][100 * 640 + 300] & 0xFFFFFF, 0xFF0000u);  // the picture's first pixel
     // The same rectangles; the link target reaches the opener as the file's bytes.
     ASSERT_EQ(spans[0].size(), 3u);
     ASSERT_EQ(spans[1].size(), 3u);
