@@ -55,23 +55,20 @@ for ((i = 1; i <= rounds; i++)); do
 done
 
 echo
-echo "Time of one layout as a multiple of memcpy of the page (lower is faster):"
-awk -F'\t' '{ print $2 "\t" $3 "\t" $4 }' "$results" | sort -t$'\t' -k2,2 -k1,1 |
-  awk -F'\t' '
-    function report(  n, sorted, median) {
-      n = asort(values, sorted)
-      median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
-      printf "%-34s %-7s min %6.2f  median %6.2f  max %6.2f  (%d runs)\n", label, side, sorted[1], median, sorted[n], n
-      medians[label, side] = median
-      labels[label] = 1
-      delete values
-    }
-    { if (NR > 1 && ($1 != side || $2 != label)) report()
-      side = $1; label = $2; values[++count[side, label]] = $3 }
-    END {
-      report()
-      print ""
-      for (l in labels)
-        if ((l, "parent") in medians && (l, "this") in medians)
-          printf "%-34s this / parent: %.3f\n", l, medians[l, "this"] / medians[l, "parent"]
-    }'
+"${PYTHON:-python3}" - "$results" <<'PY'
+import statistics, sys
+ratios = {}
+for line in open(sys.argv[1]):
+    _, side, label, time = line.rstrip("\n").split("\t")
+    ratios.setdefault(label, {}).setdefault(side, []).append(float(time))
+print("Time of one layout as a multiple of memcpy of the page (lower is faster):")
+for label, sides in ratios.items():
+    for side in ("parent", "this"):
+        values = sorted(sides.get(side, []))
+        if values:
+            print(f"{label:34} {side:7} min {values[0]:7.2f}  median {statistics.median(values):7.2f}"
+                  f"  max {values[-1]:7.2f}  ({len(values)} runs)")
+    if "parent" in sides and "this" in sides:
+        change = statistics.median(sides["this"]) / statistics.median(sides["parent"])
+        print(f"{label:34} this / parent: {change:.3f}")
+PY
