@@ -213,8 +213,8 @@ static void DrawMessageBar(uint32_t *page, const char *line)
     char text[(int)LINK_MESSAGE_LENGTH + (int)WATCH_REPORT + 4];
     snprintf(text, sizeof text, "%s", line);
     int length = (int)strlen(text);
-    // The line joins the catalogue's name of the article and a report that may
-    // quote the article: it is read as a text file of its own would be.
+    // The line joins names from the catalogue with a report or a link target
+    // from the article: it is read as a text file of its own would be.
     text_encoding = DecideTextEncoding(text, length);
     while (length > 0 && FontWidth(text) > TEXT_RIGHT - TEXT_LEFT) {
         length = CharacterBoundaryBefore(text, length - 1, text_encoding);  // whole characters go
