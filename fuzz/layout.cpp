@@ -4,11 +4,11 @@
 // UTF-8 or Latin-1 is read: whatever they hold (overlong forms, surrogates, code
 // points above U+10FFFF, cut sequences), every step takes 1 to 4 bytes and gives a
 // code point, a byte that starts no sequence giving its Latin-1 character; and
-// every report's place has a line and column. The fonts are DejaVu files copied at start into a
-// temporary magazine directory under the names articles use. Each input runs
-// inside that directory (content names are looked up in the working directory)
-// and the fuzzer's own directory is restored after it, because libFuzzer writes
-// its corpus and crash files by relative paths.
+// every report's place has a line and column. The fonts are DejaVu files copied
+// at start into a temporary magazine directory under the names articles use. Each
+// input runs inside that directory (content names are looked up in the working
+// directory) and the fuzzer's own directory is restored after it, because
+// libFuzzer writes its corpus and crash files by relative paths.
 #include <fcntl.h>
 #include <unistd.h>
 
