@@ -133,30 +133,33 @@ static void FreePages()
     last_presented = nullptr;  // it pointed into a page
 }
 
+// The four screen pictures are all loaded before any is tested; the report names
+// each that failed, and velq-lint reports each at its own file.
 static const char *const screen_picture_names[4] = {"_full.jpg", "_help1.jpg", "_help2.jpg", "_topbar.jpg"};
-static const char *failed_screen_picture = nullptr;  // the first that did not load
-static char screen_picture_failure[256];
+static char screen_picture_failure[4][260];  // why each failed; "" for one that loaded
+static char screen_pictures_failure[4 * 262];
 
-int LoadScreenPictures()
+static int LoadScreenPictures()
 {
     bitmap_t *pictures[4] = {&pic_full, &pic_help1, &pic_help2, &pic_topbar};
-    failed_screen_picture = nullptr;
-    screen_picture_failure[0] = 0;
+    int loaded = 0;
+    screen_pictures_failure[0] = 0;
     for (int i = 0; i < 4; i++) {
         *pictures[i] = LoadPicture(screen_picture_names[i]);
-        if (pictures[i]->pixels || failed_screen_picture) continue;
-        failed_screen_picture = screen_picture_names[i];
-        if (PictureFailure()[0])
-            snprintf(screen_picture_failure, sizeof screen_picture_failure, "%s", PictureFailure());
-        else
-            snprintf(screen_picture_failure, sizeof screen_picture_failure, "'%s' was not found",
-                     screen_picture_names[i]);
+        loaded += pictures[i]->pixels != nullptr;
+        snprintf(screen_picture_failure[i], sizeof screen_picture_failure[i], "%s",
+                 pictures[i]->pixels ? "" : PictureFailureOf(screen_picture_names[i]));
+        if (!screen_picture_failure[i][0]) continue;
+        size_t used = strlen(screen_pictures_failure);
+        snprintf(screen_pictures_failure + used, sizeof screen_pictures_failure - used, "%s%s", used ? "; " : "",
+                 screen_picture_failure[i]);
     }
-    return failed_screen_picture == nullptr;
+    return loaded == 4;
 }
 
-static const char *ScreenPictureFailure() { return screen_picture_failure; }
-static const char *FailedScreenPicture() { return failed_screen_picture; }
+static const char *ScreenPicturesFailure() { return screen_pictures_failure; }
+static const char *ScreenPictureFailure(int i) { return screen_picture_failure[i]; }
+static const char *ScreenPictureFile(int i) { return screen_picture_names[i]; }
 
 static void FreeBitmap(bitmap_t *picture)
 {
@@ -317,6 +320,11 @@ struct StartupStep {
     int cancels = 0;                    // 1: a failed start is the reader's choice: the run ends with 0
     // The content file a failure is about (velq-lint names it), or null.
     const char *(*content)() = nullptr;
+    // A step that loads several files: velq-lint reports each part that failed
+    // (its reason not empty) at its own file, in place of the step's one report.
+    int parts = 0;
+    const char *(*part_reason)(int part) = nullptr;
+    const char *(*part_content)(int part) = nullptr;
 };
 
 // The whole order of start-up. Shut-down releases the started steps in the
@@ -358,8 +366,10 @@ static const StartupStep startup_steps[] = {
      .release = FreeScreenPictures,
      .resource = 1,
      .failure = "- bitmaps not loaded!",
-     .reason = ScreenPictureFailure,
-     .content = FailedScreenPicture},
+     .reason = ScreenPicturesFailure,
+     .parts = 4,
+     .part_reason = ScreenPictureFailure,
+     .part_content = ScreenPictureFile},
     {.name = "packed pixels", .start = DetectPackedPixels, .resource = 1},
     {.name = "font engine", .start = StartFontEngine, .release = DoneFontEngine, .resource = 1},
     {.name = "catalogue",
@@ -474,6 +484,13 @@ static const StartupStep music_check = {.name = "music module",
 static void VisitCheck(const StartupStep &step, int ok, void (*visit)(const StartupCheck &check))
 {
     StartupCheck check = {step.name, ok, step.failure, nullptr, nullptr};
+    for (int i = 0; !ok && i < step.parts; i++) {
+        if (!step.part_reason(i)[0]) continue;
+        check.reason = step.part_reason(i);
+        check.content = step.part_content(i);
+        visit(check);
+    }
+    if (!ok && step.parts) return;
     if (!ok && step.reason) check.reason = step.reason();
     if (!ok && step.content) check.content = step.content();
     visit(check);

@@ -18,8 +18,6 @@ void FreeResources();
 
 // Allocates the three frame-buffer pages (all three before any is tested).
 int AllocatePages();
-// Loads the four screen pictures (all four before any is tested).
-int LoadScreenPictures();
 
 // What velq-lint learns from one start-up step: whether it succeeded and, if not,
 // its report (the failure text, or null for a step that reports itself), the

@@ -19,11 +19,14 @@ enum { GRADIENT_SIDE = 128 };
 
 const char *EngineErrorText(int code)
 {
+    static char flares[400];
     switch (code) {
     case ENGINE_OK: return "out of memory for the standard texture";
     case ENGINE_ENV_MAP: return "out of memory for the screen-reflection map";
     case ENGINE_SHADOW_SLOT: return "out of memory for the shadow map";
-    case ENGINE_FLARES: return "the flare sprite lens.bmp is missing or is no BMP picture";
+    case ENGINE_FLARES:
+        snprintf(flares, sizeof flares, "the flare sprite cannot be made: %s", FlareFailure());
+        return flares;
     case ENGINE_DEPTH_SHADOW: return "out of memory for the depth-shadow maps";
     case ENGINE_ROUNDING: return "the floating-point rounding mode cannot be set";
     case ENGINE_ZBUFFER: return "out of memory for the depth buffer";
@@ -33,11 +36,14 @@ const char *EngineErrorText(int code)
 }
 
 // Slot 0: "standard.bmp", or a 128 x 128 gradient with blue = 2 x column and
-// green = 2 x row when there is none. Its name stays empty.
+// green = 2 x row when there is none. Its name stays empty. A file that stands
+// there but is refused is named, with the reason, in a diagnostic line.
 static int MakeStandardTexture()
 {
     int width = 0, height = 0;
     uint32_t *pixels = LoadBMP("standard.bmp", &width, &height);
+    int from_file = pixels != nullptr;
+    if (!pixels && PictureFailure()[0]) NoteRefusedPicture("the standard texture", "a gradient", PictureFailure());
     if (!pixels) {
         width = height = GRADIENT_SIDE;
         pixels = (uint32_t *)MemAlloc((size_t)GRADIENT_SIDE * GRADIENT_SIDE * 4);
@@ -45,7 +51,8 @@ static int MakeStandardTexture()
         for (int i = 0; i < GRADIENT_SIDE * GRADIENT_SIDE; i++)
             pixels[i] = (uint32_t)(i % GRADIENT_SIDE * 2 + i / GRADIENT_SIDE * 512);
     }
-    AddTextureSlot("", pixels, width, height, 4, TEXTURE_FIXED_REFS);
+    int slot = AddTextureSlot("", pixels, width, height, 4, TEXTURE_FIXED_REFS);
+    if (from_file) SetTextureFile(slot, "standard.bmp");
     return 1;
 }
 

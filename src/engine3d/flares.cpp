@@ -1,6 +1,7 @@
 #include "engine3d/flares.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/pipeline.h"
@@ -49,16 +50,28 @@ static void DrawGeneratedSprite(int k)
     }
 }
 
+static char flare_failure[300];
+
+const char *FlareFailure() { return flare_failure; }
+
+static int FailFlares(const char *reason)
+{
+    snprintf(flare_failure, sizeof flare_failure, "%s", reason);
+    return 0;
+}
+
 int InitFlares()
 {
     FreeFlares();
+    flare_failure[0] = 0;
     for (int k = 0; k < LENS_SPRITES; k++) lens_size[k] = SPRITE_SIZE_AT_320[k] * viewport.width / 320;
+    for (int k = 0; k < LENS_SPRITES; k++)
+        if (lens_size[k] <= 0) return FailFlares("the frame is too narrow for the flare sprites");
     lens_sprite[0] = LoadBMPScaled("lens.bmp", lens_size[0], lens_size[0]);
-    if (!lens_sprite[0]) return 0;
+    if (!lens_sprite[0]) return FailFlares(PictureFailureOf("lens.bmp"));
     for (int k = 1; k < LENS_SPRITES; k++) {
-        if (lens_size[k] <= 0) return 0;
         lens_sprite[k] = (uint32_t *)MemAlloc((size_t)lens_size[k] * lens_size[k] * 4);
-        if (!lens_sprite[k]) return 0;
+        if (!lens_sprite[k]) return FailFlares("out of memory for the flare sprites");
         DrawGeneratedSprite(k);
     }
     return 1;

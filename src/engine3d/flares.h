@@ -38,8 +38,9 @@ int PointDepth(float z);
 int PointVisible(int x, int y, float z);
 
 // Makes the five sprites for the current viewport width; 0 when "lens.bmp" cannot
-// be read or memory runs out.
+// be read or memory runs out, and FlareFailure says why (naming the file).
 int InitFlares();
+const char *FlareFailure();
 void FreeFlares();
 
 // A SUN's flare: its world position is moved into camera space (kept in the

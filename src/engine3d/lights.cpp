@@ -23,6 +23,7 @@ int InitShadowBuffers()
     if (!depth_map) return 0;
     memset(depth_map, 0, texels * 2);
     light_mask = LoadBMP8Scaled("zs_mask.bmp", SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+    if (!light_mask && PictureFailure()[0]) NoteRefusedPicture("the spotlight mask", "an empty mask", PictureFailure());
     if (!light_mask) {
         light_mask = (uint8_t *)MemAlloc(texels);
         if (!light_mask) return 0;

@@ -85,7 +85,7 @@ static void *AllocZeroed(long long size)
 static void PrintDiagnostic(const char *line) { fputs(line, stdout); }
 
 void (*load_diagnostic_sink)(const char *line) = PrintDiagnostic;
-static char last_problem[160];
+static char last_problem[400];
 
 int ReportLoadProblem(const char *format, ...)
 {
@@ -561,6 +561,17 @@ static int IsLitModel(const Scene *scene, int model)
     return 0;
 }
 
+// "- texture not usable! [NAME] (why)": the face's name, and why the slot it got
+// cannot serve, naming the file; a name that got slot 0 found no usable file and
+// the standard texture stood in.
+static int RefuseTextureUse(const char *kind, const char *name, int slot, int use)
+{
+    char why[300];
+    DescribeUnservedTexture(slot, use, why, sizeof why);
+    const char *stand_in = name[0] && slot == 0 ? "no file of that name could be used, and " : "";
+    return ReportLoadProblem("- %s not usable! [%s] (%s%s)\n", kind, name, stand_in, why);
+}
+
 // Every texture is checked once, here, against what its faces will read: 32-bit
 // pixels for the face texture, and for a face drawn with a second map (its own
 // FaceTwoMap, or a light on its mesh) the map format its flags select.
@@ -572,12 +583,11 @@ static int CheckTextureUses(const Scene *scene)
         int lit = IsLitModel(scene, i);
         for (int f = 0; f < mesh->face_count; f++) {
             const Face *face = &mesh->faces[f];
-            if (!TextureServes(face->texture_slot, USE_PICTURE)) {
-                return ReportLoadProblem("- texture not usable! [%s]\n", face->texture);
-            }
-            if ((lit || (face->flags & FaceTwoMap)) && !TextureServes(face->map_slot, MapUseForFlags(face->flags))) {
-                return ReportLoadProblem("- map not usable! [%s]\n", face->map);
-            }
+            if (!TextureServes(face->texture_slot, USE_PICTURE))
+                return RefuseTextureUse("texture", face->texture, face->texture_slot, USE_PICTURE);
+            int map_use = MapUseForFlags(face->flags);
+            if ((lit || (face->flags & FaceTwoMap)) && !TextureServes(face->map_slot, map_use))
+                return RefuseTextureUse("map", face->map, face->map_slot, map_use);
         }
     }
     return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/scene.h"
 #include "files/memory.h"
 #include "files/names.h"
 #include "files/stream.h"
@@ -47,6 +48,12 @@ int AddTextureSlot(const char *name, uint32_t *pixels, int width, int height, in
     return index;
 }
 
+void SetTextureFile(int slot, const char *file)
+{
+    if (slot >= 0 && slot < texture_table.count)
+        snprintf(texture_table.slots[slot].file, sizeof texture_table.slots[slot].file, "%.63s", file);
+}
+
 // A freed slot keeps the name "$" but has no pixels: it is never found, so a face
 // that happens to name "$" gets a fresh load instead of an empty slot.
 int FindTexture(const char *name)
@@ -58,12 +65,41 @@ int FindTexture(const char *name)
     return 0;
 }
 
-// Loads `file` as a picture by the format its extension names: "BMP" or "JPG".
+// Loads `file` as a picture by the format its extension names: "BMP", "JPG" or "PNG".
 static uint32_t *LoadPictureAs(const char *file, const char *extension, int *width, int *height)
 {
     if (NamesEqualIgnoringCase(extension, "BMP")) return LoadBMP(file, width, height);
     if (NamesEqualIgnoringCase(extension, "JPG")) return LoadJPEG(file, width, height);
+    if (NamesEqualIgnoringCase(extension, "PNG")) return LoadPNGPicture(file, width, height);
     return nullptr;
+}
+
+// The spellings a texture name is tried in after its own, in this order: PNG
+// comes last, so that no name a BMP or JPG file answered before changes.
+static const char *const texture_spellings[] = {"BMP", "JPG", "PNG"};
+
+void NoteRefusedPicture(const char *role, const char *stand_in, const char *reason)
+{
+    char line[400];
+    snprintf(line, sizeof line, "- %s is refused, %s stands in: %s\n", role, stand_in, reason);
+    if (load_diagnostic_sink) load_diagnostic_sink(line);
+}
+
+// Keeps the first reason a file was refused for among the spellings tried (a
+// spelling that finds no file leaves PictureFailure empty).
+static void KeepRefusal(char *refusal, size_t size)
+{
+    if (!refusal[0] && PictureFailure()[0]) snprintf(refusal, size, "%s", PictureFailure());
+}
+
+// A texture name whose file stands there but is refused: said once, naming the
+// file and the reason; the face falls back to slot 0 as for a missing file.
+static void NoteRefusedTexture(const char *name, const char *refusal)
+{
+    if (!refusal[0]) return;
+    char role[NAME_WORK_SIZE + 16];
+    snprintf(role, sizeof role, "the texture %s", name);
+    NoteRefusedPicture(role, "the standard texture", refusal);
 }
 
 int LoadTexture(const char *name)
@@ -74,21 +110,28 @@ int LoadTexture(const char *name)
     char *dot = strrchr(work, '.');
     if (!dot) return 0;
     char *extension = dot + 1;
-    if (!NamesEqualIgnoringCase(extension, "BMP") && !NamesEqualIgnoringCase(extension, "JPG")) return 0;
+    if (!NamesEqualIgnoringCase(extension, "BMP") && !NamesEqualIgnoringCase(extension, "JPG") &&
+        !NamesEqualIgnoringCase(extension, "PNG"))
+        return 0;
     int width = 0, height = 0;
+    char refusal[300] = "";
     uint32_t *pixels = LoadPictureAs(work, extension, &width, &height);
-    // The other spellings: the name with "BMP", then with "JPG" (the extension
-    // has three letters here, so overwriting them stays inside the name).
-    if (!pixels) {
-        memcpy(extension, "BMP", 3);
-        pixels = LoadBMP(work, &width, &height);
+    // The other spellings (the extension has three letters here, so overwriting
+    // them stays inside the name).
+    for (const char *spelling : texture_spellings) {
+        if (pixels) break;
+        KeepRefusal(refusal, sizeof refusal);
+        memcpy(extension, spelling, 3);
+        pixels = LoadPictureAs(work, extension, &width, &height);
     }
     if (!pixels) {
-        memcpy(extension, "JPG", 3);
-        pixels = LoadJPEG(work, &width, &height);
+        KeepRefusal(refusal, sizeof refusal);
+        NoteRefusedTexture(name, refusal);
+        return 0;
     }
-    if (!pixels) return 0;
-    return AddTextureSlot(work, pixels, width, height, 4, 0);
+    int slot = AddTextureSlot(work, pixels, width, height, 4, 0);
+    SetTextureFile(slot, work);
+    return slot;
 }
 
 // An 8-bit BMP gives one byte per texel (its palette indices), any other depth
@@ -99,8 +142,15 @@ int LoadMapTexture(const char *name)
     int width = 0, height = 0;
     int texel_bytes = BmpPixelDepth(name) == 8 ? 1 : 4;
     uint32_t *pixels = texel_bytes == 1 ? (uint32_t *)LoadBMP8(name, &width, &height) : LoadBMP(name, &width, &height);
-    if (!pixels) return 0;
-    return AddTextureSlot(name, pixels, width, height, texel_bytes, 0);
+    if (!pixels) {
+        char role[NAME_WORK_SIZE + 16];
+        snprintf(role, sizeof role, "the map %s", name);
+        if (PictureFailure()[0]) NoteRefusedPicture(role, "no map", PictureFailure());
+        return 0;
+    }
+    int slot = AddTextureSlot(name, pixels, width, height, texel_bytes, 0);
+    SetTextureFile(slot, name);
+    return slot;
 }
 
 void AddTextureRef(int slot)
@@ -131,6 +181,28 @@ int TextureServes(int slot, int use)
     if (!t->pixels || t->width <= 0 || t->height <= 0) return 0;
     if (use == USE_MAP8) return (long long)t->width * t->height * t->texel_bytes >= MAP8_SIZE * MAP8_SIZE;
     return t->texel_bytes == 4 && t->width >= 2 && t->height >= 2;
+}
+
+void DescribeUnservedTexture(int slot, int use, char *out, size_t size)
+{
+    if (slot < 0 || slot >= texture_table.count || !texture_table.slots[slot].pixels) {
+        snprintf(out, size, "its slot %d holds no texels", slot);
+        return;
+    }
+    const Texture *t = &texture_table.slots[slot];
+    char what[TEXTURE_FILE_SIZE + 24];
+    if (slot == 0)
+        snprintf(what, sizeof what, "the standard texture%s%.63s", t->file[0] ? " " : "", t->file);
+    else
+        snprintf(what, sizeof what, "%.63s", t->file[0] ? t->file : t->name);
+    if (use == USE_MAP8)
+        snprintf(out, size, "%s holds %d x %d texels; an 8-bit map needs at least %d x %d", what, t->width, t->height,
+                 MAP8_SIZE, MAP8_SIZE);
+    else if (t->texel_bytes != 4)
+        snprintf(out, size, "%s is an 8-bit picture, read as palette indices; this use needs 24- or 32-bit pixels",
+                 what);
+    else
+        snprintf(out, size, "%s is %d x %d pixels; a texture needs at least 2 x 2", what, t->width, t->height);
 }
 
 RasterMap TextureMap(int slot)

@@ -11,6 +11,7 @@
 // BMP by LoadMapTexture, one byte per texel; `texel_bytes` says which, so that a
 // scene can be checked once, at load, against what its faces will read.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/raster.h"
@@ -18,6 +19,7 @@
 enum {
     TEXTURE_SLOTS = 100,
     TEXTURE_NAME_SIZE = 32,           // stored names are cut to 31 characters
+    TEXTURE_FILE_SIZE = 64,           // and the files they were read from to 63
     TEXTURE_FIXED_REFS = 1000000000,  // slot 0, "$env$", "$shadow$": never freed by a scene
     ENV_MAP_SIDE = 256,               // "$env$" is 256 x 256
     SHADOW_MAP_SIDE = 512,            // "$shadow$" is 512 x 512
@@ -28,7 +30,8 @@ struct Texture {
     char name[TEXTURE_NAME_SIZE];  // without extension; "$" for a freed slot; empty for slot 0
     int width, height;
     int refs;
-    int texel_bytes;  // 4 (32-bit pixels) or 1 (8-bit map texels)
+    int texel_bytes;               // 4 (32-bit pixels) or 1 (8-bit map texels)
+    char file[TEXTURE_FILE_SIZE];  // the picture file it was read from (cut to 63); empty for generated texels
 };
 
 struct TextureTable {
@@ -74,6 +77,13 @@ void ClearTextureTable();
 // Appends a slot holding `pixels` (taken over) under `name`; returns its index,
 // or -1 when the table is full.
 int AddTextureSlot(const char *name, uint32_t *pixels, int width, int height, int texel_bytes, int refs);
+// Records the picture file slot `slot` was read from (for reports).
+void SetTextureFile(int slot, const char *file);
+
+// Says, as a diagnostic line of the scene loader ("- ROLE is refused, STAND_IN
+// stands in: REASON"), that a picture file the engine wanted stands there but
+// cannot be used, and what is used instead.
+void NoteRefusedPicture(const char *role, const char *stand_in, const char *reason);
 
 int FindTexture(const char *name);
 int LoadTexture(const char *name);
@@ -84,6 +94,9 @@ void FreeTextureSlot(int slot);
 
 // 1 when slot `slot` holds texels that `use` can read without leaving them.
 int TextureServes(int slot, int use);
+// Why it does not, naming the slot's file: "hand.bmp is 1 x 1 pixels; a texture
+// needs at least 2 x 2".
+void DescribeUnservedTexture(int slot, int use, char *out, size_t size);
 // The use a face's second map is put to by SubmitTwoMap, chosen from its flags.
 int MapUseForFlags(uint32_t flags);
 

@@ -8,3 +8,7 @@ struct bitmap_t {
     int width;
     int height;
 };
+
+// The colour a transparent drawing of a picture skips (pure magenta). A PNG's fully
+// transparent pixels are given this colour when it is loaded for such a drawing.
+constexpr uint32_t TRANSPARENT_KEY = 0x00FF00FFu;

@@ -1,4 +1,4 @@
-// BMP and JPEG loaders. BMP headers are never believed: sizes are checked against
+// BMP, JPEG and PNG loaders. BMP headers are never believed: sizes are checked against
 // BMP_MAX_SIDE and against the bytes the stream really holds before anything is
 // allocated, so a damaged or hostile file is refused instead of read past.
 #include "image/picture.h"
@@ -12,19 +12,29 @@
 
 #include "files/memory.h"
 #include "files/stream.h"
+#include "image/png.h"
 
-static char picture_failure[256];
+// Room for the quoted name (at most 80 characters) and a reason of up to 300.
+static char picture_failure[400];
 
 const char *PictureFailure() { return picture_failure; }
+
+const char *PictureFailureOf(const char *name)
+{
+    static char text[sizeof picture_failure];
+    if (picture_failure[0]) return picture_failure;
+    snprintf(text, sizeof text, "'%.80s' was not found", name);
+    return text;
+}
 
 // Notes why `name` could not be loaded: `reason` follows the quoted name. A null
 // reason takes the content lookup's (empty when the file does not exist).
 static void FailPicture(const char *name, const char *reason)
 {
     if (reason)
-        snprintf(picture_failure, sizeof picture_failure, "'%.80s' %s", name, reason);
+        snprintf(picture_failure, sizeof picture_failure, "'%.80s' %.300s", name, reason);
     else
-        snprintf(picture_failure, sizeof picture_failure, "%s", ContentRefusal());
+        snprintf(picture_failure, sizeof picture_failure, "%.390s", ContentRefusal());
 }
 
 // ---- BMP ----------------------------------------------------------------------------
@@ -59,6 +69,7 @@ struct BmpHeader {
     int depth;              // 8, 24 or 32
     int data_offset;        // where the first stored row starts
     uint32_t masks[3];      // red, green, blue bits of a 32-bit pixel
+    uint32_t alpha_mask;    // the alpha bits of a 32-bit pixel; 0 when it has none
     uint32_t palette[256];  // 0x00RRGGBB; entries the file does not hold are black
     long long size;         // bytes in the stream
 };
@@ -70,10 +81,8 @@ static int32_t LittleInt(const uint8_t *p)
 
 static int LittleShort(const uint8_t *p) { return p[0] | p[1] << 8; }
 
-// Why the last ReadBmpHeader call refused its file (follows the file's name),
-// and whether that file started with "BM".
+// Why the last ReadBmpHeader call refused its file (follows the file's name).
 static char bmp_refusal[120];
-static int bmp_signature_seen;
 
 static int RefuseBmp(const char *format, long long value = 0)
 {
@@ -90,8 +99,10 @@ static int IsContiguousMask(uint32_t mask)
 }
 
 // The three 32-bit masks: the standard ones for BI_RGB, the file's for BITFIELDS
-// (each one run of bits, no two sharing a bit).
-static int ReadBmpMasks(const uint8_t *bytes, int compression, BmpHeader *header)
+// (each one run of bits, no two sharing a bit). The alpha bits, which VELQ only
+// looks at to warn that they are ignored: the top byte of a BI_RGB pixel, or the
+// alpha mask that headers of 56 bytes and more hold after the colour masks.
+static int ReadBmpMasks(const uint8_t *bytes, int compression, int info_size, BmpHeader *header)
 {
     const uint32_t standard[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
     for (int c = 0; c < 3; c++)
@@ -101,6 +112,9 @@ static int ReadBmpMasks(const uint8_t *bytes, int compression, BmpHeader *header
     if (!IsContiguousMask(m[0]) || !IsContiguousMask(m[1]) || !IsContiguousMask(m[2]) || (m[0] & m[1]) ||
         (m[0] & m[2]) || (m[1] & m[2]))
         return RefuseBmp("has colour masks VELQ cannot read (each must be one run of bits, apart from the others)");
+    uint32_t alpha = 0xFF000000u;
+    if (compression == BMP_BITFIELDS) alpha = info_size >= 56 ? (uint32_t)LittleInt(bytes + BMP_MASKS_OFFSET + 12) : 0;
+    header->alpha_mask = alpha & ~(m[0] | m[1] | m[2]);
     return 1;
 }
 
@@ -147,8 +161,8 @@ static int ReadBmpHeader(Stream *stream, BmpHeader *header)
     uint8_t bytes[BMP_FILE_HEADER + BMP_LARGEST_HEADER];
     memset(bytes, 0, sizeof bytes);
     int got = StreamRead(bytes, 1, (int)sizeof bytes, stream);
-    bmp_signature_seen = got >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    if (!bmp_signature_seen) return RefuseBmp("is not a BMP picture (it does not start with \"BM\")");
+    if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+        return RefuseBmp("is not a BMP picture (it does not start with \"BM\")");
     int info_size = LittleInt(bytes + BMP_FILE_HEADER);
     int core = info_size == BMP_CORE_HEADER;
     if (!core && info_size != BMP_INFO_HEADER && info_size != 52 && info_size != 56 && info_size != 108 &&
@@ -185,7 +199,8 @@ static int ReadBmpHeader(Stream *stream, BmpHeader *header)
         after_headers += 12;
         if (got < after_headers) return RefuseBmp("is shorter than its colour masks");
     }
-    if (depth == 32 && !ReadBmpMasks(bytes, compression, header)) return 0;
+    header->alpha_mask = 0;
+    if (depth == 32 && !ReadBmpMasks(bytes, compression, info_size, header)) return 0;
 
     // A data offset of 0 means "right after the headers and the palette".
     long long data_offset = (uint32_t)LittleInt(bytes + 10);
@@ -249,7 +264,6 @@ static Pixel *ReadBmpPixels(Stream *stream, const BmpHeader *header, int *width,
 // Opens a BMP and reads its checked header; null (stream closed) on any failure.
 static Stream *OpenBmp(const char *name, BmpHeader *header)
 {
-    bmp_signature_seen = 0;
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) {
         FailPicture(name, nullptr);
@@ -300,15 +314,50 @@ static void ConvertBmpRow(const BmpHeader *header, uint32_t *out, const uint8_t 
     }
 }
 
+static void (*picture_warning_hook)(const char *file, const char *text) = nullptr;
+
+void SetPictureWarningHook(void (*hook)(const char *file, const char *text)) { picture_warning_hook = hook; }
+
+// What the alpha bits of a 32-bit BMP's rows held.
+struct AlphaSeen {
+    int below_opaque;  // a pixel whose alpha is not all ones
+    int above_zero;    // a pixel whose alpha is not all zeros
+};
+
+static void NoteBmpAlpha(const BmpHeader *header, const uint8_t *row, AlphaSeen *seen)
+{
+    for (int x = 0; x < header->width; x++, row += 4) {
+        uint32_t alpha = (uint32_t)LittleInt(row) & header->alpha_mask;
+        seen->below_opaque |= alpha != header->alpha_mask;
+        seen->above_zero |= alpha != 0;
+    }
+}
+
+// Alpha that is all ones says nothing, and all zeros is how most writers leave
+// the unused fourth byte; anything else is transparency that VELQ does not draw.
+static void WarnOfIgnoredAlpha(const char *name, const AlphaSeen &seen)
+{
+    if (!picture_warning_hook || !seen.below_opaque || !seen.above_zero) return;
+    char text[200];
+    snprintf(text, sizeof text,
+             "'%.80s' is a 32-bit BMP with an alpha channel: VELQ ignores alpha and draws every pixel opaque", name);
+    picture_warning_hook(name, text);
+}
+
 uint32_t *LoadBMP(const char *name, int *width, int *height)
 {
     BmpHeader header;
     Stream *stream = OpenBmp(name, &header);
     if (!stream) return nullptr;
     const BmpHeader *h = &header;
-    uint32_t *pixels = ReadBmpPixels<uint32_t>(stream, &header, width, height,
-                                               [h](uint32_t *out, const uint8_t *in) { ConvertBmpRow(h, out, in); });
+    AlphaSeen seen = {0, 0};
+    uint32_t *pixels =
+        ReadBmpPixels<uint32_t>(stream, &header, width, height, [h, &seen](uint32_t *out, const uint8_t *in) {
+            ConvertBmpRow(h, out, in);
+            if (h->alpha_mask) NoteBmpAlpha(h, in, &seen);
+        });
     if (!pixels) FailBmpRows(name);
+    if (pixels) WarnOfIgnoredAlpha(name, seen);
     return pixels;
 }
 
@@ -394,18 +443,27 @@ uint8_t *LoadBMP8Scaled(const char *name, int width, int height)
 
 static_assert(JPEG_LIB_VERSION == 62, "VELQ decodes through the classic version 62 interface");
 
-// libjpeg's standard error manager with a fatal exit that prints the library's
-// message (its own output routine, to stderr) and jumps back into LoadJPEG.
+// libjpeg's standard error manager with a fatal exit that keeps the library's
+// message as the reason the picture was refused and jumps back into LoadJPEG.
+// Its warnings (a file cut short is decoded with gray rows at the end, as far as
+// it goes) are not printed: the library never writes to standard error.
 struct JpegErrorExit {
     jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
     jmp_buf back;
+    const char *name;
 };
 
 static void ReturnToLoader(j_common_ptr info)
 {
-    (*info->err->output_message)(info);
-    longjmp(((JpegErrorExit *)info->err)->back, 1);
+    JpegErrorExit *error = (JpegErrorExit *)info->err;
+    char message[JMSG_LENGTH_MAX], reason[JMSG_LENGTH_MAX + 60];
+    (*info->err->format_message)(info, message);
+    snprintf(reason, sizeof reason, "cannot be decoded as a JPEG picture: %s", message);
+    FailPicture(error->name, reason);
+    longjmp(error->back, 1);
 }
+
+static void KeepJpegMessageQuiet(j_common_ptr) {}
 
 uint32_t *LoadJPEG(const char *name, int *width, int *height)
 {
@@ -427,6 +485,8 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     JpegErrorExit error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = ReturnToLoader;
+    error.manager.output_message = KeepJpegMessageQuiet;
+    error.name = name;
     uint32_t *volatile pixels = nullptr;
     if (setjmp(error.back)) {
         jpeg_destroy_decompress(&info);
@@ -439,12 +499,10 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     jpeg_read_header(&info, TRUE);
     // Four-component (CMYK, YCCK) pictures have no RGB conversion in libjpeg.
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        fprintf(stderr, "JPEG: %s: CMYK pictures are not supported\n", name);
         FailPicture(name, "is a CMYK JPEG picture, which VELQ does not read");
         longjmp(error.back, 1);
     }
     if (info.image_width > BMP_MAX_SIDE || info.image_height > BMP_MAX_SIDE) {
-        fprintf(stderr, "JPEG: %s: picture too large (%u x %u)\n", name, info.image_width, info.image_height);
         FailPicture(name, "is larger than 16384 pixels a side");
         longjmp(error.back, 1);
     }
@@ -474,21 +532,76 @@ uint32_t *LoadJPEG(const char *name, int *width, int *height)
     return pixels;
 }
 
-// ---- either ---------------------------------------------------------------------------
+// ---- PNG ---------------------------------------------------------------------------
 
-// A file that starts with "BM" is a BMP whatever its name: when VELQ refuses
-// it, the BMP's reason is kept, not the JPEG reader's "cannot be decoded".
-bitmap_t LoadPicture(const char *name)
+static int ReadStreamBytes(void *source, uint8_t *bytes, size_t count)
+{
+    return StreamRead(bytes, 1, (int)count, (Stream *)source) == (int)count;
+}
+
+static uint32_t *LoadPNGFromStream(const char *name, int transparent_key, int *width, int *height)
+{
+    Stream *stream = StreamOpen(name, "rb");
+    if (!stream) {
+        FailPicture(name, nullptr);
+        return nullptr;
+    }
+    char why[160], reason[220];
+    uint32_t *pixels = DecodePNG(PngSource{ReadStreamBytes, stream}, transparent_key, width, height, why, sizeof why);
+    StreamClose(stream);
+    if (pixels) {
+        picture_failure[0] = 0;
+        return pixels;
+    }
+    snprintf(reason, sizeof reason, "cannot be decoded as a PNG picture: %s", why);
+    FailPicture(name, reason);
+    return nullptr;
+}
+
+uint32_t *LoadPNGPicture(const char *name, int *width, int *height)
+{
+    return LoadPNGFromStream(name, 0, width, height);
+}
+
+// ---- any of them ------------------------------------------------------------------------
+
+enum PictureKind { PICTURE_MISSING, PICTURE_EMPTY, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PICTURE_UNKNOWN };
+
+// The format the file's first bytes announce; MISSING (with the lookup's reason
+// noted) when nothing can be opened under the name.
+static int SniffPicture(const char *name)
+{
+    Stream *stream = StreamOpen(name, "rb");
+    if (!stream) {
+        FailPicture(name, nullptr);
+        return PICTURE_MISSING;
+    }
+    uint8_t head[8] = {0};
+    int got = StreamRead(head, 1, (int)sizeof head, stream);
+    StreamClose(stream);
+    static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got <= 0) return PICTURE_EMPTY;
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M') return PICTURE_BMP;
+    if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8) return PICTURE_JPEG;
+    if (got == 8 && memcmp(head, png_signature, 8) == 0) return PICTURE_PNG;
+    return PICTURE_UNKNOWN;
+}
+
+static bitmap_t LoadSniffedPicture(const char *name, int transparent_key)
 {
     bitmap_t picture = {nullptr, 0, 0};
-    picture.pixels = LoadBMP(name, &picture.width, &picture.height);
-    if (!picture.pixels) {
-        char bmp_failure[sizeof picture_failure];
-        int was_bmp = bmp_signature_seen;
-        memcpy(bmp_failure, picture_failure, sizeof bmp_failure);
-        picture.pixels = LoadJPEG(name, &picture.width, &picture.height);
-        if (!picture.pixels && was_bmp) memcpy(picture_failure, bmp_failure, sizeof picture_failure);
+    switch (SniffPicture(name)) {
+    case PICTURE_MISSING: break;
+    case PICTURE_EMPTY: FailPicture(name, "is empty"); break;
+    case PICTURE_BMP: picture.pixels = LoadBMP(name, &picture.width, &picture.height); break;
+    case PICTURE_JPEG: picture.pixels = LoadJPEG(name, &picture.width, &picture.height); break;
+    case PICTURE_PNG: picture.pixels = LoadPNGFromStream(name, transparent_key, &picture.width, &picture.height); break;
+    default: FailPicture(name, "is not a BMP, JPEG or PNG picture (its first bytes are none of theirs)");
     }
     if (!picture.pixels) picture.width = picture.height = 0;
     return picture;
 }
+
+bitmap_t LoadPicture(const char *name) { return LoadSniffedPicture(name, 0); }
+
+bitmap_t LoadKeyedPicture(const char *name) { return LoadSniffedPicture(name, 1); }

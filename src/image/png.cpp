@@ -12,9 +12,10 @@
 
 #include "files/diskfile.h"
 #include "files/memory.h"
+#include "image/bitmap.h"
 
-// Error and warning handlers: print "PNG: <path>: <message>" and, for errors,
-// jump back into SavePNG/LoadPNG. Warnings (unknown chunks, bad CRC on an
+// The writer's error and warning handlers: print "PNG: <path>: <message>" and, for
+// errors, jump back into SavePNG. Warnings (unknown chunks, bad CRC on an
 // ancillary chunk) are not worth a line.
 static void ReportPNGError(png_structp png, png_const_charp message)
 {
@@ -109,16 +110,106 @@ int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
     return ok;
 }
 
-// Widens rows of 8-bit RGB, read into the first 3/4 of each 4-byte-per-pixel row,
-// into 0x00RRGGBB in place. Walking from the right end never overwrites an RGB
-// triple that is still to be read (pixel i is written at 4i, read from 3i).
-static void WidenRGBRow(uint8_t *row, int width)
+// The decoder's handlers keep libpng's messages for the caller instead of
+// printing them: the error, after the last warning when there was one (libpng
+// says why a header is refused, a side over the limit for one, in a warning
+// before its error), then a jump back into DecodePNG.
+struct PngFailure {
+    char *why;
+    size_t size;
+    char warning[120];
+};
+
+static void RecordPNGError(png_structp png, png_const_charp message)
+{
+    PngFailure *failure = (PngFailure *)png_get_error_ptr(png);
+    if (failure->warning[0])
+        snprintf(failure->why, failure->size, "%s (%s)", message, failure->warning);
+    else
+        snprintf(failure->why, failure->size, "%s", message);
+    png_longjmp(png, 1);
+}
+
+static void RecordPNGWarning(png_structp png, png_const_charp message)
+{
+    PngFailure *failure = (PngFailure *)png_get_error_ptr(png);
+    snprintf(failure->warning, sizeof failure->warning, "%s", message);
+}
+
+static void ReadPNGBytes(png_structp png, png_bytep bytes, png_size_t count)
+{
+    const PngSource *source = (const PngSource *)png_get_io_ptr(png);
+    if (!source->read(source->source, bytes, count)) png_error(png, "the file ends early");
+}
+
+// Turns rows of 8-bit RGBA into 0x00RRGGBB in place (pixel x is read from the 4
+// bytes it is then written over).
+static void PackRGBARow(uint8_t *row, int width, int transparent_key)
 {
     uint32_t *out = (uint32_t *)row;
-    for (int x = width - 1; x >= 0; x--) {
-        const uint8_t *rgb = row + 3 * x;
-        out[x] = ((uint32_t)rgb[0] << 16) | ((uint32_t)rgb[1] << 8) | rgb[2];
+    for (int x = 0; x < width; x++) {
+        const uint8_t *rgba = row + 4 * x;
+        uint32_t pixel = ((uint32_t)rgba[0] << 16) | ((uint32_t)rgba[1] << 8) | rgba[2];
+        out[x] = transparent_key && rgba[3] == 0 ? TRANSPARENT_KEY : pixel;
     }
+}
+
+uint32_t *DecodePNG(PngSource source, int transparent_key, int *width, int *height, char *why, size_t why_size)
+{
+    char ignored[8];
+    PngFailure failure = {why_size ? why : ignored, why_size ? why_size : sizeof ignored, ""};
+    failure.why[0] = 0;
+    uint8_t signature[8];
+    if (!source.read(source.source, signature, 8) || png_sig_cmp(signature, 0, 8) != 0) {
+        snprintf(failure.why, failure.size, "it does not start with the PNG signature");
+        return nullptr;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, RecordPNGError, RecordPNGWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    uint32_t *volatile pixels = nullptr;
+    png_bytep *volatile rows = nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        if (!png || !info) snprintf(failure.why, failure.size, "out of memory");
+        MemFree(pixels);
+        MemFree(rows);
+        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+        return nullptr;
+    }
+    png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
+    png_set_read_fn(png, &source, ReadPNGBytes);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    // Whatever the stored format, ask libpng for 8-bit RGBA: palettes and gray
+    // expanded, a tRNS chunk turned into alpha, an opaque alpha added where none
+    // is stored, 16-bit channels cut to their high bytes.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    int w = (int)png_get_image_width(png, info);
+    int h = (int)png_get_image_height(png, info);
+    if (w <= 0 || h <= 0 || w > PNG_MAX_SIDE || h > PNG_MAX_SIDE) png_error(png, "bad size");
+    if (png_get_rowbytes(png, info) != (size_t)w * 4) png_error(png, "unexpected format");
+    pixels = (uint32_t *)MemAlloc((size_t)w * h * 4);
+    rows = (png_bytep *)MemAlloc(sizeof(png_bytep) * h);
+    if (!pixels || !rows) png_error(png, "out of memory");
+    for (int y = 0; y < h; y++) rows[y] = (png_bytep)(pixels + (size_t)y * w);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    for (int y = 0; y < h; y++) PackRGBARow(rows[y], w, transparent_key);
+    uint32_t *result = pixels;
+    MemFree(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (width) *width = w;
+    if (height) *height = h;
+    return result;
+}
+
+static int ReadFileBytes(void *source, uint8_t *bytes, size_t count)
+{
+    return fread(bytes, 1, count, (FILE *)source) == count;
 }
 
 uint32_t *LoadPNG(const char *path, int *width, int *height)
@@ -129,49 +220,9 @@ uint32_t *LoadPNG(const char *path, int *width, int *height)
         fprintf(stderr, "PNG: %s: cannot open\n", path);
         return nullptr;
     }
-    uint8_t signature[8];
-    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        fprintf(stderr, "PNG: %s: not a PNG file\n", path);
-        fclose(file);
-        return nullptr;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError, IgnorePNGWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    uint32_t *volatile pixels = nullptr;
-    png_bytep *volatile rows = nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        MemFree(pixels);
-        MemFree(rows);
-        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-        fclose(file);
-        return nullptr;
-    }
-    png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
-    png_init_io(png, file);
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    // Whatever the stored format, ask libpng for 8-bit RGB without alpha.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    int w = (int)png_get_image_width(png, info);
-    int h = (int)png_get_image_height(png, info);
-    if (!CheckSides(path, w, h) || png_get_rowbytes(png, info) != (size_t)w * 3) png_error(png, "unexpected format");
-    pixels = (uint32_t *)MemAlloc((size_t)w * h * 4);
-    rows = (png_bytep *)MemAlloc(sizeof(png_bytep) * h);
-    if (!pixels || !rows) png_error(png, "out of memory");
-    for (int y = 0; y < h; y++) rows[y] = (png_bytep)(pixels + (size_t)y * w);
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    for (int y = 0; y < h; y++) WidenRGBRow(rows[y], w);
-    uint32_t *result = pixels;
-    MemFree(rows);
-    png_destroy_read_struct(&png, &info, nullptr);
+    char why[200];
+    uint32_t *pixels = DecodePNG(PngSource{ReadFileBytes, file}, 0, width, height, why, sizeof why);
     fclose(file);
-    if (width) *width = w;
-    if (height) *height = h;
-    return result;
+    if (!pixels) fprintf(stderr, "PNG: %s: %s\n", path, why);
+    return pixels;
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "files/memory.h"
-#include "files/names.h"
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "text/errors.h"
@@ -70,13 +69,7 @@ int RightEdgeAt(int x) { return NearestEdge(x, 0); }
 
 int NextFreeX(int x) { return NearestEdge(x, 1); }
 
-static int HasBmpExtension(const char *file)
-{
-    const char *dot = strrchr(file, '.');
-    return dot && NamesEqualIgnoringCase(dot + 1, "bmp");
-}
-
-// Copies every pixel that is not pure magenta (0x00FF00FF), inside the page only.
+// Copies every pixel that is not the key colour (pure magenta), inside the page only.
 static void PutImageTransparent(const uint32_t *image, int width, int height, int x, int y)
 {
     for (int row = 0; row < height; row++) {
@@ -85,7 +78,7 @@ static void PutImageTransparent(const uint32_t *image, int width, int height, in
         for (int col = 0; col < width; col++) {
             int px = x + col;
             uint32_t p = image[(size_t)row * (size_t)width + (size_t)col];
-            if (px >= 0 && px < text_page_width && p != 0x00FF00FFu)
+            if (px >= 0 && px < text_page_width && p != TRANSPARENT_KEY)
                 text_page[(size_t)py * (size_t)text_page_width + (size_t)px] = p;
         }
     }
@@ -107,8 +100,11 @@ void SetPictureDrawnHook(void (*hook)(const char *file, int x, int y, int width,
 void PlaceImage(const char *file, int x, int y, int transparent)
 {
     if (picture_placed_hook) picture_placed_hook(file);
-    int width = 0, height = 0;
-    uint32_t *pixels = HasBmpExtension(file) ? LoadBMP(file, &width, &height) : LoadJPEG(file, &width, &height);
+    // The decoder follows the file's first bytes, not its name; a transparent
+    // drawing also skips a PNG's fully transparent pixels.
+    bitmap_t picture = transparent ? LoadKeyedPicture(file) : LoadPicture(file);
+    uint32_t *pixels = picture.pixels;
+    int width = picture.width, height = picture.height;
     if (!pixels) {
         // "not found" only when nothing stands under the name; otherwise why not.
         char text[600];

@@ -21,8 +21,7 @@ int LoadClockFont()
     int picture_width = 0, picture_height = 0;
     uint32_t *picture = LoadBMP(CLOCK_FONT_FILE, &picture_width, &picture_height);
     if (!picture) {
-        snprintf(clock_failure, sizeof clock_failure, "%s",
-                 PictureFailure()[0] ? PictureFailure() : "'" CLOCK_FONT_FILE "' was not found");
+        snprintf(clock_failure, sizeof clock_failure, "%s", PictureFailureOf(CLOCK_FONT_FILE));
         return 0;
     }
     int w = picture_width / 10;

@@ -59,7 +59,7 @@ expect_line() {
 expect_line catalogue "'velq.cfg' was not found"
 expect_line sfx_page "'page.wav' was not found in the magazine folder"
 expect_line article "'alpha.txt' was not found"
-expect_line lens "the flare sprite lens.bmp is missing or is no BMP picture"
+expect_line lens "the flare sprite cannot be made: 'lens.bmp' was not found"
 expect_line model "handp.p3d: - file not found!"
 expect_line path "handp.pkf: file not found"
 
@@ -82,8 +82,8 @@ if [ $status != 1 ] || ! grep -qF "Videomode not supported!" "$WORK/bpp24.err" |
     echo "FAIL bpp24: status $status, standard error:"; cat "$WORK/bpp24.err"; failures=$((failures + 1))
 fi
 
-# The pictures are all tried before the report: with the first one missing, the
-# damaged last one still reaches the JPEG reader, which names its fault.
+# The pictures are all tried before the report, which names each that failed:
+# the first one missing and the damaged last one.
 mag="$WORK/order"
 cp -r "$WORK/base" "$mag"
 rm "$mag/_full.jpg"
@@ -94,6 +94,7 @@ if [ $status != 1 ] || ! grep -q "JPEG" "$WORK/order.err" ||
    ! grep -qF "VELQ EXCEPTION: '- bitmaps not loaded!'" "$WORK/order.err"; then
     echo "FAIL order: status $status, standard error:"; cat "$WORK/order.err"; failures=$((failures + 1))
 fi
+expect_line order "'_full.jpg' was not found; '_topbar.jpg' is not a BMP, JPEG or PNG picture (its first bytes are none of theirs)"
 
 # A damaged scene is refused with the loader's reason, and nothing of it stays behind.
 mag="$WORK/damaged_scene"

@@ -1,11 +1,16 @@
 // Engine start and shut-down, the fixed texture slots, the flare sprites, and the
-// texture table's loading, sharing and release rules.
+// texture table's loading (its spellings, and refused files named with their
+// reason), sharing and release rules.
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>  // needs FILE first
 
 #include "engine3d/flares.h"
 #include "engine3d/hand.h"
 #include "engine3d/lights.h"
 #include "engine_fixtures.h"
+#include "image/png.h"
 
 namespace {
 
@@ -59,8 +64,37 @@ TEST_F(EngineStart, WithoutLensBmpTheFlareStepFailsWithCode3AndReleasesWhatItMad
     std::filesystem::remove("lens.bmp");
     EXPECT_EQ(InitEngine(640, 480), 0);
     EXPECT_EQ(engine_error, 3);
+    EXPECT_STREQ(EngineErrorText(engine_error), "the flare sprite cannot be made: 'lens.bmp' was not found");
     EXPECT_EQ(zbuffer, nullptr);
     EXPECT_EQ(texture_table.count, 0);  // nothing held (the sanitizer build checks for leaks)
+    // A file that stands there but is no BMP: its reason, naming it.
+    WriteFile("lens.bmp", Bytes{'G', 'I', 'F', '8', '9', 'a'});
+    EXPECT_EQ(InitEngine(640, 480), 0);
+    EXPECT_STREQ(EngineErrorText(engine_error),
+                 "the flare sprite cannot be made: 'lens.bmp' is not a BMP picture (it does not start with \"BM\")");
+}
+
+// A standard.bmp or zs_mask.bmp that stands there but is refused leaves the
+// engine's own stand-in, and a diagnostic line says which file and why.
+TEST_F(EngineStart, RefusedOptionalPicturesAreNamed)
+{
+    WriteFile("standard.bmp", Bytes{'n', 'o', 'p', 'e'});
+    Bytes rle = MakeBmp(4, 4, 8, [](int, int) { return 1u; });
+    rle[30] = 1;  // RLE8
+    WriteFile("zs_mask.bmp", rle);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(InitEngine(640, 480), 1);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(texture_table.slots[0].width, 128);  // the gradient
+    EXPECT_NE(said.find("- the standard texture is refused, a gradient stands in: 'standard.bmp' is not a BMP "
+                        "picture (it does not start with \"BM\")\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("- the spotlight mask is refused, an empty mask stands in: 'zs_mask.bmp' is an "
+                        "RLE-compressed BMP"),
+              std::string::npos)
+        << said;
+    ShutdownEngine();
 }
 
 TEST_F(EngineStart, ShutdownReportsTheTexturesStillHeld)
@@ -102,10 +136,87 @@ TEST_F(Textures, NamesFindTheirSlotsAndZeroMeansAbsent)
     EXPECT_EQ(FindTexture("absent"), 0);
     EXPECT_EQ(FindTexture("$env$"), env_slot);
     EXPECT_EQ(LoadTexture("noextension"), 0);
-    WriteSolidBmp("a.png", 4, 4, 24, 1);
-    EXPECT_EQ(LoadTexture("a.png"), 0);
+    EXPECT_EQ(LoadTexture("a.gif"), 0);
     EXPECT_EQ(LoadTexture("missing.jpg"), 0);
     EXPECT_EQ(texture_table.count, 3);
+}
+
+// A solid 8 x 8 JPEG of `rgb`.
+Bytes SolidJpeg(uint32_t rgb)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    uint8_t row[24];
+    for (int x = 0; x < 8; x++)
+        row[3 * x] = (uint8_t)(rgb >> 16), row[3 * x + 1] = (uint8_t)(rgb >> 8), row[3 * x + 2] = (uint8_t)rgb;
+    JSAMPROW rows[1] = {row};
+    while (info.next_scanline < 8) jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+void WriteSolidPng(const char *name, int width, int height, uint32_t rgb)
+{
+    std::vector<uint32_t> pixels((size_t)width * height, rgb);
+    ASSERT_EQ(SavePNG(name, pixels.data(), width, height), 1);
+}
+
+// PNG is the third spelling of a texture name, after BMP and JPG: a name that a
+// BMP or JPG file answers keeps it, and a PNG answers where neither stands.
+TEST_F(Textures, PngIsTheThirdSpellingOfATextureName)
+{
+    WriteSolidPng("leaf.png", 8, 4, 0x00AA00);
+    WriteSolidPng("bark.png", 8, 4, 0x00AA00);
+    WriteSolidBmp("bark.bmp", 4, 4, 24, 0x553311);
+    WriteSolidPng("moss.png", 8, 4, 0x00AA00);
+    WriteFile("moss.jpg", SolidJpeg(0x2040C0));
+    struct Case {
+        const char *name;
+        int width, height;  // which file answered: PNGs 8 x 4, the BMP 4 x 4, the JPEG 8 x 8
+    } cases[] = {{"leaf.bmp", 8, 4}, {"leaf.png", 8, 4}, {"bark.bmp", 4, 4}, {"bark.png", 8, 4}, {"moss.bmp", 8, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int slot = LoadTexture(c.name);
+        ASSERT_GT(slot, 0);
+        EXPECT_EQ(texture_table.slots[slot].width, c.width);
+        EXPECT_EQ(texture_table.slots[slot].height, c.height);
+    }
+    EXPECT_STREQ(texture_table.slots[FindTexture("leaf")].name, "leaf");
+}
+
+// A texture file that stands there but is refused gives slot 0 like a missing
+// one, and the loader's diagnostic line names it with the reason, once.
+TEST_F(Textures, ARefusedTextureFileIsNamedWithItsReason)
+{
+    WriteFile("cloth.bmp", Bytes{'B', 'M', 0, 0});
+    std::string said;
+    static std::string *sink_target;
+    sink_target = &said;
+    void (*old_sink)(const char *) = load_diagnostic_sink;
+    load_diagnostic_sink = [](const char *line) { *sink_target += line; };
+    EXPECT_EQ(LoadTexture("cloth.bmp"), 0);
+    EXPECT_EQ(LoadTexture("gone.bmp"), 0);  // missing: nothing to say here
+    WriteFile("grain.bmp", Bytes{'x'});
+    EXPECT_EQ(LoadMapTexture("grain.bmp"), 0);
+    load_diagnostic_sink = old_sink;
+    EXPECT_EQ(said, "- the texture cloth.bmp is refused, the standard texture stands in: 'cloth.bmp' is a BMP with "
+                    "an information header of 0 bytes, which VELQ does not know\n"
+                    "- the map grain.bmp is refused, no map stands in: 'grain.bmp' is not a BMP picture (it does not "
+                    "start with \"BM\")\n");
 }
 
 TEST_F(Textures, AJpgNameFallsBackToTheBmpOfTheSameName)

@@ -287,9 +287,12 @@ TEST_F(SceneTest, LightsLinksAndBumpsMustNameObjectsTheyCanUse)
     }
 }
 
+const char *const kGray8AsPixels = "- map not usable! [gray8] (gray8.bmp is an 8-bit picture, read as palette "
+                                   "indices; this use needs 24- or 32-bit pixels)\n";
+
 // What each face reads is checked once, here: 32-bit pixels of at least 2 x 2 for
 // every face texture, and for a face drawn with a second map the format its flags
-// select.
+// select. The refusal names the file and says why.
 TEST_F(SceneTest, TexturesMustServeWhatTheirFacesRead)
 {
     WriteSolidBmp("gray8.bmp", 128, 128, 8, 7);
@@ -302,14 +305,15 @@ TEST_F(SceneTest, TexturesMustServeWhatTheirFacesRead)
         int lit;
         const char *line;
     } cases[] = {
-        {"wood", "gray8", FaceTwoMap, 0, ""},                               // 8-bit map, MapAdd8
-        {"wood", "gray8", FaceTwoMap | FaceMapSub8, 0, ""},                 // MapSub8
-        {"wood", "wood", FaceTwoMap | FaceMapAdd32, 0, ""},                 // 32-bit map, MapAdd32
-        {"wood", "gray8", 1, 0, ""},                                        // map never read
-        {"dot", "", 1, 0, "- texture not usable! [dot]\n"},                 // a side of 1
-        {"wood", "small8", FaceTwoMap, 0, "- map not usable! [small8]\n"},  // under 128 x 128 bytes
-        {"wood", "gray8", FaceTwoMap | FaceMapSub32, 0, "- map not usable! [gray8]\n"},
-        {"wood", "gray8", FaceMapAdd32, 1, "- map not usable! [gray8]\n"},  // a light reads it
+        {"wood", "gray8", FaceTwoMap, 0, ""},                // 8-bit map, MapAdd8
+        {"wood", "gray8", FaceTwoMap | FaceMapSub8, 0, ""},  // MapSub8
+        {"wood", "wood", FaceTwoMap | FaceMapAdd32, 0, ""},  // 32-bit map, MapAdd32
+        {"wood", "gray8", 1, 0, ""},                         // map never read
+        {"dot", "", 1, 0, "- texture not usable! [dot] (dot.bmp is 1 x 4 pixels; a texture needs at least 2 x 2)\n"},
+        {"wood", "small8", FaceTwoMap, 0,  // under 128 x 128 bytes
+         "- map not usable! [small8] (small8.bmp holds 64 x 64 texels; an 8-bit map needs at least 128 x 128)\n"},
+        {"wood", "gray8", FaceTwoMap | FaceMapSub32, 0, kGray8AsPixels},
+        {"wood", "gray8", FaceMapAdd32, 1, kGray8AsPixels},  // a light reads it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.texture) + "/" + c.map);
@@ -337,7 +341,23 @@ TEST_F(SceneTest, AnEightBitMapCannotServeAsAFaceTexture)
         snprintf(s->objects[0].mesh->faces[0].map, FACE_NAME_SIZE, "gray8");
         AddTriangle(s, kTriangle, "gray8", 1);
     });
-    ExpectRefused(bytes, "- texture not usable! [gray8]\n");
+    ExpectRefused(bytes, "- texture not usable! [gray8] (gray8.bmp is an 8-bit picture, read as palette indices; "
+                         "this use needs 24- or 32-bit pixels)\n");
+}
+
+// A standard texture that cannot serve is named as such, for a face without a
+// texture name and for one whose file is missing (the standard texture stands in).
+TEST_F(SceneTest, AnUnusableStandardTextureIsNamed)
+{
+    testing::internal::CaptureStdout();
+    ShutdownEngine();
+    testing::internal::GetCapturedStdout();
+    WriteSolidBmp("standard.bmp", 1, 1, 24, 0xFFFFFF);
+    ASSERT_EQ(InitEngine(640, 480), 1);
+    const char *why = "the standard texture standard.bmp is 1 x 1 pixels; a texture needs at least 2 x 2)\n";
+    ExpectRefused(TriangleScene(""), std::string("- texture not usable! [] (") + why);
+    ExpectRefused(TriangleScene("gone"),
+                  std::string("- texture not usable! [gone] (no file of that name could be used, and ") + why);
 }
 
 TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStandardTexture)

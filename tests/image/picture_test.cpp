@@ -1,7 +1,9 @@
 // Picture loaders: BMP rows and padding, refused headers, 8-bit indices, the BMP
 // forms of every header version, depth and row order, and the forms refused,
-// nearest-neighbour resizing, JPEG colour/gray/CMYK/corrupt, and JPEG entries of
-// the archive (stored decodes in place, packed fails).
+// nearest-neighbour resizing, JPEG colour/gray/CMYK/corrupt, JPEG entries of the
+// archive (stored decodes in place, packed fails), PNG of every colour type and
+// depth (loose and archived, with the transparent key), the choice of decoder by
+// a file's first bytes, and the warning about a 32-bit BMP's ignored alpha.
 #include "image/picture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "files/memory.h"
 #include "files/stream.h"
@@ -27,6 +30,107 @@ void PutWord(Bytes &b, size_t at, uint32_t v)
 {
     if (b.size() < at + 4) b.resize(at + 4);
     for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+// ---- PNG pictures -------------------------------------------------------------------
+
+// The picture every PNG test file holds: 3 x 2 pixels, each with an alpha (two
+// fully transparent, one half). Gray forms use the red value as the gray level.
+struct TruePixel {
+    uint8_t r, g, b, a;
+};
+const TruePixel kTruth[6] = {{200, 30, 40, 255},   {20, 180, 60, 0}, {10, 20, 230, 128},
+                             {250, 250, 250, 255}, {0, 0, 0, 0},     {90, 90, 90, 255}};
+
+struct PngForm {
+    const char *what;
+    int color_type;
+    int depth;
+    int interlace;
+    int rgb_key;  // RGB only: a tRNS colour key naming pixel 1's colour transparent
+};
+const PngForm kRgba8 = {"RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 0};
+
+// One sample of `value` (0..255) at `depth` bits, big-endian for 16 bits.
+void PutSample(Bytes &row, int depth, uint8_t value)
+{
+    if (depth == 16) {
+        row.push_back(value);
+        row.push_back(value);  // value * 257: the high byte is the value
+    } else {
+        row.push_back(value);
+    }
+}
+
+// The CRC-32 a PNG chunk ends with, bit by bit.
+uint32_t ChunkCrc(const uint8_t *bytes, size_t count)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; i++) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// kTruth encoded in `form` through libpng's writer.
+Bytes EncodePng(const PngForm &form)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            Bytes *b = (Bytes *)png_get_io_ptr(p);
+            b->insert(b->end(), data, data + n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, 3, 2, form.depth, form.color_type,
+                 form.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_color palette[6];
+    png_byte alphas[6];
+    for (int i = 0; i < 6; i++) palette[i] = {kTruth[i].r, kTruth[i].g, kTruth[i].b}, alphas[i] = kTruth[i].a;
+    if (form.color_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette, 6);
+        png_set_tRNS(png, info, alphas, 6, nullptr);
+    }
+    if (form.rgb_key) {
+        png_color_16 key = {0, kTruth[1].r, kTruth[1].g, kTruth[1].b, 0};
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    std::vector<Bytes> rows(2);
+    for (int y = 0; y < 2; y++) {
+        Bytes &row = rows[y];
+        for (int x = 0; x < 3; x++) {
+            const TruePixel &t = kTruth[y * 3 + x];
+            switch (form.color_type) {
+            case PNG_COLOR_TYPE_PALETTE:  // 4-bit indices, two to a byte, high nibble first
+                if (x % 2 == 0)
+                    row.push_back((uint8_t)((y * 3 + x) << 4));
+                else
+                    row.back() |= (uint8_t)(y * 3 + x);
+                break;
+            case PNG_COLOR_TYPE_GRAY: PutSample(row, form.depth, t.r); break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                PutSample(row, form.depth, t.r);
+                PutSample(row, form.depth, t.a);
+                break;
+            default:
+                PutSample(row, form.depth, t.r);
+                PutSample(row, form.depth, t.g);
+                PutSample(row, form.depth, t.b);
+                if (form.color_type == PNG_COLOR_TYPE_RGB_ALPHA) PutSample(row, form.depth, t.a);
+            }
+        }
+    }
+    png_bytep pointers[2] = {rows[0].data(), rows[1].data()};
+    png_write_image(png, pointers);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 // A bottom-up BMP; padding bytes are 0xEE so that a loader which forgets to skip
@@ -553,14 +657,15 @@ TEST_F(PictureTest, JpegRefusals)
     cut.resize(40);  // inside the header tables
     Write("cut.jpg", cut);
     Write("empty.jpg", Bytes());
+    // libjpeg's own words become the reason; nothing reaches standard error.
     struct Case {
         const char *file;
-        const char *message;
+        const char *reason;
     } cases[] = {
-        {"cmyk.jpg", "CMYK"},
-        {"text.jpg", "Not a JPEG file: starts with 0x6e 0x6f"},
-        {"cut.jpg", "Premature end of JPEG file"},
-        {"empty.jpg", "Empty input file"},
+        {"cmyk.jpg", "'cmyk.jpg' is a CMYK JPEG picture"},
+        {"text.jpg", "'text.jpg' cannot be decoded as a JPEG picture: Not a JPEG file: starts with 0x6e 0x6f"},
+        {"cut.jpg", "'cut.jpg' cannot be decoded as a JPEG picture: JPEG datastream contains no image"},
+        {"empty.jpg", "'empty.jpg' cannot be decoded as a JPEG picture: Empty input file"},
         {"missing.jpg", ""},
     };
     for (const Case &c : cases) {
@@ -568,43 +673,68 @@ TEST_F(PictureTest, JpegRefusals)
         testing::internal::CaptureStderr();
         int w, h;
         uint32_t *p = LoadJPEG(c.file, &w, &h);
-        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(p, nullptr);
         MemFree(p);
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(std::string(PictureFailure()).find(c.reason), 0u) << PictureFailure();
     }
+    // A picture cut inside its rows still loads, as far as it goes, and quietly.
+    Bytes rows_cut =
+        EncodeJpeg(64, 64, 3, JCS_RGB, [](int x, int y, int c) { return (uint8_t)((x * 7 + y * 13) * (c + 1)); });
+    rows_cut.resize(rows_cut.size() * 3 / 4);
+    Write("rows.jpg", rows_cut);
+    testing::internal::CaptureStderr();
+    int w, h;
+    uint32_t *p = LoadJPEG("rows.jpg", &w, &h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 64);
+    MemFree(p);
 }
 
-TEST_F(PictureTest, PictureTriesBmpThenJpeg)
+TEST_F(PictureTest, PicturesAreDecodedAsTheirFirstBytesSay)
 {
     Write("real.bmp", MakeBmp(2, 2, 24, Pattern));
     Write("photo.bmp", ColourJpeg());  // a JPEG named .bmp
+    Write("drawing.jpg", EncodePng(kRgba8));
     Bytes lower = MakeBmp(2, 2, 24, Pattern);
     lower[0] = 'b';
     lower[1] = 'm';
     Write("lower.bmp", lower);
+    Write("notes.png", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    Write("empty.jpg", Bytes());
 
+    struct Case {
+        const char *file;
+        int width, height;  // 0: refused
+        const char *reason;
+    } cases[] = {
+        {"real.bmp", 2, 2, ""},
+        {"photo.bmp", 16, 16, ""},
+        {"drawing.jpg", 3, 2, ""},
+        {"lower.bmp", 0, 0, "'lower.bmp' is not a BMP, JPEG or PNG picture"},
+        {"notes.png", 0, 0, "'notes.png' is not a BMP, JPEG or PNG picture"},
+        {"empty.jpg", 0, 0, "'empty.jpg' is empty"},
+        {"missing.bmp", 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
+        bitmap_t picture = LoadPicture(c.file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_EQ(picture.pixels != nullptr, c.width > 0);
+        EXPECT_EQ(std::string(PictureFailure()).find(c.reason), 0u) << PictureFailure();
+        if (c.width == 0) {
+            EXPECT_EQ(std::string(PictureFailure()).empty(), std::string(c.reason).empty());
+        }
+        MemFree(picture.pixels);
+    }
     bitmap_t a = LoadPicture("real.bmp");
-    ASSERT_NE(a.pixels, nullptr);
-    EXPECT_EQ(a.width, 2);
     EXPECT_EQ(a.pixels[3], Pattern(1, 1));
     MemFree(a.pixels);
-
-    int w, h;
-    EXPECT_EQ(LoadBMP("photo.bmp", &w, &h), nullptr);
-    bitmap_t b = LoadPicture("photo.bmp");
-    ASSERT_NE(b.pixels, nullptr);
-    EXPECT_EQ(b.width, 16);
-    EXPECT_EQ(b.height, 16);
-    MemFree(b.pixels);
-
-    testing::internal::CaptureStderr();
-    for (const char *name : {"lower.bmp", "missing.bmp"}) {
-        bitmap_t c = LoadPicture(name);
-        EXPECT_EQ(c.pixels, nullptr) << name;
-        EXPECT_EQ(c.width, 0);
-    }
-    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(PictureFailureOf("missing.bmp"), "'missing.bmp' was not found");
 }
 
 // An archive written by hand: 16-byte header, entry data, then 80-byte entries.
@@ -683,14 +813,164 @@ TEST_F(PictureTest, PicturesFromTheArchive)
     Stream *s = StreamOpen("packed.jpg", "rb");
     ASSERT_NE(s, nullptr);
     StreamClose(s);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(LoadJPEG("packed.jpg", &w, &h), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Not a JPEG file: starts with 0x01 0x00"), std::string::npos);
+    EXPECT_NE(std::string(PictureFailure()).find("Not a JPEG file: starts with 0x01 0x00"), std::string::npos)
+        << PictureFailure();
 
     p = LoadJPEG("both.jpg", &w, &h);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(h, 8) << "the loose gray picture, not the archived colour one";
     MemFree(p);
+}
+
+TEST_F(PictureTest, PngOfEveryColourTypeAndDepth)
+{
+    const PngForm forms[] = {
+        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, 0, 0},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, 0, 0},
+        {"RGB 8 with a colour key", PNG_COLOR_TYPE_RGB, 8, 0, 1},
+        kRgba8,
+        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 0},
+        {"RGBA 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 0},
+        {"gray 8", PNG_COLOR_TYPE_GRAY, 8, 0, 0},
+        {"gray 16", PNG_COLOR_TYPE_GRAY, 16, 0, 0},
+        {"gray and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0, 0},
+        {"gray and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, 0, 0},
+        {"palette of 4 bits with alpha", PNG_COLOR_TYPE_PALETTE, 4, 0, 0},
+    };
+    for (const PngForm &form : forms) {
+        SCOPED_TRACE(form.what);
+        Write("form.png", EncodePng(form));
+        int gray = !(form.color_type & PNG_COLOR_MASK_COLOR);
+        int has_alpha = (form.color_type & PNG_COLOR_MASK_ALPHA) || form.color_type == PNG_COLOR_TYPE_PALETTE;
+        int w = 0, h = 0;
+        uint32_t *plain = LoadPNGPicture("form.png", &w, &h);
+        ASSERT_NE(plain, nullptr) << PictureFailure();
+        ASSERT_EQ(w, 3);
+        ASSERT_EQ(h, 2);
+        bitmap_t keyed = LoadKeyedPicture("form.png");
+        ASSERT_NE(keyed.pixels, nullptr) << PictureFailure();
+        for (int i = 0; i < 6; i++) {
+            const TruePixel &t = kTruth[i];
+            uint32_t colour = gray ? t.r * 0x010101u : (uint32_t)t.r << 16 | (uint32_t)t.g << 8 | t.b;
+            // Transparent in the file: alpha 0, or the RGB colour key's colour.
+            int transparent = (has_alpha && t.a == 0) || (form.rgb_key && i == 1);
+            EXPECT_EQ(plain[i], colour) << "pixel " << i << ": alpha is dropped";
+            EXPECT_EQ(keyed.pixels[i], transparent ? TRANSPARENT_KEY : colour) << "pixel " << i << " keyed";
+        }
+        MemFree(plain);
+        MemFree(keyed.pixels);
+    }
+    // BMP and JPEG pictures come out of the keyed load exactly as out of the plain one.
+    Write("real.bmp", MakeBmp(2, 2, 24, [](int x, int) { return x ? TRANSPARENT_KEY : 0x123456u; }));
+    bitmap_t bmp = LoadKeyedPicture("real.bmp");
+    ASSERT_NE(bmp.pixels, nullptr);
+    EXPECT_EQ(bmp.pixels[0], 0x123456u);
+    EXPECT_EQ(bmp.pixels[1], TRANSPARENT_KEY);
+    MemFree(bmp.pixels);
+}
+
+TEST_F(PictureTest, PngRefusalsNameTheFileAndPrintNothing)
+{
+    Bytes good = EncodePng(kRgba8);
+    Bytes cut(good.begin(), good.end() - 20);  // inside the image data
+    Bytes bad_crc = good;
+    bad_crc[33 + 8 + 4] ^= 0xFF;  // the first byte of the data after IHDR's CRC (IDAT's type or data)
+    Bytes huge = good;
+    // IHDR's width (bytes 16..19) beyond the side limit, with the chunk's CRC
+    // (over type and data, bytes 12..28) made right again.
+    huge[16] = 0, huge[17] = 0, huge[18] = 0x40, huge[19] = 0x01;
+    uint32_t crc = ChunkCrc(&huge[12], 17);
+    for (int i = 0; i < 4; i++) huge[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
+    Write("cut.png", cut);
+    Write("bad.png", bad_crc);
+    Write("huge.png", huge);
+    Write("signature.png", Bytes(good.begin(), good.begin() + 5));
+    for (const char *name : {"cut.png", "bad.png", "huge.png", "signature.png"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        int w = -1, h = -1;
+        uint32_t *p = LoadPNGPicture(name, &w, &h);
+        bitmap_t any = LoadPicture(name);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(any.pixels, nullptr);
+        EXPECT_EQ(w, -1);
+        std::string why = PictureFailure();
+        EXPECT_EQ(why.find(std::string("'") + name + "' "), 0u) << why;
+        EXPECT_GT(why.size(), strlen(name) + 10) << "a reason follows the name";
+        if (std::string(name) == "huge.png") {
+            EXPECT_NE(why.find("exceeds user limit"), std::string::npos) << why;
+        }
+    }
+    EXPECT_EQ(LoadPNGPicture("missing.png", nullptr, nullptr), nullptr);
+    EXPECT_STREQ(PictureFailure(), "");
+}
+
+TEST_F(PictureTest, PngEntriesOfTheArchiveStoredOrPacked)
+{
+    Bytes png = EncodePng(kRgba8);
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    Write("data/velq.dat", MakeArchive({{"stored.png", {0, png}}, {"packed.png", {3, Packed(png)}}}));
+    SetArchive("data\\velq.dat");
+    for (const char *name : {"STORED.PNG", "packed.png"}) {
+        bitmap_t picture = LoadKeyedPicture(name);
+        ASSERT_NE(picture.pixels, nullptr) << name << ": " << PictureFailure();
+        EXPECT_EQ(picture.pixels[0], 0x00C81E28u) << name;
+        EXPECT_EQ(picture.pixels[1], TRANSPARENT_KEY) << name;
+        MemFree(picture.pixels);
+    }
+}
+
+// A 32-bit BMP whose fourth byte (or V5 alpha mask) holds real transparency loads
+// opaque, with a warning; all-opaque and all-zero alpha (an unused byte) say nothing.
+TEST_F(PictureTest, BmpAlphaThatIsIgnoredIsSaidOnce)
+{
+    static std::vector<std::string> heard;
+    SetPictureWarningHook([](const char *file, const char *text) {
+        EXPECT_STREQ(file, "alpha.bmp");
+        heard.push_back(text);
+    });
+    auto bmp32 = [](int header, const std::function<uint8_t(int)> &alpha) {
+        BmpForm f;
+        f.header = header;
+        f.depth = 32;
+        if (header == 124) {
+            f.compression = 3;  // BITFIELDS, with the alpha mask after the colour masks
+            f.masks[0] = 0x00FF0000u, f.masks[1] = 0x0000FF00u, f.masks[2] = 0x000000FFu;
+        }
+        Bytes b = MakeBmpForm(f, 2, 2);
+        if (header == 124) PutWord(b, 54 + 12, 0xFF000000u);
+        size_t rows = b.size() - 16;
+        for (int i = 0; i < 4; i++) b[rows + 4 * i + 3] = alpha(i);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        bool warned;
+    } cases[] = {
+        {"mixed alpha", bmp32(40, [](int i) { return (uint8_t)(i ? 255 : 0); }), true},
+        {"half transparent", bmp32(40, [](int) { return (uint8_t)128; }), true},
+        {"V5 alpha mask", bmp32(124, [](int i) { return (uint8_t)(i * 60); }), true},
+        {"all opaque", bmp32(40, [](int) { return (uint8_t)255; }), false},
+        {"all zero: unused", bmp32(40, [](int) { return (uint8_t)0; }), false},
+        {"24-bit", MakeBmp(2, 2, 24, Pattern), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        Write("alpha.bmp", c.bytes);
+        bitmap_t picture = LoadPicture("alpha.bmp");
+        ASSERT_NE(picture.pixels, nullptr) << PictureFailure();
+        EXPECT_EQ(picture.pixels[3] >> 24, 0u);
+        MemFree(picture.pixels);
+        ASSERT_EQ(heard.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(heard[0].find("'alpha.bmp' is a 32-bit BMP with an alpha channel"), 0u) << heard[0];
+        }
+    }
+    SetPictureWarningHook(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,25 @@
 // Picture boxes, picture placement and link areas.
+#include <png.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "fixture.h"
+
+// An RGBA PNG of `width` x `height` pixels given as 0xAARRGGBB.
+static void WriteRgbaPng(const char *name, int width, int height, const std::vector<uint32_t> &argb)
+{
+    std::vector<uint8_t> rgba;
+    for (uint32_t p : argb)
+        rgba.insert(rgba.end(), {(uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p, (uint8_t)(p >> 24)});
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)width;
+    image.height = (png_uint_32)height;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, name, 0, rgba.data(), 0, nullptr)) << image.message;
+}
 
 using BoxesTest = TextTest;
 
@@ -77,9 +95,14 @@ TEST_F(BoxesTest, PictureBoxesKeepAMarginAcrossInsideTheFrame)
 
 TEST_F(BoxesTest, PictureFileKinds)
 {
+    // The decoder follows the file's first bytes, whatever its name says.
     WriteFile("upper.BMP", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
-    WriteFile("bmpdata", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));  // no extension: read as JPEG
+    WriteFile("bmpdata", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
     WriteFile("bmpdata.jpg", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)));
+    WriteRgbaPng("drawing.png", 2, 2, std::vector<uint32_t>(4, 0xFF00FF00));
+    WriteRgbaPng("drawing.jpg", 2, 2, std::vector<uint32_t>(4, 0xFF00FF00));
+    WriteFile("notes.png", "plain text, no picture");
+    WriteFile("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     WriteJPEG("photo.jpg", 8, 8, 0x0000FF);
     WriteJPEG("photo", 8, 8, 0x0000FF);
     WriteFile("short.bmp", MakeBMP(2, 2, std::vector<uint32_t>(4, 0xFF0000)).substr(0, 60));
@@ -90,8 +113,14 @@ TEST_F(BoxesTest, PictureFileKinds)
         const char *error;  // null: loads
     } cases[] = {
         {"upper.BMP", nullptr},
-        {"bmpdata", "Image: file 'bmpdata' cannot be used: 'bmpdata' cannot be decoded as a JPEG picture!"},
-        {"bmpdata.jpg", "Image: file 'bmpdata.jpg' cannot be used: 'bmpdata.jpg' cannot be decoded as a JPEG picture!"},
+        {"bmpdata", nullptr},
+        {"bmpdata.jpg", nullptr},
+        {"drawing.png", nullptr},
+        {"drawing.jpg", nullptr},
+        {"notes.png", "Image: file 'notes.png' cannot be used: 'notes.png' is not a BMP, JPEG or PNG picture (its "
+                      "first bytes are none of theirs)!"},
+        {"cut.png", "Image: file 'cut.png' cannot be used: 'cut.png' cannot be decoded as a PNG picture: the file "
+                    "ends early!"},
         {"photo.jpg", nullptr},
         {"photo", nullptr},
         {"missing.bmp", "Image: file 'missing.bmp' not found!"},
@@ -131,6 +160,24 @@ TEST_F(BoxesTest, MagentaIsTransparent)
     EXPECT_EQ(page[479 * 640 + 0], 0x777777u);  // the column beyond the edge does not wrap
     PlaceImage("sprite.bmp", -1, -1, 1);
     EXPECT_EQ(page[0], 0x777777u);
+}
+
+// A PNG's fully transparent pixels are skipped where a picture is drawn
+// transparent, and drawn in their stored colour where it is drawn opaque; partly
+// transparent pixels are drawn, and magenta is the key in a PNG as anywhere.
+TEST_F(BoxesTest, FullyTransparentPngPixelsAreTransparent)
+{
+    WriteRgbaPng("leaf.png", 2, 2, {0x00123456, 0xFF00FF00, 0x800000FF, 0xFFFF00FF});
+    for (uint32_t &p : page) p = 0x777777;
+    PlaceImage("leaf.png", 5, 5, 1);
+    EXPECT_EQ(page[5 * 640 + 5], 0x777777u);
+    EXPECT_EQ(page[5 * 640 + 6], 0x00FF00u);
+    EXPECT_EQ(page[6 * 640 + 5], 0x0000FFu);
+    EXPECT_EQ(page[6 * 640 + 6], 0x777777u);
+    PlaceImage("leaf.png", 5, 5, 0);
+    EXPECT_EQ(page[5 * 640 + 5], 0x123456u);
+    EXPECT_EQ(page[6 * 640 + 6], 0xFF00FFu);
+    EXPECT_TRUE(ErrorTexts().empty());
 }
 
 TEST_F(BoxesTest, LinkRecords)

@@ -291,6 +291,7 @@ void StartLint()
 {
     SetTextErrorHandler(CollectTextError);
     SetTextStopCheck(PageHasTooManyReports);
+    WatchPictureWarnings();
     InitFontEngine();
 }
 

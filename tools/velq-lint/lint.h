@@ -65,8 +65,13 @@ void BeginCapture();
 void TakeCaptured(char *text, int size);
 void EndCapture();
 
-// Installs the collecting error handler and starts the font engine.
+// Installs the collecting error handler and the picture warnings, and starts the
+// font engine.
 void StartLint();
+
+// Reports what the picture loaders warn about (a 32-bit BMP's ignored alpha) at
+// the picture's file, once per file.
+void WatchPictureWarnings();
 void StopLint();
 
 // Text reports outside an article (font selections) are attributed to this file.
