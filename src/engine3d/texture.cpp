@@ -185,6 +185,10 @@ int TextureServes(int slot, int use)
 
 void DescribeUnservedTexture(int slot, int use, char *out, size_t size)
 {
+    if (texture_table.count == 0) {
+        snprintf(out, size, "no texture is loaded: the 3D engine has not started");
+        return;
+    }
     if (slot < 0 || slot >= texture_table.count || !texture_table.slots[slot].pixels) {
         snprintf(out, size, "its slot %d holds no texels", slot);
         return;

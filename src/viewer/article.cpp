@@ -31,9 +31,9 @@ int watch_mode = 0;
 void DrawArticleBack(uint32_t *page)
 {
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
-    DrawBMP(page, screen_width, screen_height, 0, 400, pic_help2);
+    DrawBMP(page, screen_width, screen_height, 0, BOTTOM_BAR_TOP, pic_help2);
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_topbar);
-    DarkArea(page, screen_width, screen_height, 0, 20, 640, 420, 30, 30, 30);
+    DarkArea(page, screen_width, screen_height, 0, TOP_BAR_HEIGHT, 640, PAGE_AREA_BOTTOM, 30, 30, 30);
 }
 
 static void SelectBarFont(uint32_t *page, int bold_on)
@@ -41,7 +41,7 @@ static void SelectBarFont(uint32_t *page, int bold_on)
     InitText(page, screen_width, screen_height);
     underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
     SelectFont("verdana", bold_on, 0);
-    SetTextSize(10);
+    SetTextSize(BAR_TEXT_SIZE);
     SetTextColor(255, 255, 255);
 }
 
@@ -50,7 +50,7 @@ void PrintPageNumber(uint32_t *page, int number, int count)
     char text[32];
     snprintf(text, sizeof text, "%i/%i", number, count);
     SelectBarFont(page, 0);
-    SetTextCursor(580, 13);
+    SetTextCursor(PAGE_NUMBER_LEFT, TOP_BAR_BASELINE);
     PrintText(text);
 }
 
@@ -75,10 +75,11 @@ void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
             char left[TITLE_PART], right[TITLE_PART];
             SplitTitle(catalogue[r].text, left, right);
             SelectFont("verdana", i == current, 0);
-            PrintTitle(left, right, 180, 470, 455 + 15 * (i - current));
+            PrintTitle(left, right, TITLE_LINES_LEFT, TITLE_LINES_RIGHT_END,
+                       TITLE_LINE_BASELINE + TITLE_LINE_STEP * (i - current));
             if (i == current) {
                 SelectFont("verdana", 0, 0);
-                PrintTitle(left, right, 60, 370, 13);
+                PrintTitle(left, right, TOP_TITLE_LEFT, TOP_TITLE_RIGHT_END, TOP_BAR_BASELINE);
             }
         }
         i++;

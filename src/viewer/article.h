@@ -5,6 +5,28 @@
 #pragma once
 #include <cstdint>
 
+// Where the viewer draws on its 640 x 480 screens (the README's table of a
+// magazine's resources is taken from here and from clock.h and menu.h). The
+// screen pictures are drawn at their own size, never scaled: _full.jpg at (0, 0)
+// on both screens, the bottom bar (_help1.jpg in the menu, _help2.jpg in an
+// article) at (0, BOTTOM_BAR_TOP), _topbar.jpg at (0, 0) over the article screen.
+// The article screen darkens rows TOP_BAR_HEIGHT..PAGE_AREA_BOTTOM - 1, the page
+// area (which takes in the bottom bar's first 20 rows), and the page flip blends
+// the same rows.
+enum {
+    TOP_BAR_HEIGHT = 20,
+    BOTTOM_BAR_TOP = 400,
+    PAGE_AREA_BOTTOM = 420,
+    BAR_TEXT_SIZE = 10,         // verdana, white, in both bars
+    TOP_BAR_BASELINE = 13,      // the current title's two parts and the page number "N/M"
+    TOP_TITLE_LEFT = 60,        // the title's left part starts here,
+    TOP_TITLE_RIGHT_END = 370,  // its right part ends here
+    PAGE_NUMBER_LEFT = 580,
+    TITLE_LINES_LEFT = 180,  // the bottom bar's title lines: the current article's (bold) at
+    TITLE_LINES_RIGHT_END = 470,
+    TITLE_LINE_BASELINE = 455,  // this baseline, the one before it and the one after it
+    TITLE_LINE_STEP = 15,       // this far above and below
+};
 // The text frame of every article: left 20, top 50, right width - 20, bottom height - 80.
 enum { ARTICLE_FRAME_LEFT = 20, ARTICLE_FRAME_TOP = 50, ARTICLE_FRAME_RIGHT_GAP = 20, ARTICLE_FRAME_BOTTOM_GAP = 80 };
 // The page flip blends height - 80 rows from row 20 (rows 20..419 on 640 x 480);

@@ -52,7 +52,7 @@ void InitMenu(uint32_t *page)
 void DrawMenuBack(uint32_t *page)
 {
     DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
-    DrawBMP(page, screen_width, screen_height, 0, 400, pic_help1);
+    DrawBMP(page, screen_width, screen_height, 0, BOTTOM_BAR_TOP, pic_help1);
 }
 
 void DrawMenu(uint32_t *page, int selection)

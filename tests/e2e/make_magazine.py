@@ -35,15 +35,14 @@ def bmp(path, width, height, pixel):
         f.write(header + info + data)
 
 
-# Seven-segment digits, 7 x 11 cells each, so every digit is told apart in a shot.
+# Seven-segment digits, 6 x 11 cells each (the widest the clock's place at x 611
+# takes: 611 + 4 x 6 + 4 = 639), so every digit is told apart in a shot.
 SEGMENTS = {0: "abcdef", 1: "bc", 2: "abdeg", 3: "abcdg", 4: "bcfg", 5: "acdfg",
             6: "acdefg", 7: "abc", 8: "abcdefg", 9: "abcdfg"}
 
 
 def digit_pixel(x, y):
-    d, cx = divmod(x, 7)
-    if d > 9:  # columns past the tenth digit are never used
-        return (255, 0, 255)
+    d, cx = divmod(x, 6)
     on = SEGMENTS[d]
     lit = ((y == 0 and "a" in on) or (y == 5 and "g" in on) or (y == 10 and "d" in on)
            or (cx == 5 and y <= 5 and "b" in on) or (cx == 5 and y >= 5 and "c" in on)
@@ -161,7 +160,7 @@ def main():
     put("_help1.jpg", lambda p: bmp(p, W, 80, lambda x, y: (20, 30 + (x // 40) % 2 * 20, 50)))
     put("_help2.jpg", lambda p: bmp(p, W, 80, lambda x, y: (50, 30, 20 + (y // 10) % 2 * 20)))
     put("_topbar.jpg", lambda p: bmp(p, W, 20, lambda x, y: (30, 30, 30 + x // 20)))
-    put("_clkfont.bmp", lambda p: bmp(p, 75, 11, digit_pixel))  # 75 wide: 7-pixel digits, 5 spare columns
+    put("_clkfont.bmp", lambda p: bmp(p, 60, 11, digit_pixel))
     put("other.txt", lambda p: open(p, "wb").write(b"Another file, opened by a link.\r\n"))
     put("pic.bmp", lambda p: bmp(p, 48, 32, lambda x, y: (200, 60 + 4 * y, 40 + 4 * x)))
     put("art.wav", lambda p: wav(p, tone(660, 0.15)))

@@ -72,6 +72,12 @@ void StartLint();
 // Reports what the picture loaders warn about (a 32-bit BMP's ignored alpha) at
 // the picture's file, once per file.
 void WatchPictureWarnings();
+
+// Checks the sizes of the pictures start-up loads against the places the viewer
+// draws them (screen pictures, clock digits, flare sprite, spotlight mask), and
+// the optional exit-scene pictures the engine would replace when refused. A size
+// the viewer cannot draw correctly is an error, another size a warning.
+void CheckResourcePictures();
 void StopLint();
 
 // Text reports outside an article (font selections) are attributed to this file.

@@ -225,6 +225,7 @@ static void CheckStartup()
     BeginCapture();
     CheckStartupResources(ReportStartupStep);
     EndCapture();
+    CheckResourcePictures();
     InitFontEngine();
     SelectFont("verdana", 1, 0);
 }
