@@ -17,6 +17,8 @@ recordings of SDL's disk audio driver (44100 Hz, stereo, signed 16-bit).
   check.py fades REC.raw              the sound keeps its level for two seconds, then
                                       falls, never rising again, through about half
                                       of it to below an eighth
+  check.py covered DEPTH.png          no pixel of a depth picture (velq-scene render
+                                      --depth, 16-bit gray) is 0: a face drew every one
 """
 import math
 import os
@@ -42,7 +44,8 @@ def png_stream(path):
 
 
 def read_png(path):
-    """Returns (width, height, rows of RGB(A) bytes) of an 8-bit RGB/RGBA PNG."""
+    """Returns (width, height, rows of pixels) of an 8-bit RGB/RGBA PNG (pixels as RGB
+    tuples) or a 16-bit gray one (pixels as 1-tuples of the value)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -53,9 +56,9 @@ def read_png(path):
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour not in (2, 6):
+            if (depth, colour) not in ((8, 2), (8, 6), (16, 0)):
                 raise SystemExit(f"{path}: unsupported PNG format")
-            channels = 3 if colour == 2 else 4
+            channels = {2: 3, 6: 4, 0: 2}[colour]  # bytes a pixel
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
@@ -79,7 +82,10 @@ def read_png(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        if colour == 0:
+            rows.append([(line[2 * x] << 8 | line[2 * x + 1],) for x in range(width)])
+        else:
+            rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
         prev = line
     return width, height, rows
 
@@ -183,6 +189,12 @@ def main():
             shown = ", ".join(f"{v:.0f}" for v in level)
             raise SystemExit(f"fades: levels by tenths of a second {shown}: expected steady, then falling "
                              "through half to below an eighth")
+    elif cmd == "covered":
+        rows = read_png(args[0])[2]
+        bare = sum(1 for row in rows for p in row if p[0] == 0)
+        if bare:
+            share = 100.0 * bare / (len(rows) * len(rows[0]))
+            raise SystemExit(f"covered: {args[0]}: {bare} pixels ({share:.2f} %) were drawn by no face")
     else:
         raise SystemExit(f"unknown check {cmd}")
 

@@ -14,6 +14,7 @@
 #include "files/archive.h"
 #include "files/memory.h"
 #include "files/stream.h"
+#include "fonts.h"
 #include "image/picture.h"
 #include "pictures.h"
 #include "scene.h"
@@ -132,13 +133,10 @@ static void CheckPicture(const PicturePlan &plan)
 
 static void CheckFonts()
 {
-    static const char *const files[] = {"verdana.TTF", "verdanaB.TTF", "verdanaI.TTF", "verdanaZ.TTF",
-                                        "serif.TTF",   "serifB.TTF",   "serifI.TTF",   "serifZ.TTF",
-                                        "mono.TTF",    "monoB.TTF",    "monoI.TTF",    "monoZ.TTF"};
     InitFontEngine();
-    for (const char *file : files) {
+    for (const auto &font : magazine_fonts) {
         char name[64], path[512];
-        snprintf(name, sizeof name, "DATA\\%s", file);
+        snprintf(name, sizeof name, "DATA\\%s", font[0]);
         FontRecord record;
         int found = FindContentFile(name, path, sizeof path);
         Report(found && OpenFontFace(path, &record), std::string("font ") + name + " opens");

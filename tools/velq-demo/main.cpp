@@ -6,6 +6,8 @@
 //   velq-demo --preview DIR                  write every picture as PNG into DIR
 //   velq-demo --exit-scene DIR               write the exit scene (scene, camera path and
 //       its pictures) into DIR as loose files, to study with velq-scene
+//   velq-demo new DIR                        write a small starter magazine into DIR (a
+//       new or empty folder) for an author to begin from
 //
 // SOURCE holds velq.cfg, articles/*.txt and assets/tune.txt. The output is the
 // same, byte for byte, on every build from the same sources: no time stamps,
@@ -24,41 +26,24 @@
 
 #include "check.h"
 #include "files/names.h"
+#include "fonts.h"
 #include "image/png.h"
 #include "music.h"
 #include "pictures.h"
 #include "scene.h"
 #include "sfx.h"
+#include "starter.h"
 #include "writers.h"
 
 extern char **environ;
-
-// Both found when the build is configured.
-static const char *const kFontDir = VELQ_FONT_DIR;
-static const char *const kFontLicence = VELQ_FONT_LICENCE;
-
-// The magazine's font files and the DejaVu faces that stand behind them.
-static const char *const kFontFiles[][2] = {
-    {"verdana.TTF", "DejaVuSans.ttf"},
-    {"verdanaB.TTF", "DejaVuSans-Bold.ttf"},
-    {"verdanaI.TTF", "DejaVuSans-Oblique.ttf"},
-    {"verdanaZ.TTF", "DejaVuSans-BoldOblique.ttf"},
-    {"serif.TTF", "DejaVuSerif.ttf"},
-    {"serifB.TTF", "DejaVuSerif-Bold.ttf"},
-    {"serifI.TTF", "DejaVuSerif-Italic.ttf"},
-    {"serifZ.TTF", "DejaVuSerif-BoldItalic.ttf"},
-    {"mono.TTF", "DejaVuSansMono.ttf"},
-    {"monoB.TTF", "DejaVuSansMono-Bold.ttf"},
-    {"monoI.TTF", "DejaVuSansMono-Oblique.ttf"},
-    {"monoZ.TTF", "DejaVuSansMono-BoldOblique.ttf"},
-};
 
 static int Usage()
 {
     fprintf(stderr, "usage: velq-demo build SOURCE DEMO RES PACKER\n"
                     "       velq-demo --check DEMO [RES]\n"
                     "       velq-demo --preview DIR\n"
-                    "       velq-demo --exit-scene DIR\n");
+                    "       velq-demo --exit-scene DIR\n"
+                    "       velq-demo new DIR   (a starter magazine to begin your own from)\n");
     return 2;
 }
 
@@ -143,7 +128,7 @@ static int Build(const std::string &source, const std::string &demo, const std::
     }
     if (!ListArticles(source + "/articles", articles)) return 0;
 
-    if (!OpenBuilderFonts(kFontDir)) return 0;
+    if (!OpenBuilderFonts(FontSourceDir())) return 0;
     int ok = 1;
     for (int i = 0; i < magazine_picture_count && ok; i++) ok = WritePicture(stage, magazine_pictures[i]);
     for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(stage, scene_pictures[i]);
@@ -170,9 +155,7 @@ static int Build(const std::string &source, const std::string &demo, const std::
                 fprintf(stderr, "velq-demo: two archive entries would be named '%s'\n", names[i].c_str());
                 return 0;
             }
-    for (const auto &font : kFontFiles)
-        if (!CopyFileBytes(std::string(kFontDir) + "/" + font[1], data + "/" + font[0])) return 0;
-    if (!CopyFileBytes(kFontLicence, data + "/LICENSE-DejaVu.txt")) return 0;
+    if (!CopyMagazineFonts(data)) return 0;
     if (!BuildSounds(source, sound)) return 0;
 
     std::string archive = data + "/velq.dat", partial = archive + ".part";
@@ -200,7 +183,7 @@ static void PasteZoomed(Canvas &sheet, const Canvas &picture, int x, int y, int 
 
 static int Preview(const std::string &folder)
 {
-    if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
+    if (!MakeFolders(folder) || !OpenBuilderFonts(FontSourceDir())) return 0;
     int ok = 1;
     // Every picture as it is, plus one sheet of the small ones at twice the size.
     Canvas sheet = MakeCanvas(800, 900, Rgb{128, 128, 128});
@@ -230,7 +213,7 @@ static int Preview(const std::string &folder)
 // The exit scene as loose files: the scene, its camera path and its pictures.
 static int ExitScene(const std::string &folder)
 {
-    if (!MakeFolders(folder) || !OpenBuilderFonts(kFontDir)) return 0;
+    if (!MakeFolders(folder) || !OpenBuilderFonts(FontSourceDir())) return 0;
     int ok = 1;
     for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(folder, scene_pictures[i]);
     ok = ok && !FontTroubleSeen();
@@ -245,5 +228,6 @@ int main(int argc, char **argv)
         return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--preview") == 0) return Preview(argv[2]) ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--exit-scene") == 0) return ExitScene(argv[2]) ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "new") == 0) return WriteStarterMagazine(argv[2]) ? 0 : 1;
     return Usage();
 }
