@@ -51,6 +51,7 @@ open("standard.bmp", "wb").write(struct.pack("<2sIHHI", b"BM", 1078 + 4, 0, 0, 1
 PY
 )
 cat > "$work/sizes/expected.txt" <<'EXPECTED'
+handp.p3d:1:1: warning: the exit scene leaves part of the frame undrawn at 0.0 s (90.6 %), 2.0 s (90.6 %), 4.0 s (90.6 %), 6.0 s (90.6 %), 8.0 s (90.6 %), 10.0 s (90.6 %), 12.0 s (90.6 %), 14.0 s (90.6 %), 16.0 s (90.6 %), 18.0 s (90.6 %), 20.0 s (90.6 %), 22.0 s (90.6 %), 24.0 s (90.6 %), 26.0 s (90.6 %), 28.0 s (90.6 %): the page is never cleared, so those pixels keep the previous frame's colours and smear into trails (close the scene with a sky that covers the frame)
 _full.jpg:1:1: warning: '_full.jpg' is 640 x 300 pixels, not the 640 x 480 of the background of both screens, drawn at (0, 0): what lies under it shows below it
 _help2.jpg:1:1: warning: '_help2.jpg' is 640 x 100 pixels, not the 640 x 80 of the article screen's bottom bar, drawn at (0, 400): the screen cuts off its bottom
 _topbar.jpg:1:1: warning: '_topbar.jpg' is 600 x 30 pixels, not the 640 x 20 of the article screen's top bar, drawn at (0, 0): what lies under it shows to its right; it reaches over what is drawn below it
@@ -64,6 +65,9 @@ zs_mask.bmp:1:1: error: 'zs_mask.bmp' is a 24-bit BMP: the spotlight mask is rea
 EXPECTED
 check sizes 1
 
-# The pictures at their sizes: nothing to say, strictly.
-(cd "$work/base" && "$lint" --strict > out.txt 2>&1) || { echo "FAIL: the walks' magazine:"; cat "$work/base/out.txt"; exit 1; }
+# The pictures at their sizes: nothing to say about them. The test magazine's
+# exit scene is a bare hand without a sky, so the frame-coverage warning is all
+# that remains.
+sed -n 1p "$work/sizes/expected.txt" > "$work/base/expected.txt"
+check base 0
 echo "velq-lint: missing and misfitting resources found in one run"
