@@ -17,7 +17,7 @@
 #include "sfx.h"
 #include "writers.h"
 
-// Lines end in CR LF, as VELQ's text files want them.
+// Lines end in CR LF; VELQ reads CR LF, CR and LF line ends alike.
 static const char *const kStarterCatalogue[] = {
     "topic start Your first magazine",
     "start welcome.txt Your magazine starts here~Start",
@@ -39,7 +39,7 @@ static const char *const kStarterArticle[] = {
     "<font mono>KEY file.txt Title<font verdana> for each article filed under it (a tilde splits its title",
     "into the two parts the bars show), then the music and the three sounds.",
     "<b>welcome.txt</b> is this article: plain text, with tags in angle brackets for fonts,",
-    "sizes, colours, pictures, links and new pages. Save articles with CR LF line ends.",
+    "sizes, colours, pictures, links and new pages. Save articles as UTF-8; any line ends will do.",
     "<br><br><size 12><color 9FD3FF>The pictures<br><size 10><color E6E6E6><b>_full.jpg</b> is the background of both",
     "screens, <b>_help1.jpg</b> and <b>_help2.jpg</b> are the bottom bars of the menu and of this screen,",
     "<b>_topbar.jpg</b> is the bar above it. Their small labels show where VELQ draws the",
