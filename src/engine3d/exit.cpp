@@ -93,8 +93,7 @@ void DescribeExitCoverage(const CoverageSample samples[COVERAGE_SAMPLES], char *
              times);
 }
 
-// The fade starts by itself EXIT_FADE_LEAD seconds before the end time (t past 268.8).
-static int FadeIsDue(float t)
+int ExitFadeIsDue(float t)
 {
     RoundDownScope round_down;
     return (EXIT_END_TIME - t) / 10.0f < EXIT_FADE_LEAD;
@@ -130,7 +129,7 @@ void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path,
             if (v > 255) break;
             DarkAll(page, pixels, v);
             host->set_music_volume(FadedVolume(*host->music_volume, v));
-        } else if (FadeIsDue(t)) {
+        } else if (ExitFadeIsDue(t)) {
             fade_started = 1;
             fade_start = host->get_ticks();
         }

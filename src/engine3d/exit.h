@@ -46,6 +46,10 @@ struct ExitHost {
 // engine computes it. Caller holds a RoundDownScope.
 float ExitTime(unsigned elapsed);
 
+// 1 when the fade starts by itself at time t: EXIT_FADE_LEAD seconds before the
+// end time (t past 268.8). Takes its own RoundDownScope.
+int ExitFadeIsDue(float t);
+
 // The music volume step v into the fade: trunc(volume - v / 256 x volume).
 int FadedVolume(int volume, int v);
 

@@ -107,6 +107,12 @@ Placement EvalCameraPath(const CameraPath *path, float t)
     float px = EvalPathChannel(p, PATH_X, t), py = EvalPathChannel(p, PATH_Y, t), pz = EvalPathChannel(p, PATH_Z, t);
     float qx = EvalPathChannel(q, PATH_X, t), qy = EvalPathChannel(q, PATH_Y, t), qz = EvalPathChannel(q, PATH_Z, t);
     float roll = EvalPathChannel(q, PATH_ROLL, t);
+    return CameraLookingAt(Vec3{px, py, pz}, Vec3{qx, qy, qz}, roll);
+}
+
+Placement CameraLookingAt(Vec3 position, Vec3 target, float roll)
+{
+    float px = position.x, py = position.y, pz = position.z, qx = target.x, qy = target.y, qz = target.z;
     float pitch = -atanf((py - qy) / sqrtf((pz - qz) * (pz - qz) + (px - qx) * (px - qx)));
     float yaw = (float)((double)Heading(px - qx, pz - qz) + HALF_PI);
     return Placement{-px, -py, -pz, pitch, yaw, roll};

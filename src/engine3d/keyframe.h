@@ -51,4 +51,7 @@ void PrepareTracks(Scene *scene, float *end);
 Placement EvalTrack(const ObjectTrack *track, float t);
 // The camera at time t, ready for SetCamera: (-P, pitch, yaw, roll).
 Placement EvalCameraPath(const CameraPath *path, float t);
+// A camera at `position` looking at `target`, turned by `roll`, as the path's
+// camera is placed from its two tracks: (-position, pitch, yaw, roll).
+Placement CameraLookingAt(Vec3 position, Vec3 target, float roll);
 float Heading(float dx, float dz);

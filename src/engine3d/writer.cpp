@@ -7,6 +7,7 @@
 
 #include "files/diskfile.h"
 #include "files/memory.h"
+#include "image/bmp_write.h"
 
 enum {
     OBJECT_HEADER_BYTES = 36,
@@ -303,31 +304,23 @@ int SaveCameraPath(const char *file, const CameraPath *path)
 
 // ---- the stand-in flare sprite ----------------------------------------------------------
 
-enum { LENS_SIDE = 64, BMP_HEADER_BYTES = 54 };
+enum { LENS_SIDE = 64 };
 
 uint8_t *EncodeLensSprite(size_t *size)
 {
-    const int row = LENS_SIDE * 3;  // a multiple of 4: no padding
-    *size = BMP_HEADER_BYTES + (size_t)row * LENS_SIDE;
-    uint8_t *bytes = (uint8_t *)AllocZeroed(*size);
-    if (!bytes) return nullptr;
-    ByteOut out = {bytes};
-    PutBytes(&out, "BM", 2);
-    PutWord(&out, (uint32_t)*size);
-    PutWord(&out, 0);
-    PutWord(&out, BMP_HEADER_BYTES);
-    PutWord(&out, 40);  // info header: size, width, height, planes 1 and 24 bits
-    PutWord(&out, LENS_SIDE);
-    PutWord(&out, LENS_SIDE);
-    PutWord(&out, 1 | 24 << 16);
-    // Rows bottom-up; the glow is symmetric, so the order does not show.
+    uint32_t *pixels = (uint32_t *)MemAlloc((size_t)LENS_SIDE * LENS_SIDE * 4);
+    if (!pixels) return nullptr;
+    // A soft white glow round (32, 32) counted from the bottom row up, as the
+    // sprite has always been drawn.
     for (int y = 0; y < LENS_SIDE; y++) {
         for (int x = 0; x < LENS_SIDE; x++) {
             int dx = x - LENS_SIDE / 2, dy = y - LENS_SIDE / 2;
             int glow = 255 - (dx * dx + dy * dy) * 255 / (LENS_SIDE * LENS_SIDE / 4);
-            memset(bytes + BMP_HEADER_BYTES + (size_t)y * row + 3 * x, glow > 0 ? glow / 2 : 0, 3);
+            pixels[(LENS_SIDE - 1 - y) * LENS_SIDE + x] = (uint32_t)(glow > 0 ? glow / 2 : 0) * 0x010101u;
         }
     }
+    uint8_t *bytes = EncodeBMP(pixels, LENS_SIDE, LENS_SIDE, 24, size);
+    MemFree(pixels);
     return bytes;
 }
 

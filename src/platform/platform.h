@@ -97,6 +97,8 @@ void PlatformShowWindow();
 void PlatformHideWindow();
 void PlatformCloseWindow();  // destroys the window (and its renderer); safe when none
 int PlatformWindowIsOpen();
+// Replaces the main window's title (a tool's window shows its state there).
+void PlatformSetWindowTitle(const char *title);
 // Sets the window icon from a BMP file; a missing or unreadable file is skipped.
 void PlatformSetWindowIcon(const char *bmp_path);
 // The area the frame is shown in, in screen coordinates: the client area in a

@@ -127,6 +127,11 @@ void PlatformCloseWindow()
 
 int PlatformWindowIsOpen() { return main_sdl_window != nullptr; }
 
+void PlatformSetWindowTitle(const char *title)
+{
+    if (main_sdl_window && title) SDL_SetWindowTitle(main_sdl_window, title);
+}
+
 void PlatformSetWindowIcon(const char *bmp_path)
 {
     if (!main_sdl_window || !bmp_path) return;

@@ -50,7 +50,7 @@ cp -r "$HERE/fixtures/cube" "$HERE/fixtures/passes" "$WORK/"
 "$TOOL" render "$WORK/cube/cube.p3d" --camera 6,4,-12,-0.29,0.464,0 --time 0 -o "$WORK/shots/cube.png"
 compare cube
 
-"$TOOL" import "$WORK/passes/passes.obj" -o "$WORK/passes/passes.p3d" >/dev/null
+"$TOOL" import "$WORK/passes/passes.obj" -o "$WORK/passes/passes.p3d" --light none >/dev/null
 "$TOOL" render "$WORK/passes/passes.p3d" --camera 0,0,0,0,0,0 --time 0 --background "$WORK/screen.bmp" \
     -o "$WORK/shots/passes.png"
 compare passes

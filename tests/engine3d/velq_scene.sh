@@ -38,7 +38,7 @@ has err "map_Kd wood.png is not a BMP or JPG picture"
 sed 's/velq_flags 0x1000/velq_flags many/' cube/cube.mtl >cube/bad.mtl
 sed 's/cube.mtl/bad.mtl/' cube/cube.obj >cube/bad.obj
 run 1 "$TOOL" import cube/bad.obj -o cube/bad.p3d
-has err "velq_flags takes a number, not 'many'"
+has err "cube/bad.obj:15: material 'wood': velq_flags takes flag names or numbers, not 'many'"
 run 1 "$TOOL" import cube/absent.obj -o x.p3d
 
 # ---- path ---------------------------------------------------------------------------

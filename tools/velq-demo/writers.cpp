@@ -2,6 +2,8 @@
 #include "writers.h"
 
 #include "files/diskfile.h"
+#include "files/memory.h"
+#include "image/bmp_write.h"
 
 #include <sys/stat.h>
 
@@ -85,52 +87,20 @@ int MakeFolders(const std::string &path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Uncompressed BMP of 24 bits, or of 8 bits with a gray palette (the red channel
-// is the index); rows bottom-up, padded to four bytes.
-static std::vector<uint8_t> EncodeBMP(const Canvas &canvas, int depth)
+// The canvas as a BMP of 24 bits, or of 8 bits with a gray palette (the red
+// channel is the index): the image layer's encoder.
+static std::vector<uint8_t> EncodeCanvasBMP(const Canvas &canvas, int depth)
 {
-    uint32_t palette = depth == 8 ? 256 * 4 : 0;
-    uint32_t row = (uint32_t)canvas.width * (uint32_t)depth / 8;
-    uint32_t padding = (4 - row % 4) % 4;
-    uint32_t image_size = (row + padding) * (uint32_t)canvas.height;
-    uint32_t data = 54 + palette;
+    size_t size = 0;
+    uint8_t *bytes = EncodeBMP(canvas.pixels.data(), canvas.width, canvas.height, depth, &size);
     std::vector<uint8_t> out;
-    out.reserve(data + image_size);
-    out.push_back('B');
-    out.push_back('M');
-    PutLE32(out, data + image_size);  // file size
-    PutLE32(out, 0);                  // reserved
-    PutLE32(out, data);               // pixel data offset
-    PutLE32(out, 40);                 // info header size
-    PutLE32(out, (uint32_t)canvas.width);
-    PutLE32(out, (uint32_t)canvas.height);  // positive: rows stored bottom-up
-    PutLE16(out, 1);                        // planes
-    PutLE16(out, (uint32_t)depth);          // bits per pixel
-    PutLE32(out, 0);                        // no compression
-    PutLE32(out, image_size);
-    PutLE32(out, 2835);  // 72 dpi in pixels per metre
-    PutLE32(out, 2835);
-    PutLE32(out, depth == 8 ? 256 : 0);  // palette entries
-    PutLE32(out, 0);
-    for (uint32_t i = 0; i < palette / 4; i++) PutLE32(out, i * 0x010101u);
-    for (int y = canvas.height - 1; y >= 0; y--) {
-        for (int x = 0; x < canvas.width; x++) {
-            uint32_t p = canvas.pixels[(size_t)y * canvas.width + x];
-            if (depth == 8) {
-                out.push_back((uint8_t)(p >> 16));
-                continue;
-            }
-            out.push_back((uint8_t)p);
-            out.push_back((uint8_t)(p >> 8));
-            out.push_back((uint8_t)(p >> 16));
-        }
-        for (uint32_t i = 0; i < padding; i++) out.push_back(0);
-    }
+    if (bytes) out.assign(bytes, bytes + size);
+    MemFree(bytes);
     return out;
 }
 
-std::vector<uint8_t> EncodeBMP24(const Canvas &canvas) { return EncodeBMP(canvas, 24); }
-std::vector<uint8_t> EncodeBMP8(const Canvas &canvas) { return EncodeBMP(canvas, 8); }
+std::vector<uint8_t> EncodeBMP24(const Canvas &canvas) { return EncodeCanvasBMP(canvas, 24); }
+std::vector<uint8_t> EncodeBMP8(const Canvas &canvas) { return EncodeCanvasBMP(canvas, 8); }
 
 int WriteBMP24(const std::string &path, const Canvas &canvas) { return WriteBytes(path, EncodeBMP24(canvas)); }
 int WriteBMP8(const std::string &path, const Canvas &canvas) { return WriteBytes(path, EncodeBMP8(canvas)); }

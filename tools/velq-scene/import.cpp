@@ -1,193 +1,133 @@
-// velq-scene import: a Wavefront OBJ model (with its MTL) as a version-0x200 P3D
-// scene, one MODEL per OBJ object or group, read with tinyobjloader.
-//
-// OBJ is right-handed with +y up and its viewer looks along -z; VELQ's camera
-// space has x right, y up and z away from the viewer. z is negated: the viewer
-// turns round with the model, so a face keeps the turn of its corners as the
-// viewer sees it (counter-clockwise in front, in both) and keeps its corner order.
-// Texture coordinates
-// become texels of the material's map_Kd picture (BMP or JPG): row (1 - v) x
-// height, column u x width. A face without a picture uses the standard texture,
-// which the exit sequence replaces by the last screen (512 x 256): its
-// coordinates are texels of that.
-#include <tiny_obj_loader.h>
-
+// velq-scene import: the command line of the OBJ import (import/model_import.h):
+// the options, the model read from inside its folder, the pictures and the scene
+// written, and what came of it.
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
-#include "engine3d/engine.h"
-#include "engine3d/scene.h"
 #include "engine3d/writer.h"
-#include "files/memory.h"
-#include "image/picture.h"
+#include "files/diskfile.h"
+#include "image/bmp_write.h"
+#include "import/model_import.h"
 #include "scene_tool.h"
 
-// What a face takes from its material.
-struct Surface {
-    std::string texture;  // the picture's name without extension, "" for the standard texture
-    int width = SCREEN_TEXTURE_WIDTH, height = SCREEN_TEXTURE_HEIGHT;
-    uint32_t flags = 1;
-};
+static const char import_usage[] =
+    "import takes MODEL.obj -o SCENE.p3d [--scale S | --fit SIZE] [--up y|z] [--light X,Y,Z | --light none]";
 
-static std::string Lower(std::string s)
+// A positive finite number.
+static int ReadPositive(const char *text, float *out)
 {
-    for (char &c : s) c = (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-}
-
-// The engine finds a texture by its name plus ".bmp" (then ".BMP", ".JPG"), so
-// only those two kinds of picture can stand behind a name.
-static int ReadSurface(const tinyobj::material_t &material, const std::string &model_dir, Surface *surface,
-                       std::string *problem)
-{
-    auto flags = material.unknown_parameter.find("velq_flags");
-    if (flags != material.unknown_parameter.end()) {
-        char *end = nullptr;
-        unsigned long value = strtoul(flags->second.c_str(), &end, 0);
-        if (end == flags->second.c_str() || *end != 0 || value > 0xFFFFFFFFul) {
-            *problem = "material " + material.name + ": velq_flags takes a number, not '" + flags->second + "'";
-            return 0;
-        }
-        surface->flags = (uint32_t)value;
-    }
-    const std::string &file = material.diffuse_texname;
-    if (file.empty()) return 1;
-    size_t slash = file.find_last_of("/\\"), dot = file.rfind('.');
-    std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::string extension =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Lower(file.substr(dot));
-    if (extension != ".bmp" && extension != ".jpg") {
-        *problem = "material " + material.name + ": map_Kd " + file + " is not a BMP or JPG picture";
-        return 0;
-    }
-    surface->texture = base.substr(0, base.size() - 4);
-    if (surface->texture.empty() || surface->texture.size() > FACE_NAME_SIZE - 2) {
-        *problem =
-            "material " + material.name + ": the picture's name must have 1 to 14 characters before its extension";
-        return 0;
-    }
-    std::string name = EnterDirectoryOf(model_dir + "/" + file);
-    uint32_t *pixels = extension == ".bmp" ? LoadBMP(name.c_str(), &surface->width, &surface->height)
-                                           : LoadJPEG(name.c_str(), &surface->width, &surface->height);
-    LeaveDirectory();
-    MemFree(pixels);
-    if (!pixels) {
-        *problem = "material " + material.name + ": cannot read the picture " + file;
-        return 0;
-    }
+    char *end = nullptr;
+    errno = 0;
+    float value = strtof(text, &end);
+    if (end == text || *end != 0 || errno == ERANGE || !std::isfinite(value) || !(value > 0.0f)) return 0;
+    *out = value;
     return 1;
 }
 
-// One OBJ object or group as a mesh: the positions it uses, in order of first use.
-static int AddShape(Scene *scene, const tinyobj::attrib_t &attrib, const tinyobj::shape_t &shape,
-                    const std::vector<Surface> &surfaces, std::string *problem)
+static int ReadLight(const char *text, ImportOptions *options)
 {
-    const tinyobj::mesh_t &source = shape.mesh;
-    size_t positions = attrib.vertices.size() / 3, coordinates = attrib.texcoords.size() / 2;
-    for (unsigned char corners : source.num_face_vertices) {
-        if (corners != 3) {
-            *problem = "object " + shape.name + " has a face that is no triangle after triangulation";
-            return 0;
-        }
+    if (strcmp(text, "none") == 0) {
+        options->light = LIGHT_NONE;
+        return 1;
     }
-    std::map<int, int> local;
-    std::vector<int> used;
-    for (const tinyobj::index_t &index : source.indices) {
-        if (index.vertex_index < 0 || (size_t)index.vertex_index >= positions ||
-            (index.texcoord_index >= 0 && (size_t)index.texcoord_index >= coordinates)) {
-            *problem = "object " + shape.name + " names a vertex or texture coordinate the model does not have";
-            return 0;
-        }
-        if (local.emplace(index.vertex_index, (int)used.size()).second) used.push_back(index.vertex_index);
-    }
-    if (used.size() > MESH_MAX_VERTICES) {
-        *problem = "object " + shape.name + " has " + std::to_string(used.size()) + " vertices, more than 30000";
-        return 0;
-    }
-    if (scene->header.object_count >= SCENE_MAX_OBJECTS) {
-        *problem = "more than 100 objects and groups";
-        return 0;
-    }
-    int faces = (int)source.num_face_vertices.size();
-    Mesh *mesh = AddMesh(scene, (int)used.size(), faces);
-    if (!mesh) {
-        *problem = "out of memory";
-        return 0;
-    }
-    for (size_t v = 0; v < used.size(); v++) {
-        const float *p = &attrib.vertices[3 * (size_t)used[v]];
-        mesh->model[v] = Vec3{p[0], p[1], -p[2]};
-    }
-    static const Surface standard;
-    for (int f = 0; f < faces; f++) {
-        int material = f < (int)source.material_ids.size() ? source.material_ids[f] : -1;
-        const Surface &surface = material >= 0 && material < (int)surfaces.size() ? surfaces[material] : standard;
-        Face *face = &mesh->faces[f];
-        for (int k = 0; k < 3; k++) {
-            const tinyobj::index_t &index = source.indices[3 * (size_t)f + k];
-            face->vertex[k] = local[index.vertex_index];
-            if (index.texcoord_index >= 0) {
-                float u = attrib.texcoords[2 * (size_t)index.texcoord_index];
-                float v = attrib.texcoords[2 * (size_t)index.texcoord_index + 1];
-                face->first[k] = (1.0f - v) * (float)surface.height;
-                face->second[k] = u * (float)surface.width;
-            }
-        }
-        snprintf(face->texture, FACE_NAME_SIZE, "%s", surface.texture.c_str());
-        face->flags = surface.flags;
-    }
+    float v[3];
+    if (!ReadNumberList(text, v, 3, ',')) return 0;
+    options->light = LIGHT_AT;
+    options->light_position = Vec3{v[0], v[1], v[2]};
     return 1;
+}
+
+static int ParseImportArguments(int argc, char **argv, std::string *model, std::string *output, ImportOptions *options)
+{
+    int scaled = 0;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "-o" || a == "--scale" || a == "--fit" || a == "--up" || a == "--light") {
+            if (!value) return UsageError((a + " needs a value").c_str());
+            i++;
+        }
+        if (a == "-o") {
+            *output = value;
+        } else if (a == "--scale" || a == "--fit") {
+            if (scaled++) return UsageError("import takes one of --scale and --fit");
+            if (!ReadPositive(value, a == "--scale" ? &options->scale : &options->fit))
+                return UsageError((a + " takes a number above 0").c_str());
+        } else if (a == "--up") {
+            if (strcmp(value, "y") != 0 && strcmp(value, "z") != 0) return UsageError("--up takes y or z");
+            options->up_z = value[0] == 'z';
+        } else if (a == "--light") {
+            if (!ReadLight(value, options)) return UsageError("--light takes X,Y,Z or none");
+        } else if (model->empty() && !a.empty() && a[0] != '-') {
+            *model = a;
+        } else {
+            return UsageError(import_usage);
+        }
+    }
+    if (model->empty() || output->empty()) return UsageError(import_usage);
+    return 0;
+}
+
+// A note's file as the user named it: the model as typed, a file of the model's
+// folder with that folder's path in front.
+static std::string NamedAs(const ImportNote &note, const std::string &model, const std::string &model_name)
+{
+    std::string file = note.file == model_name ? model : model.substr(0, model.size() - model_name.size()) + note.file;
+    return note.line > 0 ? file + ":" + std::to_string(note.line) : file;
+}
+
+// Adding 0 turns a negative zero (a mirrored 0) into 0, which reads better.
+static std::string Point(Vec3 p)
+{
+    char text[128];
+    snprintf(text, sizeof text, "(%g, %g, %g)", (double)p.x + 0.0, (double)p.y + 0.0, (double)p.z + 0.0);
+    return text;
+}
+
+static void PrintReport(const std::string &output, const ImportResult &r)
+{
+    printf("%s: %d meshes, %d faces", output.c_str(), r.meshes, r.faces);
+    if (r.lights) printf(", lit from %s (%d light objects, one per lit mesh)", Point(r.light).c_str(), r.lights);
+    printf("\n%s: size %g x %g x %g, from %s to %s\n", output.c_str(), (double)(r.high.x - r.low.x),
+           (double)(r.high.y - r.low.y), (double)(r.high.z - r.low.z), Point(r.low).c_str(), Point(r.high).c_str());
+    for (const ImportPicture &p : r.pictures) printf("%s: wrote %s.bmp beside it\n", output.c_str(), p.name.c_str());
 }
 
 int RunImport(int argc, char **argv)
 {
     std::string model, output;
-    for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "-o") == 0 && i + 1 < argc)
-            output = argv[++i];
-        else if (model.empty() && argv[i][0] != '-')
-            model = argv[i];
-        else
-            return UsageError("import takes MODEL.obj -o SCENE.p3d");
-    }
-    if (model.empty() || output.empty()) return UsageError("import takes MODEL.obj -o SCENE.p3d");
-    std::string absolute = AbsolutePath(model), model_dir = absolute.substr(0, absolute.rfind('/'));
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    config.mtl_search_path = model_dir;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(absolute, config)) {
-        std::string error = reader.Error();
-        while (!error.empty() && error.back() == '\n') error.pop_back();
-        return Fail(model, error.empty() ? "cannot read the model" : error);
-    }
-    if (!reader.Warning().empty()) fprintf(stderr, "velq-scene: %s: %s", model.c_str(), reader.Warning().c_str());
+    ImportOptions options;
+    if (int status = ParseImportArguments(argc, argv, &model, &output, &options)) return status;
+    std::string absolute = AbsolutePath(output);
+    size_t slash = absolute.rfind('/');
+    options.scene_folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    std::string file = absolute.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    options.scene_base = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 
-    std::string problem;
-    std::vector<Surface> surfaces(reader.GetMaterials().size());
-    for (size_t m = 0; m < surfaces.size(); m++)
-        if (!ReadSurface(reader.GetMaterials()[m], model_dir, &surfaces[m], &problem)) return Fail(model, problem);
-    Scene scene;
-    if (!BeginScene(&scene)) return Fail(model, "out of memory");
-    int faces = 0;
-    for (const tinyobj::shape_t &shape : reader.GetShapes()) {
-        if (shape.mesh.num_face_vertices.empty()) continue;  // lines and points only
-        if (!AddShape(&scene, reader.GetAttrib(), shape, surfaces, &problem)) {
-            FreeScene(&scene);
-            return Fail(model, problem);
+    std::string model_name = EnterDirectoryOf(model);
+    ImportResult result;
+    ImportNote fault;
+    int ok = ImportModel(model_name, options, &result, &fault);
+    LeaveDirectory();
+    if (!ok) return Fail(NamedAs(fault, model, model_name), fault.text);
+    for (const ImportNote &warning : result.warnings) Warn(NamedAs(warning, model, model_name), warning.text);
+
+    int status = 0;
+    for (const ImportPicture &p : result.pictures) {
+        std::string path = options.scene_folder + "/" + p.name + ".bmp";
+        char why[FILE_REFUSAL_LENGTH];
+        if (!SaveBMP(path.c_str(), p.pixels.data(), p.width, p.height, 24, why, sizeof why)) {
+            status = Fail(path, why);
+            break;
         }
-        faces += (int)shape.mesh.num_face_vertices.size();
     }
-    int meshes = scene.header.object_count;
-    int ok = meshes > 0 && SaveScene(AbsolutePath(output).c_str(), &scene);
-    FreeScene(&scene);
-    if (meshes == 0) return Fail(model, "no faces to import");
-    if (!ok) return EXIT_FAILED;
-    printf("%s: %d meshes, %d faces\n", output.c_str(), meshes, faces);
-    return 0;
+    if (!status && !SaveScene(absolute.c_str(), &result.scene)) status = EXIT_FAILED;
+    FreeScene(&result.scene);
+    if (!status) PrintReport(output, result);
+    return status;
 }

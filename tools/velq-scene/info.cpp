@@ -7,6 +7,8 @@
 #include "engine3d/keyframe.h"
 #include "engine3d/scene.h"
 #include "engine3d/texture.h"
+#include "import/flag_names.h"
+#include "raster/raster.h"
 #include "scene_tool.h"
 
 static const char *TypeName(int type)
@@ -14,40 +16,6 @@ static const char *TypeName(int type)
     static const char *names[] = {"MODEL",       "LIGHT", "SUN",     "PARTICLE", "SHADOW",
                                   "SHADOW LINK", "BUMP",  "ZSHADOW", "BLOB"};
     return type >= 0 && type <= BLOB ? names[type] : "?";
-}
-
-// The face flags in words, e.g. "affine wire"; "plain" when no bit with a meaning is set.
-static std::string FlagWords(uint32_t flags)
-{
-    static const struct {
-        uint32_t bit;
-        const char *word;
-    } bits[] = {
-        {FaceBump, "bump"},
-        {FaceEnvMap, "env-map"},
-        {FaceBlendHalf, "blend-half"},
-        {FaceShadowed, "shadowed"},
-        {FaceCaster, "caster"},
-        {FaceMirror, "mirror"},
-        {FaceScreenEnv, "screen-env"},
-        {FaceTwoMap, "two-map"},
-        {FaceKeepNormals, "keep-normals"},
-        {FaceAffine, "affine"},
-        {FaceWire, "wire"},
-        {FaceMapSub8, "map-sub8"},
-        {FaceNoTexture, "no-texture"},
-        {FaceLit, "lit"},
-        {FaceMapAdd32, "map-add32"},
-        {FaceBlendAdd, "blend-add"},
-        {FaceMapSub32, "map-sub32"},
-        {FaceDepthShadow, "depth-shadow"},
-        {FaceVertexSprites, "vertex-sprites"},
-        {FaceDepthTint, "depth-tint"},
-    };
-    std::string words;
-    for (const auto &b : bits)
-        if (flags & b.bit) words += std::string(words.empty() ? "" : " ") + b.word;
-    return words.empty() ? "plain" : words;
 }
 
 static std::string SlotText(int slot)
@@ -150,6 +118,11 @@ int RunInfo(int argc, char **argv)
     printf("%s: P3D version 0x%X, %d objects\n", scene_path.c_str(), scene.header.version, scene.header.object_count);
     for (int i = 0; i < scene.header.object_count; i++) PrintObject(&scene, i);
     fflush(stdout);
+    float scene_end = 0.0f;
+    {
+        RoundDownScope round_down;
+        PrepareTracks(&scene, &scene_end);
+    }
     StopSceneEngine(&scene);
     LeaveDirectory();
     if (argc < 2) return 0;
@@ -162,5 +135,7 @@ int RunInfo(int argc, char **argv)
     if (!ok) return Fail(path_file, "not a camera path VELQ can load");
     printf("%s: %d position keys, %d target keys, length %g (%.1f s)\n", path_file.c_str(), path.position.count,
            path.target.count, path.length, path.length / 10.0);
+    fflush(stdout);
+    for (const std::string &warning : PathWarnings(path, scene_end)) Warn(path_file, warning);
     return 0;
 }

@@ -4,7 +4,9 @@
 // a camera path. Scenes are read and drawn by the engine itself.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,26 +25,41 @@ static const char usage_text[] =
     "       velq-scene render SCENE.p3d (PATH.pkf | --camera X,Y,Z,PITCH,YAW,ROLL) --time T\n"
     "                  [--background PICTURE] [--depth DEPTH.png] -o FRAME.png\n"
     "       velq-scene render SCENE.p3d (PATH.pkf | --camera ...) --coverage [--time T -o FRAME.png]\n"
-    "       velq-scene import MODEL.obj -o SCENE.p3d\n"
-    "       velq-scene path KEYS.txt -o PATH.pkf\n"
+    "       velq-scene view SCENE.p3d [PATH.pkf] [--background PICTURE]\n"
+    "       velq-scene import MODEL.obj -o SCENE.p3d [--scale S | --fit SIZE] [--up y|z]\n"
+    "                  [--light X,Y,Z | --light none]\n"
+    "       velq-scene path KEYS.txt -o PATH.pkf [--scene SCENE.p3d]\n"
     "\n"
     "info     prints the scene's version and objects (type, parent, keys, vertices,\n"
     "         faces, textures and maps with their slots and sizes, face flags) and\n"
     "         the path's key counts and length.\n"
-    "render   draws the frame the exit sequence shows at time T (tenths of a second)\n"
-    "         when no key is pressed: the background (or black) captured as the\n"
-    "         standard texture, one frame per tick from t = 0, each darkened by\n"
-    "         depth; writes the last one as a 640 x 480 PNG. --camera places a fixed\n"
-    "         camera (position, then angles in radians; all zero looks along +z).\n"
-    "         --depth also writes its depth buffer as a 16-bit gray PNG.\n"
+    "render   draws the frame the exit sequence shows at time T (tenths of a second,\n"
+    "         0 to 294.4) when no key is pressed: the background (or black) captured\n"
+    "         as the standard texture, one frame per tick (1/50 s) from t = 0, each\n"
+    "         darkened by depth and, past 26.9 s, by the fade; writes the last one\n"
+    "         as a 640 x 480 PNG (at most 1473 frames: seconds for a small scene, a\n"
+    "         count of frames on a terminal). --camera places a fixed camera\n"
+    "         (position, then angles in radians; all zero looks along +z). --depth\n"
+    "         also writes its depth buffer as a 16-bit gray PNG.\n"
     "         --coverage prints which frames, sampled every 2 seconds from 0 to 28,\n"
     "         leave pixels undrawn (they smear, since the page is never cleared)\n"
     "         and their share of the frame, as velq-lint does.\n"
+    "view     plays the scene in a window as the exit sequence would, with a time\n"
+    "         bar: Space pauses, Left/Right step a tick, Down/Up a second, Home and\n"
+    "         End jump, dragging orbits a free camera (the wheel zooms, C gives the\n"
+    "         path's camera back), F12 saves the frame, Escape closes. Reloads when\n"
+    "         the scene, the path or a picture changes.\n"
     "import   converts an OBJ model (with its MTL) to a P3D scene: one mesh per\n"
-    "         object or group, textures from map_Kd (BMP or JPG), face flags from\n"
-    "         'velq_flags N' in the MTL (otherwise 1).\n"
+    "         object or group (and flags), textures from map_Kd (BMP or JPG), Kd\n"
+    "         colours in a palette picture beside the scene, face flags from\n"
+    "         'velq_flags' names or numbers in the MTL. --scale multiplies, --fit\n"
+    "         scales the largest side to SIZE and centres the model, --up z turns\n"
+    "         a z-up model upright. Meshes without velq_flags are shaded by a light\n"
+    "         (at X,Y,Z in the scene, by default above the model to the front left;\n"
+    "         none: not shaded), with a light-map picture beside the scene.\n"
     "path     writes a camera path from lines 'position X Y Z DURATION' and\n"
-    "         'target X Y Z ROLL DURATION' (durations in tenths of a second).\n"
+    "         'target X Y Z ROLL DURATION' (durations in tenths of a second); warns\n"
+    "         when the tracks end apart or, with --scene, before the scene's keys.\n"
     "\n"
     "Textures are looked up in the scene's directory.\n"
     "Exit status: 0 done, 1 unreadable or refused input, 2 bad command line.\n";
@@ -57,6 +74,27 @@ int Fail(const std::string &what, const std::string &problem)
 {
     fprintf(stderr, "velq-scene: %s: %s\n", what.c_str(), problem.c_str());
     return EXIT_FAILED;
+}
+
+void Warn(const std::string &what, const std::string &text)
+{
+    fprintf(stderr, "velq-scene: %s: warning: %s\n", what.c_str(), text.c_str());
+}
+
+int ReadNumberList(const char *text, float *out, int count, char separator)
+{
+    const char *p = text;
+    for (int i = 0; i < count; i++) {
+        char *end = nullptr;
+        errno = 0;
+        out[i] = strtof(p, &end);  // skips blanks before the number
+        if (end == p || errno == ERANGE || !std::isfinite(out[i])) return 0;
+        p = end;
+        if (separator != ' ' && i < count - 1 && *p++ != separator) return 0;
+    }
+    if (separator == ' ')
+        while (*p == ' ' || *p == '\t' || *p == '\r') p++;
+    return *p == 0;
 }
 
 // ---- directories ------------------------------------------------------------------------
@@ -159,5 +197,6 @@ int main(int argc, char **argv)
     if (command == "render") return RunRender(argc - 2, argv + 2);
     if (command == "import") return RunImport(argc - 2, argv + 2);
     if (command == "path") return RunPath(argc - 2, argv + 2);
+    if (command == "view") return RunView(argc - 2, argv + 2);
     return UsageError(("unknown command '" + command + "'").c_str());
 }

@@ -1,12 +1,13 @@
 // velq-scene render: the frame the exit sequence shows at time T when no key is
-// pressed, computed the same way. The background (or black) is drawn into the
-// page and captured as texture slot 0; then one frame per tick (t = 0, 0.2, 0.4,
-// ... up to T, in tenths of a second), each with a cleared depth buffer, the scene
-// and the depth darkening, the page never cleared and the emitters advanced after
-// each frame. The last frame is written.
+// pressed, computed the same way (player.h): one frame per tick from t = 0 up to
+// T, the fade included; the last frame is written. Up to the end of the sequence
+// (t = 294.4, 1473 frames); on a terminal a line counts the frames of a render
+// that takes more than a moment.
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,9 @@
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "image/png.h"
+#include "player.h"
 #include "raster/raster.h"
 #include "scene_tool.h"
-
-enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480 };
 
 struct RenderJob {
     std::string scene, path, background, depth, output;
@@ -40,16 +40,7 @@ struct RenderJob {
 static int ParseCamera(const char *text, Placement *camera)
 {
     float v[6];
-    const char *p = text;
-    for (int i = 0; i < 6; i++) {
-        char *end = nullptr;
-        errno = 0;
-        v[i] = strtof(p, &end);
-        if (end == p || errno == ERANGE || !std::isfinite(v[i])) return 0;
-        if (i < 5 && *end != ',') return 0;
-        if (i == 5 && *end != 0) return 0;
-        p = end + 1;
-    }
+    if (!ReadNumberList(text, v, 6, ',')) return 0;
     *camera = Placement{-v[0], -v[1], -v[2], v[3], v[4], v[5]};
     return 1;
 }
@@ -75,8 +66,12 @@ static int ParseRenderArguments(int argc, char **argv, RenderJob *job)
             if (!(v = value("--time"))) return EXIT_USAGE;
             char *end = nullptr;
             job->time = strtod(v, &end);
-            if (end == v || *end != 0 || !(job->time >= 0.0) || job->time > 100000.0)
-                return UsageError("--time takes tenths of a second, 0 to 100000");
+            char limit[160];
+            snprintf(limit, sizeof limit, "--time takes tenths of a second, 0 to %g (the exit scene's end)",
+                     (double)ExitLastTick() / (double)EXIT_TICKS_PER_TENTH);
+            if (end == v || *end != 0 || !(job->time >= 0.0) ||
+                job->time * (double)EXIT_TICKS_PER_TENTH > (double)ExitLastTick() + 1e-9)
+                return UsageError(limit);
         } else if (a == "--coverage") {
             job->coverage = 1;
         } else if (a == "--background" || a == "--depth" || a == "-o") {
@@ -137,33 +132,44 @@ static int SaveDepthPNG(const std::string &file, const int16_t *depth)
     return 0;
 }
 
-// The page before the first frame: the background picture at the top-left, or black.
-static int DrawBackground(const RenderJob &job, uint32_t *page)
-{
-    memset(page, 0, (size_t)FRAME_WIDTH * FRAME_HEIGHT * 4);
-    if (job.background.empty()) return 0;
-    std::string name = EnterDirectoryOf(job.background);
-    bitmap_t picture = LoadPicture(name.c_str());
-    EnterDirectoryOf(job.scene);
-    if (!picture.pixels) return Fail(job.background, "not a BMP or JPEG picture VELQ can read");
-    DrawBMP(page, FRAME_WIDTH, FRAME_HEIGHT, 0, 0, picture);
-    MemFree(picture.pixels);
-    return 0;
-}
+// Shows "frame N of M" on a terminal, a few times a second, once the render has
+// taken half a second; `done` clears the line.
+struct Progress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), shown = start;
+    int terminal = isatty(fileno(stderr));
+    int printed = 0;
 
-// One frame per tick from t = 0 to the last tick at or before `time`; t is the
-// tick count divided by 5, as the exit sequence derives it from its clock.
-static void RenderFrames(const RenderJob &job, Scene *scene, const CameraPath *path, uint32_t *page)
-{
-    RoundDownScope round_down;
-    float end = 0.0f;
-    PrepareTracks(scene, &end);
-    long last_tick = (long)std::floor(job.time * (double)EXIT_TICKS_PER_TENTH + 1e-9);
-    for (long tick = 0; tick <= last_tick; tick++) {
-        float t = ExitTime((unsigned)tick);
-        RenderExitFrame(page, scene, job.fixed_camera ? job.camera : EvalCameraPath(path, t), t);
-        AdvanceExitEmitters(scene, t);
+    void Show(long frame, long frames)
+    {
+        if (!terminal) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::milliseconds(500) || now - shown < std::chrono::milliseconds(200)) return;
+        shown = now;
+        printed = 1;
+        fprintf(stderr, "\rvelq-scene: frame %ld of %ld", frame, frames);
+        fflush(stderr);
     }
+    void Done()
+    {
+        if (printed) fprintf(stderr, "\r%40s\r", "");
+    }
+};
+
+// One frame per tick from t = 0 to the last tick at or before `time`.
+static void RenderFrames(const RenderJob &job, ScenePlayer *player, const CameraPath *path)
+{
+    long last_tick = (long)std::floor(job.time * (double)EXIT_TICKS_PER_TENTH + 1e-9);
+    Progress progress;
+    for (long tick = 0; tick <= last_tick; tick++) {
+        Placement camera = job.camera;
+        if (!job.fixed_camera) {
+            RoundDownScope round_down;
+            camera = EvalCameraPath(path, ExitTime((unsigned)tick));
+        }
+        PlayTick(player, tick, camera);
+        progress.Show(tick + 1, last_tick + 1);
+    }
+    progress.Done();
 }
 
 // What velq-lint says of the exit scene's frames: the sampled times that leave
@@ -196,29 +202,15 @@ int RunRender(int argc, char **argv)
         LeaveDirectory();
         if (!ok) return Fail(job.path, "not a camera path VELQ can load");
     }
-    Scene scene;
-    if (int status = StartSceneEngine(job.scene, &scene)) return status;
-    DetectMMX();  // as start-up does: the packed pixel paths (same results, faster)
-    int status = job.coverage ? PrintCoverage(job, &scene, &path) : 0;
-    if (status || job.output.empty()) {
-        fflush(stdout);
-        StopSceneEngine(&scene);
-        LeaveDirectory();
-        return status;
-    }
-    std::vector<uint32_t> page((size_t)FRAME_WIDTH * FRAME_HEIGHT);
-    status = DrawBackground(job, page.data());
-    uint32_t *capture =
-        status ? nullptr : (uint32_t *)MemAlloc((size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4);
-    if (!status && !capture) status = Fail(job.scene, "out of memory");
-    if (!status) {
-        ScreenToTexture(capture, page.data());
-        RenderFrames(job, &scene, &path, page.data());
-        if (!SavePNG(job.output.c_str(), page.data(), FRAME_WIDTH, FRAME_HEIGHT)) status = EXIT_FAILED;
+    static ScenePlayer player;
+    if (int status = StartPlayer(&player, job.scene, job.background)) return status;
+    int status = job.coverage ? PrintCoverage(job, &player.scene, &path) : 0;
+    if (!status && !job.output.empty()) {
+        RenderFrames(job, &player, &path);
+        if (!SavePNG(job.output.c_str(), player.page.data(), FRAME_WIDTH, FRAME_HEIGHT)) status = EXIT_FAILED;
         if (!status && !job.depth.empty()) status = SaveDepthPNG(job.depth, zbuffer);
     }
     fflush(stdout);
-    StopSceneEngine(&scene);
-    LeaveDirectory();
+    StopPlayer(&player);
     return status;
 }

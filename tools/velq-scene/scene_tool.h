@@ -2,6 +2,7 @@
 // process exit status: 0 done, 1 unreadable or refused input, 2 bad command line.
 #pragma once
 #include <string>
+#include <vector>
 
 enum { EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
@@ -9,9 +10,23 @@ int RunInfo(int argc, char **argv);
 int RunRender(int argc, char **argv);
 int RunImport(int argc, char **argv);
 int RunPath(int argc, char **argv);
+int RunView(int argc, char **argv);
 
 int UsageError(const char *problem);
+
+// What an author should know about a camera path before using it: tracks that end
+// at different times, a path that ends before the scene's own animation
+// (scene_end, in tenths of a second; 0 when no scene is given). One text each.
+std::vector<std::string> PathWarnings(const struct CameraPath &path, float scene_end);
 int Fail(const std::string &what, const std::string &problem);
+// One line "velq-scene: WHAT: warning: TEXT" on standard error; every command
+// warns in this form.
+void Warn(const std::string &what, const std::string &text);
+
+// `count` finite numbers separated by `separator` ("1,2.5,-3" with ','), or by
+// blanks with ' ' (blanks after the last allowed too); 1, or 0 when the text is
+// anything else.
+int ReadNumberList(const char *text, float *out, int count, char separator);
 
 // The engine reads content by name inside the working directory (the magazine
 // directory of the viewer). A file given on the command line is therefore read
