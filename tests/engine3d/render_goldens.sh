@@ -6,7 +6,14 @@
 #               picture that the exit sequence captures as the standard texture;
 #   hierarchy   meshes moving through a chain of parents along keyframe tracks,
 #               seen from a moving camera, at t = 0 and after 76 frames drawn over
-#               each other (the page is never cleared), with its depth buffer.
+#               each other (the page is never cleared), with its depth buffer;
+#   import-*    models imported from OBJ fixtures written for these tests, each
+#               seen from a fixed camera: colours (Kd colours from the palette,
+#               quads and five-cornered gables, the default light), keyhole (one
+#               concave face of 66 corners: the whole ring with its hole open), zup
+#               (a z-up signpost stood upright with --up z, its flag two-sided),
+#               tiny (a 1.5-unit model made 30 units across with --fit), lamp (a
+#               ball lit from a light given with --light).
 # Regenerate the goldens with VELQ_UPDATE_GOLDEN=1 after a deliberate change, and
 # look at them.
 set -euo pipefail
@@ -66,6 +73,23 @@ compare hierarchy-t0
     -o "$WORK/shots/hierarchy-t15.png" --depth "$WORK/shots/hierarchy-t15-depth.png"
 compare hierarchy-t15
 compare hierarchy-t15-depth
+
+# render_import NAME "CAMERA X Y Z" "TARGET X Y Z" [IMPORT OPTION...]
+render_import() {
+    local name=$1 position=$2 target=$3
+    shift 3
+    cp -r "$HERE/fixtures/$name" "$WORK/"
+    "$TOOL" import "$WORK/$name/$name.obj" -o "$WORK/$name/$name.p3d" "$@" >/dev/null
+    printf 'position %s 0\ntarget %s 0 0\n' "$position" "$target" >"$WORK/$name/view.txt"
+    "$TOOL" path "$WORK/$name/view.txt" -o "$WORK/$name/view.pkf" >/dev/null
+    "$TOOL" render "$WORK/$name/$name.p3d" "$WORK/$name/view.pkf" --time 0 -o "$WORK/shots/import-$name.png"
+    compare "import-$name"
+}
+render_import colours "24 22 -36" "0 7 0"
+render_import keyhole "0 0 -50" "0 0 0"
+render_import zup "10 14 -40" "2 10 0" --up z
+render_import tiny "22 26 -34" "0 0 0" --fit 30
+render_import lamp "0 0 -40" "0 0 0" --light 30,25,-10
 
 if ((failures > 0)); then
     echo "$failures frame(s) differ" >&2

@@ -10,7 +10,10 @@
 // them) into triangles, appended to `triangles` as index triples into `corners`.
 // Each triangle keeps the polygon's turn, so a face seen from the front gives
 // triangles seen from the front. Corners that add no area (a repeated corner, one
-// in the middle of a straight edge) are left out of the triangles. A polygon whose
-// corners all lie on one line becomes a fan (its triangles have no area). Returns
-// 1, or 0 when the outline crosses itself so that no ear can be cut.
+// in the middle of a straight edge) are left out of the triangles, and a polygon
+// whose corners all lie on one line gives none. A convex polygon becomes the fan
+// round its last corner, (n-1 0 1) (n-1 1 2) ..., and a triangle keeps its
+// corners' order. Returns
+// 1, or 0 when the outline crosses itself (edges that only touch or run along each
+// other do not cross) or no ear can be cut.
 int TriangulatePolygon(const Vec3 *corners, int count, std::vector<int> *triangles);
