@@ -271,7 +271,8 @@ TEST_F(ModelImport, RefusesFilesOutsideTheFolderAndAnythingButRegularFiles)
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd ../outside.bmp\n", 2, "reaches outside"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd missing.bmp\n", 2, "'missing.bmp' was not found"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd wood.gif\n", 2, "is not a BMP or JPG picture"},
-        {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd averyveryverylongname.bmp\n", 2, "1 to 14 characters"},
+        {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd averyveryverylongname.bmp\n", 2,
+         "1 to 14 characters"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nvelq_flags sparkle\n", 2, "not 'sparkle'"},
         {"v 0 0 0\nv 2 2 0\nv 2 0 0\nv 0 2 0\nf 1 2 3 4\n", "", 5, "cannot be cut into triangles"},
         {"v 0 0 0\nv 1 0 0\n", "", 0, "no faces to import"},
@@ -293,7 +294,8 @@ TEST_F(ModelImport, RefusesFilesOutsideTheFolderAndAnythingButRegularFiles)
 TEST_F(ModelImport, RefusesWhatTheEngineCannotHold)
 {
     // 98 pictures with the palette: more than the 97 slots beside the engine's own.
-    std::string obj = "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl colour\nf 1 2 3\n", mtl = "newmtl colour\nKd 1 1 1\n";
+    std::string obj = "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl colour\nf 1 2 3\n",
+                mtl = "newmtl colour\nKd 1 1 1\n";
     for (int i = 0; i < 97; i++) {
         std::string name = "p" + std::to_string(i);
         Picture(name + ".bmp", 4, 4, (uint32_t)i);

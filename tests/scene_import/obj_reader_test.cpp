@@ -21,22 +21,21 @@ int Read(const std::string &text, ObjModel *model, int *line, std::string *probl
 
 TEST(ObjReader, ReadsGeometryGroupsMaterialsAndLibraries)
 {
-    const std::string text =
-        "# a comment\r\n"
-        "mtllib my model.mtl\r\n"
-        "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0 1.0\r\n"  // a weight after x y z is allowed
-        "vt 0 0\r\nvt 1\r\n"                                 // v defaults to 0
-        "vn 0 0 1\r\n"
-        "f 1 2 3\r\n"
-        "o plate\r\n"
-        "usemtl red\r\n"
-        "f -4/-2 -3/-1 -2/1/-1 -1//1\r\n"  // counted back from the last of each kind
-        "usemtl blue\r\n"
-        "l 1 2\r\np 3\r\ns 1\r\ncstype bezier\r\n"
-        "g side\r\n"
-        "usemtl red\r\n"
-        "f 1 2 5\r\n"   // a vertex given later in the file
-        "v 2 2 2\r\n";
+    const std::string text = "# a comment\r\n"
+                             "mtllib my model.mtl\r\n"
+                             "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0 1.0\r\n"  // a weight after x y z is allowed
+                             "vt 0 0\r\nvt 1\r\n"                                // v defaults to 0
+                             "vn 0 0 1\r\n"
+                             "f 1 2 3\r\n"
+                             "o plate\r\n"
+                             "usemtl red\r\n"
+                             "f -4/-2 -3/-1 -2/1/-1 -1//1\r\n"  // counted back from the last of each kind
+                             "usemtl blue\r\n"
+                             "l 1 2\r\np 3\r\ns 1\r\ncstype bezier\r\n"
+                             "g side\r\n"
+                             "usemtl red\r\n"
+                             "f 1 2 5\r\n"  // a vertex given later in the file
+                             "v 2 2 2\r\n";
     ObjModel model;
     int line = -1;
     std::string problem;

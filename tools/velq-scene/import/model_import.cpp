@@ -280,6 +280,12 @@ struct SurfaceMaker {
             *problem = "map_Kd " + std::string(PictureFailure()[0] ? PictureFailure() : "cannot read " + path);
             return 0;
         }
+        if (surface->width < 2 || surface->height < 2) {
+            // A side of one texel would be read as two: the engine refuses such a texture.
+            *problem = "map_Kd " + path + " is " + std::to_string(surface->width) + " x " +
+                       std::to_string(surface->height) + ": a texture needs at least 2 x 2 texels";
+            return 0;
+        }
         auto power_of_two = [](int side) { return side >= 4 && side <= 4096 && (side & (side - 1)) == 0; };
         if (known.second && (!power_of_two(surface->width) || !power_of_two(surface->height)))
             warnings->push_back(ImportNote{path, 0,
