@@ -62,8 +62,6 @@ static void CheckScene(const Scene &scene)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1) return 0;
-    int home = EnterFuzzMagazine();
-    MakeNeighbours();
     ImportOptions options;
     options.light = data[0] % 3;
     options.up_z = (data[0] >> 2) & 1;
@@ -74,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text((const char *)data + 1, size - 1);
     size_t cut = text.find("\n--mtl--\n");
     std::string obj = text.substr(0, cut), mtl = cut == std::string::npos ? "" : text.substr(cut + 9);
-    Write("model.obj", (const uint8_t *)obj.data(), obj.size());
+    int home = EnterWithInput("model.obj", (const uint8_t *)obj.data(), obj.size());
+    MakeNeighbours();
     Write("model.mtl", (const uint8_t *)mtl.data(), mtl.size());
 
     static ImportResult result;
@@ -94,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What the import writes, the engine loads: it never leaves a face a texture
     // or a map the engine would refuse.
-    EnsureEngine();
     Scene scene;
     if (!LoadScene(&scene, "imported.p3d")) abort();
     static const Placement cameras[] = {{0, 0, 60, 0, 0, 0}, {-20, -10, 40, 0.3f, 2.8f, 0}};

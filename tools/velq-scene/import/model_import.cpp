@@ -218,29 +218,32 @@ struct SurfaceMaker {
     // The flags a surface is drawn with, and whether its mesh is lit.
     int DecideFlags(const tinyobj::material_t *m, Surface *surface, std::string *problem)
     {
-        auto given = m ? m->unknown_parameter.find("velq_flags") : std::map<std::string, std::string>::const_iterator();
-        if (m && given != m->unknown_parameter.end()) {
-            MaterialFlags parsed;
-            if (!ParseFlagWords(given->second, &parsed, problem)) return 0;
-            surface->flags = parsed.flags;
-            surface->two_sided = parsed.two_sided;
-            surface->lit = (parsed.flags & FaceLit) != 0;
-            if (surface->lit && options.light == LIGHT_NONE) {
-                *problem = "velq_flags asks for 'lit', which needs the light --light none leaves out";
-                return 0;
-            }
-            if (surface->lit && (parsed.flags & FaceMapSub8)) {
-                *problem = "velq_flags 'lit' takes the import's 32-bit light map: leave out map-sub8";
-                return 0;
-            }
-            if (surface->lit && !(parsed.flags & (FaceMapAdd32 | FaceMapSub32))) surface->flags |= FaceMapSub32;
+        const std::string *given = nullptr;
+        if (m) {
+            auto found = m->unknown_parameter.find("velq_flags");
+            if (found != m->unknown_parameter.end()) given = &found->second;
+        }
+        if (!given) {  // the import's own choice: plain, and lit unless told otherwise
+            surface->flags = 1;
+            surface->lit = options.light != LIGHT_NONE;
+            if (surface->lit) surface->flags |= FaceLit | FaceMapSub32;
             return 1;
         }
-        surface->flags = 1;
-        if (options.light != LIGHT_NONE) {
-            surface->lit = 1;
-            surface->flags |= FaceLit | FaceMapSub32;
+        MaterialFlags parsed;
+        if (!ParseFlagWords(*given, &parsed, problem)) return 0;
+        surface->flags = parsed.flags;
+        surface->two_sided = parsed.two_sided;
+        surface->lit = (parsed.flags & FaceLit) != 0;
+        if (!surface->lit) return 1;
+        if (options.light == LIGHT_NONE) {
+            *problem = "velq_flags asks for 'lit', which needs the light --light none leaves out";
+            return 0;
         }
+        if (parsed.flags & FaceMapSub8) {
+            *problem = "velq_flags 'lit' takes the import's 32-bit light map: leave out map-sub8";
+            return 0;
+        }
+        if (!(parsed.flags & (FaceMapAdd32 | FaceMapSub32))) surface->flags |= FaceMapSub32;
         return 1;
     }
 
