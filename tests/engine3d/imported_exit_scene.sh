@@ -1,7 +1,7 @@
 #!/bin/bash
 # An imported model as the magazine's exit scene: the colours fixture imported as
 # "handp.p3d" (its palette and light map beside it) with a camera path
-# "handp.pkf" loads at the viewer's start-up and plays when the reader leaves; a
+# "handp.pkf" loads at the viewer's start-up and plays over the menu the reader leaves; a
 # play run's frame 50 ticks into the scene matches its golden.
 set -euo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
