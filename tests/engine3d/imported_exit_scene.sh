@@ -1,8 +1,8 @@
 #!/bin/bash
 # An imported model as the magazine's exit scene: the colours fixture imported as
 # "handp.p3d" (its palette and light map beside it) with a camera path
-# "handp.pkf" loads at the viewer's start-up and plays over the menu the reader leaves; a
-# play run's frame 50 ticks into the scene matches its golden.
+# "handp.pkf" loads at the viewer's start-up and plays over the menu the reader
+# leaves; a play run's frame 50 ticks into the scene matches its golden.
 set -euo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 PYTHON=$(python3 -c 'import sys; print(sys.executable)')
