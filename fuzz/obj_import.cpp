@@ -1,10 +1,11 @@
 // Arbitrary bytes as an OBJ model and its MTL library, imported as velq-scene
 // imports them: the first byte picks the options (light, up axis, --fit or a
 // scale), the rest is the model, then after a line "--mtl--" the material library.
-// Beside them stand a picture, symbolic links out of the folder and to /dev/zero,
-// and a FIFO, for the names to reach. The import must refuse with a fault or give
-// a scene within the engine's limits that the engine loads and draws (without
-// drawing outside the page), with its pictures. Under ASan and UBSan.
+// Beside them stand pictures (a BMP and a PNG), symbolic links out of the folder
+// and to /dev/zero, and a FIFO, for the names to reach. The import must refuse
+// with a fault or give a scene within the engine's limits that the engine loads
+// and draws (without drawing outside the page), with its pictures. Under ASan and
+// UBSan.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "engine3d_fuzz.h"
 #include "files/diskfile.h"
 #include "image/bmp_write.h"
+#include "image/png.h"
 #include "model_import.h"
 
 static void MakeNeighbours()
@@ -27,6 +29,7 @@ static void MakeNeighbours()
     uint32_t pixels[6 * 3] = {0};
     char why[FILE_REFUSAL_LENGTH];
     if (!SaveBMP("odd.bmp", pixels, 6, 3, 24, why, sizeof why)) abort();
+    if (!SavePNG("tile.png", pixels, 4, 4)) abort();
 }
 
 static void Write(const char *name, const uint8_t *data, size_t size)

@@ -13,7 +13,8 @@
 #               concave face of 66 corners: the whole ring with its hole open), zup
 #               (a z-up signpost stood upright with --up z, its flag two-sided),
 #               tiny (a 1.5-unit model made 30 units across with --fit), lamp (a
-#               ball lit from a light given with --light).
+#               ball lit from a light given with --light), textured (a six-cornered
+#               panel wearing a PNG picture with alpha, upright as drawn).
 # Regenerate the goldens with VELQ_UPDATE_GOLDEN=1 after a deliberate change, and
 # look at them.
 set -euo pipefail
@@ -90,6 +91,7 @@ render_import keyhole "0 0 -50" "0 0 0"
 render_import zup "10 14 -40" "2 10 0" --up z
 render_import tiny "22 26 -34" "0 0 0" --fit 30
 render_import lamp "0 0 -40" "0 0 0" --light 30,25,-10
+render_import textured "0 0 -40" "0 0 0"
 
 if ((failures > 0)); then
     echo "$failures frame(s) differ" >&2

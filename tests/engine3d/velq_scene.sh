@@ -53,11 +53,20 @@ has out "1 SHADOW, parent none, 0 keys, lights object 0, mode 4, factor 1, at (0
 has out "map lit_lm: slot 4, 128 x 128, 32-bit, 12 faces"
 
 # A picture the engine cannot find by its name: refused, nothing written.
+sed 's/wood.bmp/wood.gif/' cube/cube.mtl >cube/gif.mtl
+sed 's/cube.mtl/gif.mtl/' cube/cube.obj >cube/gif.obj
+run 1 "$TOOL" import cube/gif.obj -o cube/gif.p3d
+has err "map_Kd wood.gif is not a BMP, JPG or PNG picture"
+[[ ! -e cube/gif.p3d ]] || fail "a refused import wrote its scene"
+# A PNG picture whose name a BMP beside the scene answers first: the engine would
+# show the BMP, and the import says so.
+cp "$FIXTURES/textured/panel.png" cube/wood.png
 sed 's/wood.bmp/wood.png/' cube/cube.mtl >cube/png.mtl
 sed 's/cube.mtl/png.mtl/' cube/cube.obj >cube/png.obj
-run 1 "$TOOL" import cube/png.obj -o cube/png.p3d
-has err "map_Kd wood.png is not a BMP or JPG picture"
-[[ ! -e cube/png.p3d ]] || fail "a refused import wrote its scene"
+run 0 "$TOOL" import cube/png.obj -o cube/png.p3d
+has err "cube/wood.png: warning: the engine shows /"
+has err "/cube/wood.bmp for the texture wood, not this picture"
+rm cube/wood.png
 sed 's/velq_flags 0x1000/velq_flags many/' cube/cube.mtl >cube/bad.mtl
 sed 's/cube.mtl/bad.mtl/' cube/cube.obj >cube/bad.obj
 run 1 "$TOOL" import cube/bad.obj -o cube/bad.p3d

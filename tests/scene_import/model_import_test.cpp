@@ -18,6 +18,7 @@
 #include "engine3d/writer.h"
 #include "files/diskfile.h"
 #include "image/bmp_write.h"
+#include "image/png.h"
 #include "raster/raster.h"
 
 namespace {
@@ -122,6 +123,34 @@ TEST_F(ModelImport, ColoursGoIntoOnePaletteAndPicturesAreTextures)
     EXPECT_EQ(mesh->faces[4].second[2], 0.0f);
     EXPECT_EQ(mesh->faces[4].first[0], 256.0f);
     for (int f = 0; f < 5; f++) EXPECT_EQ(mesh->faces[f].flags, 1u);
+}
+
+// A PNG picture is a texture like a BMP, with the size it was drawn at. The engine
+// takes a BMP or JPG of the texture's name beside the scene before it: the import
+// says so.
+TEST_F(ModelImport, APngPictureIsATextureUnlessABmpOfItsNameStandsBesideTheScene)
+{
+    const std::vector<uint32_t> pixels(8 * 4, 0x00336699);
+    ASSERT_TRUE(SavePNG("tile.png", pixels.data(), 8, 4));
+    options.light = LIGHT_NONE;
+    options.fit = 40.0f;
+    options.scene_folder = ".";
+    const std::string obj = std::string("mtllib model.mtl\n") + square + "usemtl tile\nf 1/1 2/2 3/3\n",
+                      mtl = "newmtl tile\nmap_Kd tile.png\n";
+    ASSERT_EQ(Import(obj, mtl), 1) << fault.text;
+    EXPECT_STREQ(MeshOf(0)->faces[0].texture, "tile");
+    EXPECT_EQ(MeshOf(0)->faces[0].first[0], 4.0f);   // (1 - v) x height
+    EXPECT_EQ(MeshOf(0)->faces[0].second[1], 8.0f);  // u x width
+    EXPECT_EQ(Warnings(), "");
+    for (const char *other : {"tile.bmp", "tile.BMP"}) {
+        SCOPED_TRACE(other);
+        Picture(other, 4, 4, 0);
+        ASSERT_EQ(Import(obj, mtl), 1) << fault.text;
+        EXPECT_NE(Warnings().find("tile.png:0: the engine shows "), std::string::npos) << Warnings();
+        EXPECT_NE(Warnings().find(std::string(other) + " for the texture tile, not this picture"), std::string::npos)
+            << Warnings();
+        std::filesystem::remove(other);
+    }
 }
 
 TEST_F(ModelImport, EveryLitMeshHasItsLightAndLightMap)
@@ -270,7 +299,7 @@ TEST_F(ModelImport, RefusesFilesOutsideTheFolderAndAnythingButRegularFiles)
         {"mtllib pipe.mtl\n" + face, "", 1, "is not a regular file"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd ../outside.bmp\n", 2, "reaches outside"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd missing.bmp\n", 2, "'missing.bmp' was not found"},
-        {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd wood.gif\n", 2, "is not a BMP or JPG picture"},
+        {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd wood.gif\n", 2, "is not a BMP, JPG or PNG picture"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nmap_Kd averyveryverylongname.bmp\n", 2,
          "1 to 14 characters"},
         {"mtllib model.mtl\nusemtl a\n" + face, "newmtl a\nvelq_flags sparkle\n", 2, "not 'sparkle'"},

@@ -1,5 +1,6 @@
 #include "model_import.h"
 
+#include <sys/stat.h>
 #include <tiny_obj_loader.h>
 
 #include <climits>
@@ -247,8 +248,8 @@ struct SurfaceMaker {
         return 1;
     }
 
-    // The engine finds a texture by its name plus ".bmp" (then ".BMP", ".JPG"),
-    // so only those kinds of picture can stand behind a name.
+    // The engine finds a texture by its name plus ".bmp" (then ".BMP", ".JPG",
+    // ".PNG"), so only those kinds of picture can stand behind a name.
     int ReadPicture(const tinyobj::material_t &m, const std::string &folder, Surface *surface, std::string *problem)
     {
         const std::string &file = m.diffuse_texname;
@@ -256,8 +257,8 @@ struct SurfaceMaker {
         std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
         std::string extension =
             dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Lower(file.substr(dot));
-        if (extension != ".bmp" && extension != ".jpg") {
-            *problem = "map_Kd " + file + " is not a BMP or JPG picture";
+        if (extension != ".bmp" && extension != ".jpg" && extension != ".png") {
+            *problem = "map_Kd " + file + " is not a BMP, JPG or PNG picture";
             return 0;
         }
         surface->texture = base.substr(0, base.size() - extension.size());
@@ -276,8 +277,9 @@ struct SurfaceMaker {
                        surface->texture + ": rename one";
             return 0;
         }
-        uint32_t *pixels = extension == ".bmp" ? LoadBMP(path.c_str(), &surface->width, &surface->height)
-                                               : LoadJPEG(path.c_str(), &surface->width, &surface->height);
+        uint32_t *pixels = extension == ".bmp"   ? LoadBMP(path.c_str(), &surface->width, &surface->height)
+                           : extension == ".jpg" ? LoadJPEG(path.c_str(), &surface->width, &surface->height)
+                                                 : LoadPNGPicture(path.c_str(), &surface->width, &surface->height);
         MemFree(pixels);
         if (!pixels) {
             *problem = "map_Kd " + std::string(PictureFailure()[0] ? PictureFailure() : "cannot read " + path);
@@ -296,8 +298,37 @@ struct SurfaceMaker {
                                                std::to_string(surface->height) +
                                                ": the engine draws pictures whose sides are powers of two from 4 "
                                                "to 4096, and shows this one wrongly"});
-        if (known.second) WarnWhenNotBesideScene(path, surface->texture);
+        if (known.second) {
+            WarnWhenNotBesideScene(path, surface->texture);
+            WarnWhenShadowed(path, surface->texture, extension);
+        }
         return 1;
+    }
+
+    // The engine tries a texture's spellings in the order BMP, JPG, PNG and takes
+    // the first picture it finds beside the scene: one of an earlier spelling
+    // there would stand in for the model's picture.
+    void WarnWhenShadowed(const std::string &path, const std::string &texture, const std::string &extension)
+    {
+        if (options.scene_folder.empty()) return;
+        char picture[PATH_MAX];
+        if (!realpath(path.c_str(), picture)) return;
+        static const char *const earlier[][2] = {{".bmp", ".BMP"}, {".jpg", ".JPG"}};
+        for (const auto &spellings : earlier) {
+            if (extension == spellings[0]) return;
+            for (const char *spelling : spellings) {
+                std::string other = options.scene_folder + "/" + texture + spelling;
+                char found[PATH_MAX];
+                struct stat info;
+                if (stat(other.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !realpath(other.c_str(), found) ||
+                    strcmp(found, picture) == 0)
+                    continue;
+                warnings->push_back(ImportNote{path, 0,
+                                               "the engine shows " + std::string(found) + " for the texture " +
+                                                   texture + ", not this picture: rename or remove one"});
+                return;
+            }
+        }
     }
 
     // The engine looks a texture up in the scene's folder.
