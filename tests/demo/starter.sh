@@ -29,9 +29,10 @@ $CHECK differ "$work/page1.png" "$work/page2.png"
 # 6 seconds in, the camera has drawn back from the page: the sky fills the top rows.
 $CHECK differ "$work/menu.png" "$work/exit.png" 0 40
 
-# The scene covers every pixel: every frame at the sampled times leaves no pixel
-# without a face (the depth buffer, cleared before each frame, keeps 0 there).
-for time in 0 40 80 120 160 200 240 280 320; do
+# The scene covers every pixel: every frame at the sampled times, up to the last
+# one the exit sequence shows (294.4), leaves no pixel without a face (the depth
+# buffer, cleared before each frame, keeps 0 there).
+for time in 0 40 80 120 160 200 240 280 294.4; do
   "$build/velq-scene" render "$work/mag/handp.p3d" "$work/mag/handp.pkf" --time "$time" --depth "$work/depth.png" \
     -o "$work/frame.png" >/dev/null || fail "velq-scene render at $time"
   $CHECK covered "$work/depth.png"
