@@ -2,7 +2,9 @@
 # Installs what is missing, builds VELQ and runs every test CI runs:
 #   1. the house rules, before the long build: the formatting (scripts/check-format.sh)
 #      and the layers (scripts/layers.py),
-#   2. the unit tests and end-to-end play runs (warnings as errors),
+#   2. the unit tests and end-to-end play runs (warnings as errors), VELQ installed
+#      into a temporary prefix and used from there, and its Debian package built and
+#      checked (tests/install; nothing is installed on the system),
 #   3. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   4. each libFuzzer target for a short run (FUZZ_SECONDS, default 20).
 # Set VELQ_QUICK=1 to run steps 1 and 2 only.

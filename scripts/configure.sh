@@ -15,17 +15,17 @@ kind=${1:?usage: configure.sh viewer|tests|asan|fuzz DIR}
 dir=${2:?usage: configure.sh viewer|tests|asan|fuzz DIR}
 cd "$(dirname "$0")/.."
 
-common=(-G Ninja -DVELQ_SANITIZE=OFF -DVELQ_FUZZ=OFF -DVELQ_DEMO=ON)
+common=(-G Ninja -DVELQ_SANITIZE=OFF -DVELQ_FUZZ=OFF -DVELQ_DEMO=ON -DVELQ_PACKAGING=ON)
 case $kind in
   viewer) options=("${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQ_WERROR=ON -DVELQ_TESTS=OFF -DVELQ_BENCH=OFF) ;;
   tests) options=("${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQ_WERROR=ON -DVELQ_TESTS=ON -DVELQ_BENCH=ON) ;;
   asan)
     options=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQ_WERROR=OFF -DVELQ_SANITIZE=ON -DVELQ_FUZZ=OFF
-             -DVELQ_TESTS=ON -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF) ;;
+             -DVELQ_TESTS=ON -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF -DVELQ_PACKAGING=OFF) ;;
   fuzz)
     export CC=clang CXX=clang++
     options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQ_WERROR=OFF -DVELQ_SANITIZE=ON -DVELQ_FUZZ=ON
-             -DVELQ_TESTS=OFF -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF) ;;
+             -DVELQ_TESTS=OFF -DVELQ_BENCH=OFF -DVELQ_DEMO=OFF -DVELQ_PACKAGING=OFF) ;;
   *) echo "configure.sh: unknown kind '$kind' (viewer, tests, asan or fuzz)" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" "${options[@]}" >/dev/null

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VELQ builds, runs and is tested with, but only the
 # ones that are missing: `apt-get update` runs only when something must be installed.
+#
+#   scripts/deps.sh            building and running (help2man makes the manual pages)
+#   scripts/deps.sh --package  and making the Debian package (dpkg-shlibdeps, file)
+#   scripts/deps.sh --test     and everything the tests use, packaging's checks included
 set -euo pipefail
 
 packages=(
@@ -8,11 +12,18 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev libfreetype-dev libpng-dev zlib1g-dev
   libtinyobjloader-dev
   fonts-dejavu-core fonts-dejavu-extra
+  help2man
 )
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-dev xvfb xauth xdotool xfonts-base
-             python3 libosmesa6-dev clang-format-14)
-fi
+package_tools=(dpkg-dev file)
+for option in "$@"; do
+  case $option in
+    --package) packages+=("${package_tools[@]}") ;;
+    --test)
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev clang libclang-rt-dev xvfb xauth xdotool xfonts-base
+                 python3 libosmesa6-dev clang-format-14 "${package_tools[@]}" lintian desktop-file-utils man-db) ;;
+    *) echo "deps.sh: unknown option '$option' (--package or --test)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -535,11 +535,13 @@ static void ShutDown()
 
 static void PrintUsage(FILE *out)
 {
-    fprintf(out, "Usage: velq [--data DIR] [--window | --fullscreen] [--bpp 16|32] [--nosound]\n"
-                 "            [--config FILE] [--play SCRIPT] [--clock HH:MM] [--watch] [--fresh]\n"
-                 "            [--help] [--version] [ANY]\n"
+    // In the form help2man reads for the manual page: one "Usage:" line, then options
+    // as indented tags with their text aligned beside them.
+    fprintf(out, "Usage: velq [OPTION]... [ANY]\n"
+                 "Shows an electronic magazine: the bundled demo magazine, or the one --data names.\n"
                  "\n"
-                 "  --data DIR       the magazine directory (default: the bundled demo magazine)\n"
+                 "  --data DIR       the magazine directory (default: the bundled demo magazine, demo\n"
+                 "                   beside the program or ../share/velq/demo from its folder)\n"
                  "  --window         run in a window (this run only)\n"
                  "  --fullscreen     run full screen (this run only)\n"
                  "  --bpp 16|32      full-screen colour depth (this run only)\n"
@@ -552,25 +554,32 @@ static void PrintUsage(FILE *out)
                  "  --watch          authors: lay the shown article out again when its file or a picture\n"
                  "                   changes; markup errors show in a red bar instead of ending the run\n"
                  "  --fresh          start at the top, not where the last run left this magazine\n"
+                 "  --help           print this and end\n"
+                 "  --version        print the version and end\n"
                  "  ANY              any other argument shows the setup dialog\n"
                  "\n"
                  "Exit status: 0 normal end or Cancel, 1 fatal error or failed start-up, 2 bad command line\n"
                  "or play script, or a play run that ended before its script.\n");
 }
 
-// Changes into the magazine directory before anything is opened.
+// Changes into the magazine directory before anything is opened: --data, else the
+// bundled demo magazine found beside the program (a build folder or an installed prefix).
 static int EnterMagazineDirectory()
 {
-    const char *directory = command_line.data_dir[0] ? command_line.data_dir : VELQ_DEMO_DIR;
-    if (chdir(directory) == 0) return 1;
-    if (command_line.data_dir[0]) {
-        fprintf(stderr, "Error: cannot open the magazine directory '%s': %s\n", directory, strerror(errno));
-    } else {
-        fprintf(stderr,
-                "Error: no magazine found: the bundled demo magazine (%s) has not been built.\n"
-                "Build it with ./run.sh (or cmake --build build), or name a magazine with --data DIR.\n",
-                directory);
+    char demo[DATA_PATH_LENGTH], looked[2 * DATA_PATH_LENGTH];
+    const char *directory = command_line.data_dir;
+    if (!directory[0]) {
+        if (!FindDataFolder("demo", demo, sizeof demo, looked, sizeof looked)) {
+            fprintf(stderr,
+                    "Error: no magazine found: the bundled demo magazine is not in %s.\n"
+                    "Build it with ./run.sh (or cmake --build build), or name a magazine with --data DIR.\n",
+                    looked);
+            return 0;
+        }
+        directory = demo;
     }
+    if (chdir(directory) == 0) return 1;
+    fprintf(stderr, "Error: cannot open the magazine directory '%s': %s\n", directory, strerror(errno));
     return 0;
 }
 

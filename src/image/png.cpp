@@ -58,8 +58,9 @@ static void AppendPNGBytes(png_structp png, png_bytep bytes, png_size_t count)
 
 static void FlushPNGBytes(png_structp) {}
 
-// Encodes the rows into `out` (its data MemAlloc'd); 1 on success.
-static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, int width, int height)
+// Encodes the rows into `out` (its data MemAlloc'd); 1 on success. With `alpha`
+// the pixels are 0xAARRGGBB and the file is RGBA, else 0x00RRGGBB and RGB.
+static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, int width, int height, int alpha)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (png_voidp)path, ReportPNGError, IgnorePNGWarning);
     if (!png) return 0;
@@ -70,22 +71,25 @@ static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, in
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return 0;
     }
-    row = (uint8_t *)MemAlloc((size_t)width * 3);
+    const int channels = alpha ? 4 : 3;
+    row = (uint8_t *)MemAlloc((size_t)width * channels);
     if (!row) png_error(png, "out of memory");
     png_set_write_fn(png, out, AppendPNGBytes, FlushPNGBytes);
     // Fixed settings: the bytes depend only on the pixels (and the zlib build).
     png_set_compression_level(png, 6);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
         const uint32_t *src = pixels + (size_t)y * width;
         uint8_t *out_row = row;
-        for (int x = 0; x < width; x++, out_row += 3) {
+        for (int x = 0; x < width; x++, out_row += channels) {
             out_row[0] = (uint8_t)(src[x] >> 16);
             out_row[1] = (uint8_t)(src[x] >> 8);
             out_row[2] = (uint8_t)src[x];
+            if (alpha) out_row[3] = (uint8_t)(src[x] >> 24);
         }
         png_write_row(png, row);
     }
@@ -95,12 +99,12 @@ static int EncodePNG(PngBytes *out, const char *path, const uint32_t *pixels, in
     return 1;
 }
 
-int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
+static int WritePNG(const char *path, const uint32_t *pixels, int width, int height, int alpha)
 {
     if (!path || !pixels || !CheckSides(path ? path : "?", width, height)) return 0;
     PngBytes encoded = {nullptr, 0, 0};
     char why[FILE_REFUSAL_LENGTH] = "";
-    int ok = EncodePNG(&encoded, path, pixels, width, height);
+    int ok = EncodePNG(&encoded, path, pixels, width, height, alpha);
     // A shot is an ordinary file, readable by all.
     if (ok && !WriteFileReplacing(path, encoded.data, encoded.size, 0644, why, sizeof why)) {
         fprintf(stderr, "PNG: %s: not written: %s\n", path, why);
@@ -108,6 +112,16 @@ int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
     }
     MemFree(encoded.data);
     return ok;
+}
+
+int SavePNG(const char *path, const uint32_t *pixels, int width, int height)
+{
+    return WritePNG(path, pixels, width, height, 0);
+}
+
+int SavePNGWithAlpha(const char *path, const uint32_t *pixels, int width, int height)
+{
+    return WritePNG(path, pixels, width, height, 1);
 }
 
 // The decoder's handlers keep libpng's messages for the caller instead of

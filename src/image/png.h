@@ -12,6 +12,9 @@ enum { PNG_MAX_SIDE = 16384 };
 // is written beside its final name and renamed into place, so a failed write never
 // leaves a half file under `path`. Returns 1, or 0 (with a line on stderr).
 int SavePNG(const char *path, const uint32_t *pixels, int width, int height);
+// The same for pixels 0xAARRGGBB (alpha 255 opaque), as an 8-bit RGBA PNG: the
+// desktop's icons.
+int SavePNGWithAlpha(const char *path, const uint32_t *pixels, int width, int height);
 
 // Reads any PNG (palette, gray, 16-bit and alpha are converted; alpha is dropped)
 // into a MemAlloc'ed block of 0x00RRGGBB pixels, sizes in *width and *height.

@@ -3,9 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "files/memory.h"
 #include "platform/platform.h"
@@ -216,22 +214,4 @@ uint32_t *LoadBMPFile(const char *path, int *width, int *height)
     }
     SDL_FreeSurface(surface);
     return pixels;
-}
-
-int ResourcePath(const char *name, char *path, int size)
-{
-    const char *override = getenv("VELQ_RES_DIR");
-    int n;
-    if (override && override[0]) {
-        n = snprintf(path, size, "%s/%s", override, name);
-    } else {
-        char executable[1024];
-        ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
-        if (length <= 0) return 0;
-        executable[length] = 0;
-        char *slash = strrchr(executable, '/');
-        if (slash) *slash = 0;
-        n = snprintf(path, size, "%s/res/%s", executable, name);
-    }
-    return n > 0 && n < size;
 }

@@ -242,13 +242,35 @@ void CloseDialogWindow(int window);
 // Reads a BMP file (any depth SDL reads) at a file-system path into a new block of
 // 0x00RRGGBB pixels (free with MemFree); null when it cannot be read.
 uint32_t *LoadBMPFile(const char *path, int *width, int *height);
-// The path of a file shipped with the build: $VELQ_RES_DIR/NAME when that variable is
-// set, else <directory of the executable>/res/NAME. 0 when the path does not fit.
-int ResourcePath(const char *name, char *path, int size);
 // For the main window's pump: 1 when an SDL event (an SDL_Event *) belongs to one of
 // these windows, which then handles it (the splash shows its picture again when
 // exposed); the pump drops it instead of translating it for the main window.
 int HandleDialogWindowEvent(const void *sdl_event);
+
+// ---- data files (src/platform/datafiles.cpp) ----------------------------------
+// VELQ's data folders: "demo" (the bundled magazine) and "res" (the dialog font, the
+// splash picture and the window icon). They are found from the running program's own
+// location, never from a path compiled in, so that a build folder and an installed
+// prefix both work, and a prefix still works after it has been moved.
+enum { DATA_PATH_LENGTH = 4096 };  // room for a data folder's path (PATH_MAX)
+
+// The folder of the running executable's file (/proc/self/exe: every symbolic link on
+// the way resolved). 0 when it cannot be read or does not fit.
+int ProgramFolder(char *path, int size);
+// Looks for the data folder NAME from the program's folder, in this order:
+//   1. PROGRAM_FOLDER/NAME               a build folder (build/velq beside build/demo)
+//   2. PROGRAM_FOLDER/../share/velq/NAME an installed prefix (P/bin/velq, P/share/velq/NAME;
+//      the step from the programs' folder to the data is fixed when the build is configured)
+// Writes the real path of the first that is a folder to `path` and returns 1. Returns 0
+// when neither is, or a path does not fit; `looked` (may be null) then names the places
+// tried, "A or B", for the message that says the folder is missing.
+int FindDataFolder(const char *name, char *path, int size, char *looked, int looked_size);
+// The same rule from a given folder in place of the program's.
+int FindDataFolderFrom(const char *program_folder, const char *name, char *path, int size, char *looked,
+                       int looked_size);
+// The path of a file of "res": $VELQ_RES_DIR/NAME when that variable is set, else
+// NAME in the data folder "res". 0 when the folder is not found or the path does not fit.
+int ResourcePath(const char *name, char *path, int size);
 
 // ---- audio device (sound subsystem: src/platform/audio_sdl.cpp) -------------
 

@@ -90,6 +90,37 @@ TEST_F(PngTest, RoundTripKeepsColoursAndIsDeterministic)
     MemFree(back);
 }
 
+// The desktop icons keep their alpha: read back by libpng itself, every channel of
+// every pixel (alpha 0, partial and opaque) is what was given; the colours alone
+// read through LoadPNG as from any RGBA file.
+TEST_F(PngTest, AlphaFilesKeepEveryChannel)
+{
+    const int w = 3, h = 2;
+    const std::vector<uint32_t> pixels = {0x00000000, 0x80FF8040, 0xFF123456, 0x01ABCDEF, 0xFE000000, 0x7F7F7F7F};
+    ASSERT_EQ(SavePNGWithAlpha(Path("icon.png").c_str(), pixels.data(), w, h), 1);
+
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, Path("icon.png").c_str()), 0);
+    EXPECT_EQ(image.width, (png_uint_32)w);
+    EXPECT_EQ(image.height, (png_uint_32)h);
+    EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "no alpha channel stored";
+    image.format = PNG_FORMAT_ARGB;
+    std::vector<uint8_t> argb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr), 0);
+    for (int i = 0; i < w * h; i++) {
+        uint32_t back = (uint32_t)argb[i * 4] << 24 | (uint32_t)argb[i * 4 + 1] << 16 | (uint32_t)argb[i * 4 + 2] << 8 |
+                        argb[i * 4 + 3];
+        EXPECT_EQ(back, pixels[i]) << i;
+    }
+
+    int rw = 0, rh = 0;
+    uint32_t *colours = LoadPNG(Path("icon.png").c_str(), &rw, &rh);
+    ASSERT_NE(colours, nullptr);
+    for (int i = 0; i < w * h; i++) EXPECT_EQ(colours[i], pixels[i] & 0x00FFFFFF) << i;
+    MemFree(colours);
+}
+
 TEST_F(PngTest, ReadsGrayAnd16BitAlphaFiles)
 {
     // 2 x 2 gray, 8 bits: each value becomes gray RGB.

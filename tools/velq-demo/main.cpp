@@ -8,6 +8,7 @@
 //       its pictures) into DIR as loose files, to study with velq-scene
 //   velq-demo new DIR                        write a small starter magazine into DIR (a
 //       new or empty folder) for an author to begin from
+//   velq-demo --icon SIZE FILE.png           write the desktop's icon, SIZE pixels a side
 //
 // SOURCE holds velq.cfg, articles/*.txt and assets/tune.txt. The output is the
 // same, byte for byte, on every build from the same sources: no time stamps,
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,13 +39,40 @@
 
 extern char **environ;
 
+// In the form help2man reads for the manual page: "Usage:" and "or:" lines, then
+// commands as indented tags with their text aligned beside them.
+static const char usage_text[] =
+    "Usage: velq-demo new DIR\n"
+    "  or:  velq-demo build SOURCE DEMO RES PACKER\n"
+    "  or:  velq-demo --check DEMO [RES]\n"
+    "  or:  velq-demo --preview DIR\n"
+    "  or:  velq-demo --exit-scene DIR\n"
+    "  or:  velq-demo --icon SIZE FILE.png\n"
+    "  or:  velq-demo --help | --version\n"
+    "Writes a starter magazine for an author to begin from, and builds VELQ's demo magazine.\n"
+    "\n"
+    "Commands:\n"
+    "  new DIR      writes a small complete magazine into DIR (made when missing; a\n"
+    "               folder that holds anything is refused): a catalogue of one topic and\n"
+    "               one article, the screen pictures with the viewer's places labelled,\n"
+    "               the clock digits, three samples, a short module, the fonts with\n"
+    "               their licence and a simple exit scene. Open it with velq --data DIR,\n"
+    "               check it with velq-lint DIR.\n"
+    "  build        the demo magazine's builder: draws its pictures, composes its music\n"
+    "               and sounds, builds its exit scene, copies its fonts and packs it\n"
+    "               with the program PACKER (velq-pack) from the folder SOURCE into DEMO\n"
+    "               and RES.\n"
+    "  --check      checks a built demo magazine (and its RES folder).\n"
+    "  --preview    writes every picture of the demo magazine as PNG into DIR.\n"
+    "  --exit-scene writes the demo's exit scene (scene, camera path and pictures)\n"
+    "               into DIR as loose files, to study with velq-scene.\n"
+    "  --icon       draws the desktop's icon, SIZE pixels a side (16 to 1024).\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (with a message), 2 bad command line.\n";
+
 static int Usage()
 {
-    fprintf(stderr, "usage: velq-demo build SOURCE DEMO RES PACKER\n"
-                    "       velq-demo --check DEMO [RES]\n"
-                    "       velq-demo --preview DIR\n"
-                    "       velq-demo --exit-scene DIR\n"
-                    "       velq-demo new DIR   (a starter magazine to begin your own from)\n");
+    fputs(usage_text, stderr);
     return 2;
 }
 
@@ -221,13 +250,35 @@ static int ExitScene(const std::string &folder)
     return ok && WriteExitScene(folder);
 }
 
+// The desktop's icon as an RGBA PNG; SIZE from 16 to 1024 pixels.
+static int Icon(const char *size_text, const char *path)
+{
+    char *end = nullptr;
+    long size = strtol(size_text, &end, 10);
+    if (!*size_text || *end || size < 16 || size > 1024) {
+        fprintf(stderr, "velq-demo: icon size '%s' is not a number from 16 to 1024\n", size_text);
+        return 0;
+    }
+    std::vector<uint32_t> pixels = DrawDesktopIcon((int)size);
+    return SavePNGWithAlpha(path, pixels.data(), (int)size, (int)size);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("velq-demo %s\n", VELQ_VERSION);
+        return 0;
+    }
     if (argc == 6 && strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]) ? 0 : 1;
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check") == 0)
         return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--preview") == 0) return Preview(argv[2]) ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--exit-scene") == 0) return ExitScene(argv[2]) ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "new") == 0) return WriteStarterMagazine(argv[2]) ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "--icon") == 0) return Icon(argv[2], argv[3]) ? 0 : 1;
     return Usage();
 }

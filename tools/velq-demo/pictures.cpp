@@ -448,6 +448,31 @@ static Canvas DrawIcon()
     return icon;
 }
 
+std::vector<uint32_t> DrawDesktopIcon(int size)
+{
+    // The mark is drawn twice, over black and over white. Where the tile covers a
+    // pixel only in part, the background shows through by 1 - coverage in both,
+    // so the two differ by exactly 255 * (1 - coverage): that gives the alpha, and
+    // the pixel over black, divided by it, the mark's own colour.
+    float margin = (float)size / 32;  // as the 32-pixel window icon's one pixel
+    Canvas over_black = MakeCanvas(size, size, Rgb{0, 0, 0}), over_white = MakeCanvas(size, size, kWhite);
+    DrawMark(over_black, margin, margin, (float)size - 2 * margin);
+    DrawMark(over_white, margin, margin, (float)size - 2 * margin);
+    std::vector<uint32_t> pixels((size_t)size * size);
+    for (size_t i = 0; i < pixels.size(); i++) {
+        Rgb black = ReadPixel(over_black, (int)(i % size), (int)(i / size));
+        Rgb white = ReadPixel(over_white, (int)(i % size), (int)(i / size));
+        float shown = 255 - ((white.r - black.r) + (white.g - black.g) + (white.b - black.b)) / 3;
+        int alpha = (int)std::lround(std::clamp(shown, 0.0f, 255.0f));
+        if (alpha == 0) continue;
+        auto channel = [&](float value) {
+            return (uint32_t)std::lround(std::clamp(value * 255 / (float)alpha, 0.0f, 255.0f));
+        };
+        pixels[i] = (uint32_t)alpha << 24 | channel(black.r) << 16 | channel(black.g) << 8 | channel(black.b);
+    }
+    return pixels;
+}
+
 const PicturePlan magazine_pictures[] = {
     {"_full.jpg", 640, 480, PICTURE_JPEG, 0, DrawFull},
     {"_help1.jpg", 640, 80, PICTURE_JPEG, 0, DrawHelp1},

@@ -28,6 +28,10 @@ extern const int scene_picture_count;
 extern const PicturePlan shell_pictures[];
 extern const int shell_picture_count;
 
+// The desktop's icon, `size` pixels a side: the window icon's mark on a transparent
+// square, pixels 0xAARRGGBB.
+std::vector<uint32_t> DrawDesktopIcon(int size);
+
 // Clock digits: ten cells side by side. Six pixels wide, so that the clock's four
 // digits drawn from x 611 (611 + 3 * 6 + 4 + 6 = 639) stay inside a 640-wide screen.
 enum { CLOCK_DIGIT_WIDTH = 6, CLOCK_DIGIT_HEIGHT = 11 };

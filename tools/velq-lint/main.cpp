@@ -14,20 +14,29 @@
 #include "files/stream.h"
 #include "lint.h"
 
+// In the form help2man reads for the manual page: "Usage:" and "or:" lines, then
+// options as indented tags with their text aligned beside them.
 static void PrintUsage(FILE *to)
 {
-    fputs("usage: velq-lint [--strict] [--preview DIR] [MAGAZINE-DIR | FILE...]\n"
-          "       velq-lint --list\n"
+    fputs("Usage: velq-lint [--strict] [--preview DIR] [MAGAZINE-DIR | FILE...]\n"
+          "  or:  velq-lint --list\n"
+          "  or:  velq-lint --help | --version\n"
           "Checks the VELQ magazine in the current directory (or in MAGAZINE-DIR): the\n"
           "catalogue velq.cfg, every article, picture, font and sound it names, the exit\n"
           "scene, and every page's layout. With FILEs, checks only those articles.\n"
           "Faults are printed as FILE:LINE:COL: error: TEXT (or warning:); a line\n"
           "FILE:LINE:COL: note: TEXT says how a file with bytes above 127 was read (UTF-8\n"
           "or Latin-1) and counts for nothing. The last line, on standard error, counts\n"
-          "the faults. Exit status 1 when an error was found\n"
-          "(--strict: or a warning), 0 for a clean magazine, 2 for a bad command line.\n"
-          "--preview DIR writes every laid-out page as DIR/FILE-pN.png.\n"
-          "--list prints \"TOPIC FILE PAGES\" for every article in reading order.\n",
+          "the faults.\n"
+          "\n"
+          "  --strict       a warning fails the check too\n"
+          "  --preview DIR  also writes every laid-out page as DIR/FILE-pN.png\n"
+          "  --list         prints \"TOPIC FILE PAGES\" for every article in reading order\n"
+          "  --help         prints this and ends\n"
+          "  --version      prints the version and ends\n"
+          "\n"
+          "Exit status: 1 when an error was found (--strict: or a warning), 0 for a clean\n"
+          "magazine, 2 for a bad command line.\n",
           to);
 }
 
@@ -83,6 +92,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             PrintUsage(stdout);
+            return 0;
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("velq-lint %s\n", VELQ_VERSION);
             return 0;
         }
         if (strcmp(argv[i], "--strict") == 0) {

@@ -17,18 +17,23 @@
 
 enum { EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
+// In the form help2man reads for the manual page: "Usage:" and "or:" lines, then
+// commands as indented tags with their text aligned beside them.
 static const char usage_text[] = "Usage: velq-pack create ARCHIVE FILE...\n"
-                                 "       velq-pack list ARCHIVE\n"
-                                 "       velq-pack extract ARCHIVE NAME [OUTFILE]\n"
+                                 "  or:  velq-pack list ARCHIVE\n"
+                                 "  or:  velq-pack extract ARCHIVE NAME [OUTFILE]\n"
+                                 "  or:  velq-pack --help | --version\n"
+                                 "Packs the files of a VELQ magazine into one archive and reads them back.\n"
                                  "\n"
-                                 "create   writes ARCHIVE with one entry per FILE, named by its base name, in\n"
-                                 "         the order given; JPEG pictures are stored, everything else is\n"
-                                 "         LZRW3-packed when that makes it smaller. An existing ARCHIVE is\n"
-                                 "         replaced only if it is an archive.\n"
-                                 "list     prints size, stored size, method and name of every entry and checks\n"
-                                 "         that each one reads back.\n"
-                                 "extract  writes the entry NAME (letter case ignored) to OUTFILE, or to\n"
-                                 "         standard output without OUTFILE.\n"
+                                 "Commands:\n"
+                                 "  create   writes ARCHIVE with one entry per FILE, named by its base name, in\n"
+                                 "           the order given; JPEG pictures are stored, everything else is\n"
+                                 "           LZRW3-packed when that makes it smaller. An existing ARCHIVE is\n"
+                                 "           replaced only if it is an archive.\n"
+                                 "  list     prints size, stored size, method and name of every entry and\n"
+                                 "           checks that each one reads back.\n"
+                                 "  extract  writes the entry NAME (letter case ignored) to OUTFILE, or to\n"
+                                 "           standard output without OUTFILE.\n"
                                  "\n"
                                  "Exit status: 0 done, 1 unreadable input or damaged archive, 2 bad command line.\n";
 
@@ -224,6 +229,10 @@ int main(int argc, char **argv)
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        printf("velq-pack %s\n", VELQ_VERSION);
         return 0;
     }
     if (command == "create") {
