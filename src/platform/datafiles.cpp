@@ -21,7 +21,8 @@ static int IsFolder(const char *path)
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int ProgramFolder(char *path, int size)
+// The folder of the running executable's file; 0 when it cannot be read or does not fit.
+static int ProgramFolder(char *path, int size)
 {
     // The kernel's link names the executable file itself, every symbolic link on the
     // way to it resolved: a link to P/bin/velq placed elsewhere still finds P.

@@ -254,10 +254,8 @@ int HandleDialogWindowEvent(const void *sdl_event);
 // prefix both work, and a prefix still works after it has been moved.
 enum { DATA_PATH_LENGTH = 4096 };  // room for a data folder's path (PATH_MAX)
 
-// The folder of the running executable's file (/proc/self/exe: every symbolic link on
-// the way resolved). 0 when it cannot be read or does not fit.
-int ProgramFolder(char *path, int size);
-// Looks for the data folder NAME from the program's folder, in this order:
+// Looks for the data folder NAME from the program's folder (the folder of the running
+// executable's file, /proc/self/exe: every symbolic link on the way resolved), in this order:
 //   1. PROGRAM_FOLDER/NAME               a build folder (build/velq beside build/demo)
 //   2. PROGRAM_FOLDER/../share/velq/NAME an installed prefix (P/bin/velq, P/share/velq/NAME;
 //      the step from the programs' folder to the data is fixed when the build is configured)
