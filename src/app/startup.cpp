@@ -572,7 +572,8 @@ static int EnterMagazineDirectory()
         if (!FindDataFolder("demo", demo, sizeof demo, looked, sizeof looked)) {
             fprintf(stderr,
                     "Error: no magazine found: the bundled demo magazine is not in %s.\n"
-                    "Build it with ./run.sh (or cmake --build build), or name a magazine with --data DIR.\n",
+                    "Name a magazine with --data DIR. In a build folder, ./run.sh (or cmake --build build)\n"
+                    "builds the demo; an installed VELQ that lacks it must be installed again.\n",
                     looked);
             return 0;
         }
