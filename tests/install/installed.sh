@@ -67,7 +67,7 @@ for shot in menu exit; do
 done
 
 echo "--- velq-lint on the installed demo"
-(cd "$prefix/share/velq/demo" && "$prefix/bin/velq-lint" --strict) || fail "velq-lint finds faults in the installed demo"
+"$prefix/bin/velq-lint" --strict "$prefix/share/velq/demo" || fail "velq-lint finds faults in the installed demo"
 
 echo "--- manual pages"
 for program in "${programs[@]}"; do
