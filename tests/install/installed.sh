@@ -13,7 +13,7 @@ CHECK="python3 $VELQ_SOURCE/tests/e2e/check.py"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-installed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in man desktop-file-validate file; do
+for tool in man dpkg-divert desktop-file-validate file; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh --test installs it)"
 done
 # Nothing the runs write may reach the real home.
@@ -70,9 +70,12 @@ echo "--- velq-lint on the installed demo"
 "$prefix/bin/velq-lint" --strict "$prefix/share/velq/demo" || fail "velq-lint finds faults in the installed demo"
 
 echo "--- manual pages"
+# Ubuntu's minimized images divert man to a notice that the pages were removed; the
+# real program is where dpkg-divert says.
+man=$(dpkg-divert --truename "$(command -v man)")
 for program in "${programs[@]}"; do
   page=$prefix/share/man/man1/$program.1.gz
-  MANWIDTH=80 man --warnings -l "$page" >"$work/$program.txt" 2>"$work/$program.warnings" || fail "man -l $page failed"
+  MANWIDTH=80 "$man" --warnings -l "$page" >"$work/$program.txt" 2>"$work/$program.warnings" || fail "man -l $page failed"
   [[ ! -s $work/$program.warnings ]] || { cat "$work/$program.warnings"; fail "man warns about $program.1"; }
   grep -q "^NAME" "$work/$program.txt" || fail "$program.1 has no NAME section"
   grep -q "^ *$program - " "$work/$program.txt" || fail "$program.1 does not name $program"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, built by CPack from this build into a temporary folder (the
 # system is never touched: nothing is installed): it is named velq_VERSION_ARCH.deb;
-# its control file depends on the libraries the programs link (as dpkg-shlibdeps
-# found them) and on xdg-utils; it holds exactly the files `cmake --install` puts
+# its control file depends on xdg-utils and on the Debian package of each library a
+# packaged program links (as this system's loader and dpkg find them); it holds exactly the files `cmake --install` puts
 # in a prefix, the data byte for byte and the programs stripped; lintian reports no
 # error (its warnings are printed).
 set -euo pipefail
@@ -10,7 +10,7 @@ set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/velq-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian file readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh --test installs it)"
 done
 
@@ -28,14 +28,34 @@ dpkg-deb --info "$deb" | tee "$work/info"
 grep -q "^ Package: velq$" "$work/info" || fail "the package is not named velq"
 grep -q "^ Version: $version$" "$work/info" || fail "the package is not of version $version"
 depends=$(sed -n 's/^ Depends: //p' "$work/info")
-# One dependency for each library the viewer links, and the link opener.
-for library in libc6 libstdc++6 libsdl2-2.0-0 libopenmpt0 libjpeg62-turbo libfreetype6 libpng16-16 xdg-utils; do
-  [[ ", $depends," == *", $library"[\ ,]* ]] || fail "the package does not depend on $library (Depends: $depends)"
+# The Debian package that holds a library the program links, as the loader finds it
+# on this system (so the names are this release's, whichever it is). With merged
+# /usr, ldd may name /lib/... where dpkg recorded /usr/lib/...
+owner() {  # owner PROGRAM LIBRARY.so.N
+  local path
+  path=$(ldd "$1" | awk -v lib="$2" '$1 == lib { print $3 }')
+  [[ -n $path ]] || fail "${1##*/} links $2, which the loader does not find"
+  for candidate in "$path" "/usr$path" "$(realpath "$path")"; do
+    dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return
+  done
+  fail "no Debian package holds $path (${1##*/} links it)"
+}
+# One dependency for each library a packaged program links, and the link opener.
+required=(xdg-utils)
+dpkg-deb -x "$deb" "$work/unpacked"
+for program in "$work"/unpacked/usr/bin/*; do
+  for library in $(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]$/\1/p'); do
+    required+=("$(owner "$program" "$library")")
+  done
+done
+mapfile -t required < <(printf '%s\n' "${required[@]}" | sort -u)
+echo "needed: ${required[*]}"
+for package in "${required[@]}"; do
+  [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package (Depends: $depends)"
 done
 
 echo "--- dpkg-deb --contents against an installed prefix"
 cmake --install "$VELQ_BUILD" --prefix "$work/prefix/usr" >/dev/null
-dpkg-deb -x "$deb" "$work/unpacked"
 (cd "$work/prefix" && find . -type f | sort) >"$work/prefix.files"
 (cd "$work/unpacked" && find . -type f | sort) >"$work/unpacked.files"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/contents.files"
