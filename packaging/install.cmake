@@ -1,9 +1,10 @@
 # Installing VELQ (`cmake --install build [--prefix P]`) and its Debian package
 # (`cpack -G DEB`, or scripts/package.sh). What lands where:
 #
-#   P/bin/                              velq, velq-lint, velq-pack, velq-scene
+#   P/bin/                              velq, velq-lint, velq-pack, velq-scene, velq-demo
 #   P/share/velq/demo/                  the demo magazine (its fonts' licence in data/)
 #   P/share/velq/res/                   the dialog font, the splash picture, the window icon
+#   P/share/velq/fonts/                 the DejaVu faces and their licence, for velq-demo new
 #   P/share/man/man1/PROGRAM.1.gz       made by help2man from each program's --help and --version
 #   P/share/applications/velq.desktop   the menu entry
 #   P/share/icons/hicolor/NxN/apps/     velq.png, drawn by the demo builder at each size
@@ -13,12 +14,13 @@
 # from a path compiled in, so the prefix may be moved after installing.
 include(GNUInstallDirs)
 
-set(VELQ_INSTALLED_PROGRAMS velq velq-lint velq-pack velq-scene)
+set(VELQ_INSTALLED_PROGRAMS velq velq-lint velq-pack velq-scene velq-demo)
 # The NAME line of each manual page.
 set(VELQ_MANUAL_NAME_velq "read electronic magazines")
 set(VELQ_MANUAL_NAME_velq-lint "check a VELQ magazine for faults")
 set(VELQ_MANUAL_NAME_velq-pack "create, list and extract VELQ archives")
 set(VELQ_MANUAL_NAME_velq-scene "inspect, draw and make VELQ's 3D scenes")
+set(VELQ_MANUAL_NAME_velq-demo "write a starter VELQ magazine, build the demo magazine")
 set(VELQ_ICON_SIZES 32 48 64 128 256)
 set(VELQ_PACKAGING_DIR "${CMAKE_BINARY_DIR}/packaging")
 
@@ -45,6 +47,7 @@ foreach(program ${VELQ_INSTALLED_PROGRAMS})
 endforeach()
 
 install(FILES "${CMAKE_BINARY_DIR}/res/DejaVuSans.ttf" DESTINATION "${CMAKE_INSTALL_DATADIR}/velq/res")
+install(DIRECTORY "${CMAKE_BINARY_DIR}/fonts/" DESTINATION "${CMAKE_INSTALL_DATADIR}/velq/fonts")
 if(TARGET demo)
   install(FILES "${CMAKE_BINARY_DIR}/res/splash.bmp" "${CMAKE_BINARY_DIR}/res/icon.bmp"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/velq/res")

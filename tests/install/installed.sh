@@ -3,10 +3,12 @@
 # and the installed programs used from another folder as a user would: every program
 # answers --version with the build's version; a play run of the installed demo magazine
 # (no --data) reaches the exit scene and shows what the build's viewer shows; velq-lint
-# passes the installed demo; each manual page renders without a warning and names its
+# passes the installed demo; the installed velq-demo writes a starter magazine with the
+# installed fonts, which passes velq-lint and plays to its exit scene; each manual page renders without a warning and names its
 # program's version; the desktop entry validates and its icons are where it points.
-# The programs find their data only from their own location: with the demo moved aside
-# the viewer names the two places it looked in, both inside the moved prefix.
+# The programs find their data only from their own location: with the demo (or the
+# fonts) moved aside the viewer (or velq-demo) names the two places it looked in, both
+# inside the moved prefix.
 set -euo pipefail
 : "${VELQ_BUILD:?}" "${VELQ_SOURCE:?}"
 CHECK="python3 $VELQ_SOURCE/tests/e2e/check.py"
@@ -27,7 +29,7 @@ prefix=$work/moved
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 
-programs=(velq velq-lint velq-pack velq-scene)
+programs=(velq velq-lint velq-pack velq-scene velq-demo)
 version=$("$VELQ_BUILD/velq" --version)
 version=${version#velq }
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "the build's velq --version gives '$version'"
@@ -35,6 +37,7 @@ version=${version#velq }
 echo "--- what the prefix holds"
 expected=(share/velq/demo/data/velq.dat share/velq/demo/data/LICENSE-DejaVu.txt share/velq/demo/sound/velq.mod
           share/velq/res/DejaVuSans.ttf share/velq/res/splash.bmp share/velq/res/icon.bmp
+          share/velq/fonts/DejaVuSans.ttf share/velq/fonts/LICENSE-DejaVu.txt
           share/applications/velq.desktop share/doc/velq/copyright share/doc/velq/changelog.gz)
 for program in "${programs[@]}"; do
   [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
@@ -42,7 +45,6 @@ for program in "${programs[@]}"; do
 done
 for size in 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/velq.png"); done
 for file in "${expected[@]}"; do [[ -f $prefix/$file ]] || fail "$file is not installed"; done
-[[ ! -e $prefix/bin/velq-demo ]] || fail "the demo builder is installed"
 find "$prefix" -name '*.part' | grep . && fail "an unfinished file was installed"
 
 echo "--- --version from $PWD"
@@ -68,6 +70,15 @@ done
 
 echo "--- velq-lint on the installed demo"
 "$prefix/bin/velq-lint" --strict "$prefix/share/velq/demo" || fail "velq-lint finds faults in the installed demo"
+
+echo "--- a starter magazine from the installed velq-demo"
+"$prefix/bin/velq-demo" new mymag 2>"$work/new.err" || { cat "$work/new.err"; fail "velq-demo new failed"; }
+cmp -s mymag/data/verdanaB.TTF "$prefix/share/velq/fonts/DejaVuSans-Bold.ttf" || fail "the starter's fonts are not the installed ones"
+cmp -s mymag/data/LICENSE-DejaVu.txt "$prefix/share/velq/fonts/LICENSE-DejaVu.txt" || fail "the starter lacks the fonts' licence"
+"$prefix/bin/velq-lint" --strict mymag || fail "velq-lint finds faults in the starter magazine"
+play_demo "$work/starter" "$prefix/bin/velq" --data mymag
+$CHECK differ "$work/starter/menu.png" "$work/starter/exit.png" || fail "the starter's exit scene did not change the screen"
+cmp -s "$work/starter/menu.png" "$work/installed/menu.png" && fail "the starter magazine shows the demo's menu"
 
 echo "--- manual pages"
 # Ubuntu's minimized images divert man to a notice that the pages were removed; the
@@ -111,4 +122,10 @@ grep -qF "not in $prefix/bin/demo or $prefix/bin/../share/velq/demo" "$work/miss
 "$prefix/bin/velq" --data "$prefix/share/velq/demo-aside" --play "wait 5; shot $work/data.png" >/dev/null 2>&1 ||
   fail "--data does not open the magazine"
 cmp -s "$work/data.png" "$work/installed/menu.png" || fail "--data shows another menu"
+# With the fonts moved aside, velq-demo new names where it looked and writes nothing.
+mv "$prefix/share/velq/fonts" "$prefix/share/velq/fonts-aside"
+if "$prefix/bin/velq-demo" new nofonts 2>"$work/nofonts.err"; then fail "velq-demo new without fonts succeeded"; fi
+grep -qF "not in $prefix/bin/fonts or $prefix/bin/../share/velq/fonts" "$work/nofonts.err" ||
+  { cat "$work/nofonts.err"; fail "velq-demo without fonts does not name the places it looked in"; }
+[[ ! -e nofonts ]] || fail "velq-demo new without fonts left a folder behind"
 echo "installed: all checks passed"

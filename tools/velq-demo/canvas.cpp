@@ -213,6 +213,7 @@ int FontTroubleSeen() { return font_trouble; }
 
 int OpenBuilderFonts(const char *font_dir)
 {
+    if (!font_dir) return 0;  // the fonts folder is missing: already said
     font_trouble = 0;
     SetTextErrorHandler(NoteFontTrouble);
     InitFontEngine();

@@ -5,8 +5,13 @@
 #pragma once
 #include <string>
 
-// The folder of the DejaVu faces, and their licence file.
+// The folder of the DejaVu faces and their licence (LICENSE-DejaVu.txt): the data
+// folder "fonts", found from the program's own place as the viewer finds "demo"
+// (build/fonts beside build/velq-demo, PREFIX/share/velq/fonts when installed), so
+// that `velq-demo new` works from an installed, even moved, VELQ. Null, after a
+// message on standard error naming the places looked in, when neither holds it.
 const char *FontSourceDir();
+// That folder's LICENSE-DejaVu.txt; null when the folder is not found.
 const char *FontLicenceFile();
 
 // The magazine's font files and the DejaVu faces that stand behind them.

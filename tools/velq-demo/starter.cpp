@@ -161,7 +161,9 @@ static int WriteSounds(const std::string &folder)
 
 int WriteStarterMagazine(const std::string &folder)
 {
-    if (!PrepareEmptyFolder(folder) || !MakeFolders(folder + "/data")) return 0;
+    // Without the fonts nothing is written: a half magazine would only be refused
+    // as a folder that is not empty when the author tries again.
+    if (!FontSourceDir() || !PrepareEmptyFolder(folder) || !MakeFolders(folder + "/data")) return 0;
     return WriteLines(folder + "/velq.cfg", kStarterCatalogue, sizeof kStarterCatalogue / sizeof *kStarterCatalogue) &&
            WriteLines(folder + "/welcome.txt", kStarterArticle, sizeof kStarterArticle / sizeof *kStarterArticle) &&
            WritePictures(folder) && WriteSounds(folder) && CopyMagazineFonts(folder + "/data") &&
