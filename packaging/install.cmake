@@ -154,6 +154,7 @@ page with TrueType fonts, pictures and links, page turns with a sound, a
 tracker module playing in the background and a 3D scene when the reader leaves.
 .
 This package holds the viewer (velq), the magazine checker (velq-lint), the
-archive packer (velq-pack), the 3D scene tool (velq-scene) and a demo magazine
-that explains how magazines are written.")
+archive packer (velq-pack), the 3D scene tool (velq-scene), a demo magazine
+that explains how magazines are written, and velq-demo, which writes a
+starter magazine for an author to begin from.")
 include(CPack)
