@@ -202,6 +202,7 @@ static void MoveSpot(int w, int h)
 void DrawBump(uint32_t *frame, Scene *scene, BumpData *bump)
 {
     const Mesh *mesh = scene->objects[bump->model].mesh;
+    DrawQueuedFaces();  // the lit picture changes below; no queued face may still read it
     RenderNormalMap(scene, bump);
     LightTheMap(bump);
     CopyTexture(bump, &texture_table.slots[mesh->faces[0].texture_slot]);

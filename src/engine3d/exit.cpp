@@ -25,7 +25,7 @@ void RenderExitFrame(uint32_t *page, Scene *scene, Placement camera, float t)
     RoundDownScope round_down;
     ClearZBuffer();
     RenderScene(page, scene, t, camera);
-    DarkMask16(page, (const uint16_t *)zbuffer, engine_width, engine_height);
+    DarkenByDepth(page, zbuffer, engine_width, engine_height);
 }
 
 void AdvanceExitEmitters(Scene *scene, float t)

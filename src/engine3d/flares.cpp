@@ -134,6 +134,7 @@ void DrawFlare(uint32_t *frame, FlareData *flare)
     int width = viewport.width, height = viewport.height;
     Vec3 q = flare->camera = TransformPoint(flare->position);
     if (!(q.z >= POINT_NEAR_Z)) return;
+    DrawQueuedFaces();  // the flare reads the depth buffer and adds to the frame
     ScreenSpot spot = ProjectPoint(q);
     if (spot.x < -FLARE_MARGIN || spot.x > width + FLARE_MARGIN) return;
     if (spot.y < -FLARE_MARGIN || spot.y > height + FLARE_MARGIN) return;
@@ -160,6 +161,7 @@ void DrawVertexSprites(uint32_t *frame, const Mesh *mesh)
 {
     const Texture *sprite = &texture_table.slots[mesh->faces[0].texture_slot];
     int width = viewport.width, height = viewport.height;
+    DrawQueuedFaces();  // the sprites read the depth buffer and add to the frame
     for (int v = 0; v < mesh->vertex_count; v++) {
         Vec3 q = mesh->camera[v];
         if (!(q.z > POINT_NEAR_Z)) continue;

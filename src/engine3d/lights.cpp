@@ -434,5 +434,6 @@ void BakeFaceShadows(uint32_t *frame, Scene *scene, int model, int f)
     if (backup > 0 && MakeShadowPlane(mesh, face, ShadowLight(scene), &plane))
         stamped = StampCasterShadows(scene, model, f, &plane, t, rect);
     DrawFace(frame, mesh, f, face->texture_slot, face->flags);
+    if (stamped) DrawQueuedFaces();  // the face must be drawn before its texture is put back
     if (stamped) CopyRect(t->pixels, texture_table.slots[backup].pixels, t->width, rect.x0, rect.y0, rect.x1, rect.y1);
 }

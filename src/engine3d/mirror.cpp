@@ -203,5 +203,6 @@ void DrawMirror(uint32_t *frame, Scene *scene, int model, int f, int n)
     Vec3 v0 = mirror->camera[corner[0]];
     Vec3 normal = Cross(Sub(mirror->camera[corner[1]], v0), Sub(mirror->camera[corner[2]], v0));
     if (open > 0 && Dot(normal, normal) > 0.0f) DrawReflection(frame, scene, model, v0, normal, rect);
+    DrawQueuedFaces();  // the reflection is drawn against the mask before it closes
     CloseMask(rect);
 }

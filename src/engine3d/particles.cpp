@@ -232,6 +232,7 @@ static void AddSaturated(uint32_t *pixel, uint32_t colour)
 void DrawEmitter(uint32_t *frame, const EmitterData *emitter)
 {
     if (!KnownKind(emitter->kind)) return;
+    DrawQueuedFaces();  // the crosses read the depth buffer and add to the frame
     int width = viewport.width, height = viewport.height;
     for (int i = 0; i < emitter->count; i++) {
         const Particle *p = &emitter->particles[i];

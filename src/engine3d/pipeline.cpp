@@ -192,11 +192,58 @@ void RenderScene(uint32_t *frame, Scene *scene, float t, Placement cam)
         if (scene->objects[i].type == ZSHADOW) PrepareDepthShadow(scene, i, t);
     for (int i = 0; i < count; i++) PlaceObject(scene, i, t, cam);
     SetCamera(cam);
+    OpenFrameBands(frame);
     DrawObjects(frame, scene);
+    CloseFrameBands();
     for (int i = 0; i < count; i++) {
         Vec3 *position = FramePosition(&scene->objects[i]);
         if (position) *position = saved[i];
     }
+}
+
+// ---- passes over every pixel -------------------------------------------------------------------
+
+// One per-pixel routine over a whole frame, as bands of whole rows on
+// the draw threads: each pixel's result is its own, so it is the same as one call.
+struct FramePass {
+    uint32_t *frame;
+    const int16_t *depth;  // DarkenByDepth's map
+    int amount;            // BrightenFrame's
+    int width, height, bands;
+};
+
+static void BrightenRows(void *context, int band)
+{
+    const FramePass *pass = (const FramePass *)context;
+    int top = pass->height * band / pass->bands, bottom = pass->height * (band + 1) / pass->bands;
+    BrightAll(pass->frame + (size_t)top * pass->width, (bottom - top) * pass->width, pass->amount);
+}
+
+static void DarkenRows(void *context, int band)
+{
+    const FramePass *pass = (const FramePass *)context;
+    int top = pass->height * band / pass->bands, bottom = pass->height * (band + 1) / pass->bands;
+    size_t at = (size_t)top * pass->width;
+    DarkMask16(pass->frame + at, (const uint16_t *)pass->depth + at, pass->width, bottom - top);
+}
+
+static void RunFramePass(void (*rows)(void *, int), FramePass pass)
+{
+    DrawQueuedFaces();
+    pass.bands = DrawThreads();
+    if (pass.bands > pass.height) pass.bands = pass.height > 0 ? pass.height : 1;
+    RunBands(rows, &pass, pass.bands);
+}
+
+void BrightenFrame(uint32_t *frame, int amount)
+{
+    RunFramePass(BrightenRows, FramePass{frame, nullptr, amount, viewport.width, viewport.height, 1});
+}
+
+void DarkenByDepth(uint32_t *frame, const int16_t *depth, int width, int height)
+{
+    if (!frame || !depth || width <= 0 || height <= 0) return;
+    RunFramePass(DarkenRows, FramePass{frame, depth, 0, width, height, 1});
 }
 
 // ---- drawing passes ---------------------------------------------------------------------------
@@ -243,7 +290,7 @@ static void DrawFlarePass(uint32_t *frame, Scene *scene)
     flash = 0;
     for (int i = 0; i < scene->header.object_count; i++)
         if (scene->objects[i].type == SUN) DrawFlare(frame, scene->objects[i].flare);
-    if (flash != 0) BrightAll(frame, viewport.width * viewport.height, flash);
+    if (flash != 0) BrightenFrame(frame, flash);
 }
 
 // Pass 6: translucent meshes after everything opaque. A mesh whose first face

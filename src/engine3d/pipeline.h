@@ -44,8 +44,14 @@ Vec3 TransformPoint(Vec3 p);
 void TransformObject(Scene *scene, int i);
 
 // One frame of `scene` at time t seen from `cam` (SetCamera's six numbers) into
-// `frame` (the viewport's width x height pixels).
+// `frame` (the viewport's width x height pixels). The frame is drawn by the draw
+// threads (raster.h), open for bands while the objects are drawn; it is finished
+// when this returns.
 void RenderScene(uint32_t *frame, Scene *scene, float t, Placement cam);
+// BrightAll of the whole viewport-sized frame, and DarkMask16 of a width x height
+// frame by its depth values, each split into bands of rows on the draw threads.
+void BrightenFrame(uint32_t *frame, int amount);
+void DarkenByDepth(uint32_t *frame, const int16_t *depth, int width, int height);
 void DrawObjects(uint32_t *frame, Scene *scene);
 void DrawModel(uint32_t *frame, Scene *scene, int i);
 void DrawFace(uint32_t *frame, const Mesh *mesh, int f, int slot, uint32_t flags);

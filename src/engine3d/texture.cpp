@@ -273,6 +273,7 @@ void CopyScreenToEnv(uint32_t *frame)
     if (!screen_env_table) return;
     uint32_t *env = texture_table.slots[env_slot].pixels;
     if (!env) return;
+    DrawQueuedFaces();  // the frame as drawn so far; no queued face may still read the old copy
     frame[0] = 0;
     for (int k = 0; k < ENV_MAP_SIDE * ENV_MAP_SIDE; k++) env[k] = frame[screen_env_table[k]];
 }

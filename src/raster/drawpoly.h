@@ -24,25 +24,37 @@
 
 #include "raster/polygon.h"
 
-template <typename Fill> void DrawPolygon(Fill &fill, int n, const ScreenVertex *in)
+// The vertex the walk starts from, or -1 for a polygon the drawer refuses (too
+// many vertices, or no vertex above row 10000), which is reported unless
+// `quiet`. Fewer than 3 vertices give -1 silently.
+template <bool kStamp> int FindTopVertex(int n, const ScreenVertex *in, bool quiet)
 {
-    constexpr int kF = Fill::kFloats, kI = Fill::kInts, kA = kF + kI;
     if (n > MAX_POLY_VERTICES) {
-        if (!Fill::kStamp) RasterError("Wrong number of vertexes in KvDrawPoly!");
-        return;
+        if (!kStamp && !quiet) RasterError("Wrong number of vertexes in KvDrawPoly!");
+        return -1;
     }
-    if (n < 3) return;
-
+    if (n < 3) return -1;
     // Top vertex: the first whose y is below every y before it, ties to the lower
     // index; a drawer counts only rows above 10000 (NaN never qualifies).
-    int top = Fill::kStamp ? 0 : -1;
-    float best = Fill::kStamp ? in[0].y : 10000.0f;
-    for (int i = Fill::kStamp ? 1 : 0; i < n; i++)
+    int top = kStamp ? 0 : -1;
+    float best = kStamp ? in[0].y : 10000.0f;
+    for (int i = kStamp ? 1 : 0; i < n; i++)
         if (in[i].y < best) best = in[i].y, top = i;
-    if (top < 0) {
-        RasterError("strange error in KvDrawPoly, find first");
-        return;
-    }
+    if (top < 0 && !quiet) RasterError("strange error in KvDrawPoly, find first");
+    return top;
+}
+
+// Rows first_row .. last_row only (centred rows) are handed to Span: the walk
+// itself is the same whatever the band, so the rows inside it get exactly the
+// values they get when the whole polygon is drawn. A banded draw is silent: its
+// polygon was checked (and any report made) when it was queued.
+template <typename Fill>
+void DrawPolygon(Fill &fill, int n, const ScreenVertex *in, int64_t first_row = INT64_MIN, int64_t last_row = INT64_MAX)
+{
+    constexpr int kF = Fill::kFloats, kI = Fill::kInts, kA = kF + kI;
+    const bool banded = first_row != INT64_MIN || last_row != INT64_MAX;
+    int top = FindTopVertex<Fill::kStamp>(n, in, banded);
+    if (top < 0) return;
     ScreenVertex v[MAX_POLY_VERTICES];
     for (int i = 0; i < n; i++) v[i] = in[top + i < n ? top + i : top + i - n];
 
@@ -95,7 +107,8 @@ template <typename Fill> void DrawPolygon(Fill &fill, int n, const ScreenVertex 
 
     while (l <= r) {
         for (int64_t rows = std::min(el, er) - row + 1; rows > 0; rows--, row++) {
-            fill.Span((int)row, xl, xr, al, il);
+            if (row > last_row) return;  // rows only grow: the band is done
+            if (row >= first_row) fill.Span((int)row, xl, xr, al, il);
             xl += dxl;
             xr += dxr;
             for (int k = 0; k < kF; k++) al[k] += dal[k];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "raster/bands.h"
 #include "raster/drawpoly.h"
 #include "raster/polygon.h"
 #include "raster/span.h"
@@ -45,15 +46,15 @@ struct SpanCut {
     float s;        // from the true left edge to the first pixel centre
 };
 
-inline bool CutSpan(float x_left, float x_right, SpanCut *cut)
+inline bool CutSpan(const SpanLayout &layout, float x_left, float x_right, SpanCut *cut)
 {
     int32_t cl = FloorToInt(x_left), cr = FloorToInt(x_right);
     int64_t count = (int64_t)cr - cl + 1;
     if (count <= 0 || count > INT32_MAX) return false;
-    int64_t lo = std::max<int64_t>(cl, viewport.xmin + 1), hi = std::min<int64_t>(cr, viewport.xmax);
+    int64_t lo = std::max<int64_t>(cl, layout.xmin + 1), hi = std::min<int64_t>(cr, layout.xmax);
     // A span starting farther left than the clip is wide comes from a non-finite
     // edge (0x80000000): nothing of it is drawn.
-    if (lo > hi || lo - cl > (int64_t)viewport.xmax - viewport.xmin) return false;
+    if (lo > hi || lo - cl > (int64_t)layout.xmax - layout.xmin) return false;
     cut->first = cl;
     cut->count = (int32_t)count;
     cut->skip = (int32_t)(lo - cl);
@@ -62,10 +63,10 @@ inline bool CutSpan(float x_left, float x_right, SpanCut *cut)
     return true;
 }
 
-// Element index of (column, row) in the viewport's buffers.
-inline int64_t PixelIndex(int row, int32_t column)
+// Element index of (column, row) in the buffers of a layout.
+inline int64_t PixelIndex(const SpanLayout &layout, int row, int32_t column)
 {
-    return (int64_t)viewport.centre + (int64_t)row * viewport.width + column;
+    return (int64_t)layout.centre + (int64_t)row * layout.width + column;
 }
 
 // 16.16 value converted and moved to the top of a 32-bit accumulator.
@@ -86,6 +87,7 @@ template <AffineMode M> struct AffineFill {
 
     uint32_t *target;        // frame (unused by FILL_DEPTH_ONLY)
     int16_t *depth;          // the depth buffer, or the map FILL_DEPTH_ONLY writes
+    SpanLayout layout;       // the viewport's, at submission
     SpanSources sources;     // texture and second map
     float du_dx, dv_dx;      // span gradients of U and V, for the sub-pixel correction
     SpanAccumulators steps;  // per-pixel steps (0 where the mode has no such accumulator)
@@ -110,7 +112,7 @@ template <AffineMode M> struct AffineFill {
     void Span(int row, float x_left, float x_right, const float *a, const int32_t *ia)
     {
         SpanCut cut;
-        if (!CutSpan(x_left, x_right, &cut)) return;
+        if (!CutSpan(layout, x_left, x_right, &cut)) return;
         SpanAccumulators acc = {};
         if constexpr (kTexture) {
             acc.u = Accumulator(a[0] + du_dx * cut.s, sources.tex.log2h);
@@ -123,7 +125,7 @@ template <AffineMode M> struct AffineFill {
         if constexpr (kDepth) acc.d = (uint32_t)ia[0];
         if constexpr (kLight) acc.l = (uint32_t)ia[1];
         if (cut.skip) StepAccumulators(acc, steps, (uint32_t)cut.skip);
-        int64_t index = PixelIndex(row, cut.first + cut.skip);
+        int64_t index = PixelIndex(layout, row, cut.first + cut.skip);
         FillPixels<M>(M == FILL_DEPTH_ONLY ? nullptr : target + index, kDepth ? depth + index : nullptr, cut.draw, acc,
                       steps, sources);
     }
@@ -139,6 +141,7 @@ struct PerspectiveFill {
 
     uint32_t *target;
     int16_t *depth;
+    SpanLayout layout;    // the viewport's, at submission
     SpanSources sources;  // the texture only
     float du_dx, dv_dx, dw_dx;
     uint32_t sd;
@@ -168,7 +171,7 @@ template <typename Fill> void DrawProjected(Fill &fill, const CameraVertex *came
     int count;
     const ScreenVertex *poly =
         ClipToRect(screen, n, kA, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
-    if (poly) DrawPolygon(fill, count, poly);
+    if (poly) DrawOrQueue(fill, count, poly);
 }
 
 // Every front-end step from camera space: near test and ClipNear over the first

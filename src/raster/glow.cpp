@@ -94,6 +94,7 @@ void DrawGlowLine(int ix1, int iy1, int ix2, int iy2)
 void DrawGlowWire(uint32_t *target, int n, const RasterVertex *positions)
 {
     RASTER_CHECK_ROUNDING();
+    DrawQueuedFaces();  // the dots add to what the queued fills write
     glow_target = target;
     if (!target || n < 3 || CountBehindNear(positions, n) > 0 || !FacesViewer(positions)) return;
     float p = viewport.projection_scale;

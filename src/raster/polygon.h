@@ -43,6 +43,15 @@ struct ClipCounts {
 
 inline ClipRect ViewportClip() { return {viewport.xmin, viewport.xmax, viewport.ymin, viewport.ymax}; }
 
+// Where a fill writes, as the viewport said when the face was submitted: a face
+// queued for banded drawing is drawn after the viewport may have changed.
+struct SpanLayout {
+    int width, centre;  // row pitch; element index of the centred origin
+    int xmin, xmax;     // clip columns: spans exclude xmin, include xmax
+};
+
+inline SpanLayout CurrentLayout() { return {viewport.width, viewport.centre, viewport.xmin, viewport.xmax}; }
+
 // Writes "TRI-Exception: [message]", a BEL and a new line to standard output.
 void RasterError(const char *message);
 

@@ -37,7 +37,11 @@
 // viewport says (width * height). Maps that are too small for the mode that
 // would read them are refused silently: see RasterMap.
 //
-// Nothing here is re-entrant or thread-safe: one thread draws.
+// Threads. The submission calls and the viewport belong to one thread, the
+// calling one. While it has a frame open for bands (OpenFrameBands), the fills
+// of that frame are drawn by every draw thread, each a band of rows, and the
+// frame comes out byte for byte as on one thread; see "drawing on several
+// threads" below.
 #pragma once
 
 #include <cfenv>
@@ -221,3 +225,43 @@ int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int wi
 // neighbours), 4 pixels inside the clip rectangle. A face with a vertex nearer
 // than NEAR_Z, or facing away, is not outlined.
 void DrawGlowWire(uint32_t *target, int n, const RasterVertex *positions);
+
+// ---- drawing on several threads ------------------------------------------------
+//
+// A frame opened for bands queues the fills that write it (with the viewport's
+// width and origin as they are at the opening); they are drawn when
+// DrawQueuedFaces runs: each draw thread, the calling one included, takes bands
+// of rows and draws every queued fill in order, limited to its band. Fills of
+// anything else (depth maps, textures, scratch pages), the glow wire and the
+// planar stamp first draw what is queued and then run at once. Whoever reads or
+// writes the frame, its depth buffer or a texture a queued face uses, other than
+// through a submission, calls DrawQueuedFaces first; textures and maps must not
+// change while faces that use them are queued.
+//
+// Each draw thread holds a RoundDownScope while it draws. The threads are made
+// once, at the first frame that needs them, and end with the process.
+
+enum { MAX_DRAW_THREADS = 8 };
+
+// Threads that draw a frame opened for bands, 1 to MAX_DRAW_THREADS (clamped).
+// 1 draws everything at once on the calling thread, as if no frame were open.
+// Until set, the environment variable VELQ_THREADS decides (a whole number from
+// 1 to MAX_DRAW_THREADS; anything else is reported once on standard error and
+// ignored), else the processor count (at most MAX_DRAW_THREADS).
+void SetDrawThreads(int threads);
+int DrawThreads();
+
+// Opens `frame` (viewport.width x viewport.height pixels, the current viewport)
+// for bands, when more than one thread draws; a frame already open is drawn and
+// closed first.
+void OpenFrameBands(uint32_t *frame);
+// Draws everything queued and returns when it is done (nothing queued: at once).
+void DrawQueuedFaces();
+// Draws everything queued and closes the frame.
+void CloseFrameBands();
+
+// Runs job(context, band) for every band 0 .. bands - 1 on the draw threads (each
+// band once, on one thread, in no set order) and returns when all are done. For
+// passes over a whole frame that split into independent parts. Nothing may be
+// queued (call DrawQueuedFaces first).
+void RunBands(void (*job)(void *context, int band), void *context, int bands);

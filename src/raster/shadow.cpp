@@ -72,7 +72,7 @@ void SubmitShadowDepth(int16_t *depth_map, int n, const RasterVertex *positions,
     int count;
     const ScreenVertex *poly =
         ClipToRect(screen, n, 1, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
-    if (poly) DrawPolygon(fill, count, poly);
+    if (poly) DrawOrQueue(fill, count, poly);
 }
 
 void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords,
@@ -107,6 +107,7 @@ int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int wi
     int count;
     const ScreenVertex *poly = ClipToRect(screen, n, 0, rect, counts, work_a, work_b, &count, true);
     if (poly && buffer && count <= STAMP_MAX_VERTICES) {
+        DrawQueuedFaces();  // queued faces may read the texture stamped here
         StampFill fill = {buffer, width, height};
         DrawPolygon(fill, count, poly);
     }

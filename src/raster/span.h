@@ -20,9 +20,19 @@
 
 #include "raster/raster.h"
 
-// 1: the packed SSE2 loops (the default); 0: the plain ones. Both give the same
-// pixels; tests and benchmarks switch between them.
+// Which pixel loops draw runs of SHORT_RUN pixels or more (shorter runs always take
+// the plain loop, which costs the least on a few pixels). Every path gives the
+// same pixels; tests and benchmarks switch between them.
+enum RasterSimd {
+    RASTER_PLAIN = 0,  // the plain loops
+    RASTER_SSE2 = 1,   // the packed loops, four pixels at a time
+    RASTER_AVX2 = 2,   // eight at a time (span_avx2.cpp), where the processor has AVX2
+};
+enum { SHORT_RUN = 8 };
+// RASTER_AVX2 where the processor has it, else RASTER_SSE2; set at start.
 extern int raster_simd;
+// The best path this processor and build have.
+int BestRasterSimd();
 
 // A texture as the spans address it.
 struct TexelSource {
@@ -253,13 +263,30 @@ inline int FillPixelsPacked(uint32_t *frame, int16_t *zbuf, int count, SpanAccum
     return packed;
 }
 
+// ---- the AVX2 loops (span_avx2.cpp) ----------------------------------------------
+
+enum { FILL_MODES = FILL_SHADOW_RECV + 1 };
+
+// Pixels 0 .. count & ~7 of a run, eight at a time; how many it drew.
+typedef int (*FillEightPixels)(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulators &acc,
+                               const SpanAccumulators &step, const SpanSources &sources);
+struct Avx2FillLoops {
+    FillEightPixels fill[FILL_MODES];  // by AffineMode
+};
+// Null when the build has no AVX2 loops.
+extern const Avx2FillLoops *const avx2_fill_loops;
+
 // Draws `count` pixels of a run starting at frame / zbuf (either may be null
 // where the mode has no use for it) and steps the accumulators past them.
 template <AffineMode M>
 inline void FillPixels(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulators &acc, const SpanAccumulators &step,
                        const SpanSources &sources)
 {
-    int done = raster_simd ? FillPixelsPacked<M>(frame, zbuf, count, acc, step, sources) : 0;
+    int done = 0;
+    if (count >= SHORT_RUN && raster_simd == RASTER_AVX2)
+        done = avx2_fill_loops->fill[M](frame, zbuf, count, acc, step, sources);
+    else if (count >= SHORT_RUN && raster_simd == RASTER_SSE2)
+        done = FillPixelsPacked<M>(frame, zbuf, count, acc, step, sources);
     if (done < count)
         FillPixelsPlain<M>(frame ? frame + done : nullptr, zbuf ? zbuf + done : nullptr, count - done, acc, step,
                            sources);

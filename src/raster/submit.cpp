@@ -14,14 +14,14 @@ void PerspectiveFill::Prepare(const float *dadx)
 void PerspectiveFill::Span(int row, float x_left, float x_right, const float *a, const int32_t *)
 {
     SpanCut cut;
-    if (!CutSpan(x_left, x_right, &cut)) return;
+    if (!CutSpan(layout, x_left, x_right, &cut)) return;
     float u = a[0] + du_dx * cut.s, v = a[1] + dv_dx * cut.s, w = a[2] + dw_dx * cut.s;
     float u0 = u / w, v0 = v / w;
     int log2w = sources.tex.log2w, log2h = sources.tex.log2h;
     SpanAccumulators acc = {
         Accumulator(u0, log2h), Accumulator(v0, log2w), 0, 0, (uint32_t)FloorToInt(DEPTH_SCALE * w), 0};
     SpanAccumulators steps = {0, 0, 0, 0, sd, 0};
-    int64_t index = PixelIndex(row, cut.first);
+    int64_t index = PixelIndex(layout, row, cut.first);
     uint32_t *frame = target + index;
     int16_t *zbuf = depth + index;
     // Pixels from skip to end are drawn; the runs before them are still stepped
@@ -218,5 +218,5 @@ void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexC
     int count;
     const ScreenVertex *poly =
         ClipToRect(screen, n, 2, rect, ClassifyVertices(screen, n, rect), work_a, work_b, &count);
-    if (poly) DrawPolygon(fill, count, poly);
+    if (poly) DrawOrQueue(fill, count, poly);
 }

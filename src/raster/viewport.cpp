@@ -3,7 +3,9 @@
 #include "raster/span.h"
 
 Viewport viewport;
-int raster_simd = 1;
+int raster_simd = BestRasterSimd();
+
+int BestRasterSimd() { return avx2_fill_loops && __builtin_cpu_supports("avx2") ? RASTER_AVX2 : RASTER_SSE2; }
 
 namespace {
 
