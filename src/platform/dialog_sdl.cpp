@@ -1,5 +1,6 @@
-// Dialog and splash windows over SDL: a window, a renderer and one streaming
-// texture each, showing pixels VELQ has drawn. See platform.h.
+// Dialog and splash windows over SDL: a window each, showing pixels VELQ has
+// drawn through the window's own memory framebuffer (no renderer, so no GL stack
+// is loaded for a few small pictures). See platform.h.
 #include <SDL.h>
 
 #include <cstdio>
@@ -11,9 +12,8 @@
 
 struct DialogWindowSlot {
     SDL_Window *window;
-    SDL_Renderer *renderer;
-    SDL_Texture *texture;
-    uint32_t *pixels;  // the last pixels shown, for showing them again when exposed
+    SDL_Surface *picture;  // the last pixels shown, for showing them again when exposed
+    uint32_t *pixels;      // the picture's memory
     int width, height;
 };
 
@@ -27,8 +27,7 @@ static DialogWindowSlot *FindDialogSlot(int window)
 
 static void FreeDialogSlot(DialogWindowSlot *slot)
 {
-    if (slot->texture) SDL_DestroyTexture(slot->texture);
-    if (slot->renderer) SDL_DestroyRenderer(slot->renderer);
+    if (slot->picture) SDL_FreeSurface(slot->picture);
     if (slot->window) SDL_DestroyWindow(slot->window);
     MemFree(slot->pixels);
     memset(slot, 0, sizeof(*slot));
@@ -53,13 +52,15 @@ int OpenDialogWindow(const char *title, int width, int height, int has_caption)
     }
     DialogWindowSlot *slot = &dialog_windows[index];
     Uint32 flags = SDL_WINDOW_HIDDEN | (has_caption ? 0 : SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    // The window's framebuffer is plain memory, not a texture of a renderer SDL
+    // would make for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     slot->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (slot->window) slot->renderer = SDL_CreateRenderer(slot->window, -1, 0);
-    if (slot->renderer)
-        slot->texture =
-            SDL_CreateTexture(slot->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     slot->pixels = (uint32_t *)MemAlloc((size_t)width * height * 4);
-    if (!slot->texture || !slot->pixels) {
+    if (slot->pixels)
+        slot->picture =
+            SDL_CreateRGBSurfaceWithFormatFrom(slot->pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_XRGB8888);
+    if (!slot->window || !slot->picture) {
         fprintf(stderr, "VELQ: cannot open the \"%s\" window: %s\n", title, SDL_GetError());
         FreeDialogSlot(slot);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -75,10 +76,10 @@ int OpenDialogWindow(const char *title, int width, int height, int has_caption)
 
 static void ShowSlotPixels(DialogWindowSlot *slot)
 {
-    SDL_UpdateTexture(slot->texture, nullptr, slot->pixels, slot->width * 4);
-    SDL_RenderClear(slot->renderer);
-    SDL_RenderCopy(slot->renderer, slot->texture, nullptr, nullptr);
-    SDL_RenderPresent(slot->renderer);
+    SDL_Surface *window = SDL_GetWindowSurface(slot->window);
+    if (!window) return;
+    SDL_BlitSurface(slot->picture, nullptr, window, nullptr);
+    SDL_UpdateWindowSurface(slot->window);
 }
 
 void PresentDialogWindow(int window, const uint32_t *pixels)

@@ -152,13 +152,20 @@ enum DisplayStep {
 };
 // Runs one set-up step; depth (15, 16 or 32), width and height matter only to
 // DISPLAY_BACK_BUFFER. Returns 0 on success, else a non-zero failure code.
+// DISPLAY_CREATE chooses how frames are shown for the run: through the window
+// surface (a window, which shows the frame 1:1, or a renderer that would draw in
+// software) or a renderer (full screen with an accelerated one); the environment
+// variable VELQ_PRESENT=surface or =renderer chooses instead.
 long PlatformDisplayStep(int step, int depth, int width, int height);
-// Locks the whole frame texture for writing. Returns 1 with its memory and row
+// How frames are shown, for the trace: "the window surface (...)", "the opengl
+// renderer", ...; "none" before DISPLAY_CREATE.
+const char *PlatformPresentPath();
+// Locks the whole back buffer for writing. Returns 1 with its memory and row
 // pitch in bytes, or 0.
 int PlatformLockFrame(void **pixels, int *pitch);
 void PlatformUnlockFrame();
-// Copies the frame texture onto target (screen coordinates, stretched) and
-// presents with vertical sync; the rest of the window is black.
+// Copies the frame onto target (screen coordinates, stretched) and presents it (a
+// renderer with vertical sync); the rest of the window is black.
 void PlatformPresentFrame(WindowRect target);
 // Destroys the texture and the renderer; safe to call more than once.
 void PlatformReleaseDisplay();

@@ -231,6 +231,7 @@ int OpenDisplay(const char *icon_path, int width, int height, int depth, int win
     int ok = windowed_mode ? OpenWindowed() : OpenFullScreen(depth);
     if (!ok) return 0;
     if (windowed_mode) PlatformShowWindow();
+    if (TraceEnabled()) fprintf(stderr, "velq: display: frames shown through %s\n", PlatformPresentPath());
     client_rect = PlatformClientRect();
     return 1;
 }
