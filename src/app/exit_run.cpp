@@ -16,7 +16,8 @@
 #include "sound/sound.h"
 
 static uint64_t frame_start_ms;
-static int frames_paced;  // frames of this run of the scene, for the trace
+static int frames_paced;         // frames of this run of the scene, for the trace
+static uint64_t present_cpu_us;  // processor time spent presenting them
 
 // A real run is paced by the display: Present waits for the vertical blank. Where
 // it does not (no vertical sync: a virtual X server, some drivers), the pump waits
@@ -37,17 +38,32 @@ static void PumpAndPace()
     frames_paced++;
 }
 
-static const ExitHost shell_host = {GetTicks,  Present,       PumpAndPace,    &quit_flag,
-                                    &last_key, &music_volume, SetMusicVolume, VelqException};
+// Present, with the processor time it takes counted for the trace.
+static void PresentCounted(const uint32_t *page, int pixel_count)
+{
+    uint64_t before = PlatformProcessMicroseconds();
+    Present(page, pixel_count);
+    present_cpu_us += PlatformProcessMicroseconds() - before;
+}
+
+static const ExitHost shell_host = {GetTicks,  PresentCounted, PumpAndPace,    &quit_flag,
+                                    &last_key, &music_volume,  SetMusicVolume, VelqException};
 
 void RunExitSequenceOverShell()
 {
-    uint64_t start_ms = frame_start_ms = PlatformMilliseconds();
+    uint64_t start_ms = frame_start_ms = PlatformMilliseconds(), start_cpu_us = PlatformProcessMicroseconds();
     frames_paced = 0;
+    present_cpu_us = 0;
     RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_page);
+    if (!TraceEnabled()) return;
     // The pacing, for tests: without vertical sync at most one frame per
     // EXIT_FRAME_MS, whatever the processor could draw.
-    if (TraceEnabled())
-        fprintf(stderr, "velq: exit scene: %d frames in %d ms\n", frames_paced,
-                (int)(PlatformMilliseconds() - start_ms));
+    fprintf(stderr, "velq: exit scene: %d frames in %d ms\n", frames_paced, (int)(PlatformMilliseconds() - start_ms));
+    // What a frame costs the processor (every thread of the process), and the part
+    // of it that shows the frame.
+    double frames = frames_paced > 0 ? frames_paced : 1;
+    double cpu_ms = (double)(PlatformProcessMicroseconds() - start_cpu_us) / 1000.0 / frames;
+    double present_ms = (double)present_cpu_us / 1000.0 / frames;
+    fprintf(stderr, "velq: exit scene per frame: %.2f ms of processor time, %.2f ms of it presenting (%.1f %%)\n",
+            cpu_ms, present_ms, cpu_ms > 0 ? 100.0 * present_ms / cpu_ms : 0.0);
 }

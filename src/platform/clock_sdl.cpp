@@ -11,6 +11,13 @@ static int fixed_hour = -1, fixed_minute = 0;
 
 uint64_t PlatformMilliseconds() { return SDL_GetTicks64(); }
 
+uint64_t PlatformProcessMicroseconds()
+{
+    struct timespec now;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return 0;
+    return (uint64_t)now.tv_sec * 1000000u + (uint64_t)now.tv_nsec / 1000u;
+}
+
 void PlatformSleep(int milliseconds)
 {
     if (milliseconds > 0) SDL_Delay((uint32_t)milliseconds);

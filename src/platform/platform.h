@@ -182,6 +182,8 @@ void SetFixedClock(int hour, int minute);
 // The process's peak resident memory so far, in KB (0 when the system does not
 // say): start-up's trace reports how much each step raised it.
 long PlatformPeakMemoryKB();
+// Processor time the whole process (all its threads) has used, in microseconds.
+uint64_t PlatformProcessMicroseconds();
 // Milliseconds until the local wall clock's minute has changed (a few past the
 // turn, so that a wait this long ends on the new minute): 1 .. 60000 + margin.
 int MillisecondsToNextMinute();
