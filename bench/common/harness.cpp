@@ -1,6 +1,7 @@
-// See harness.h. The reporter keeps every repetition's real time per iteration,
-// forwards only the aggregates to the console (one median line per benchmark
-// instead of ten repetitions), and computes the ratios itself after the run.
+// See harness.h. The reporter keeps every repetition's CPU and real time per
+// iteration, forwards only the aggregates to the console (one median line per
+// benchmark instead of ten repetitions), and computes the ratios itself after the
+// run.
 #include "harness.h"
 
 #include <algorithm>
@@ -27,18 +28,11 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Linear-interpolated quantile q of sorted values.
-double Quantile(const std::vector<double> &sorted, double q)
-{
-    double at = q * (sorted.size() - 1);
-    size_t low = (size_t)at;
-    size_t high = std::min(low + 1, sorted.size() - 1);
-    return sorted[low] + (sorted[high] - sorted[low]) * (at - low);
-}
+typedef std::map<std::string, std::map<int64_t, double>> Times;  // name -> repetition -> s/iteration
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, std::map<int64_t, double>> seconds;  // name -> repetition -> s/iteration
+    Times seconds[2];  // by Clock
     bool failed = false;
 
     void ReportRuns(const std::vector<Run> &runs) override
@@ -49,8 +43,10 @@ public:
                 failed = true;
                 shown.push_back(run);
             } else if (run.run_type == Run::RT_Iteration) {
-                if (run.iterations > 0)
-                    seconds[KeyOf(run)][run.repetition_index] = run.cpu_accumulated_time / run.iterations;
+                if (run.iterations > 0) {
+                    seconds[CPU_TIME][KeyOf(run)][run.repetition_index] = run.cpu_accumulated_time / run.iterations;
+                    seconds[WALL_TIME][KeyOf(run)][run.repetition_index] = run.real_accumulated_time / run.iterations;
+                }
                 if (run.repetitions <= 1) shown.push_back(run);
             } else if (run.aggregate_name == "median") {
                 shown.push_back(run);
@@ -64,11 +60,13 @@ RatioReporter *last_run = nullptr;
 
 void PrintTable(const RatioReporter &reporter, const char *title, const Comparison *table, int count)
 {
-    printf("\n%s\n%-34s %-22s %8s %8s   %s\n", title, "case", "baseline", "speed", "time", "speed range (quartiles)");
+    printf("\n%s\n%-58s %-24s %5s %8s %8s   %s\n", title, "case", "baseline", "clock", "speed", "time",
+           "speed min - max");
     for (int i = 0; i < count; i++) {
         const Comparison &c = table[i];
-        auto cs = reporter.seconds.find(c.name), bs = reporter.seconds.find(c.baseline);
-        if (cs == reporter.seconds.end() || bs == reporter.seconds.end()) continue;
+        const Times &seconds = reporter.seconds[c.clock];
+        auto cs = seconds.find(c.name), bs = seconds.find(c.baseline);
+        if (cs == seconds.end() || bs == seconds.end()) continue;
         std::vector<double> case_times, base_times, paired;
         for (auto [rep, t] : cs->second) case_times.push_back(t);
         for (auto [rep, t] : bs->second) base_times.push_back(t);
@@ -78,8 +76,9 @@ void PrintTable(const RatioReporter &reporter, const char *title, const Comparis
         }
         double speed = Median(base_times) / Median(case_times);
         std::sort(paired.begin(), paired.end());
-        printf("%-34s %-22s %8.4g %8.4g", c.label ? c.label : c.name, c.baseline, speed, 1 / speed);
-        if (paired.size() > 1) printf("   %.4g - %.4g", Quantile(paired, 0.25), Quantile(paired, 0.75));
+        printf("%-58s %-24s %5s %8.4g %8.4g", c.label ? c.label : c.name, c.baseline,
+               c.clock == WALL_TIME ? "wall" : "cpu", speed, 1 / speed);
+        if (paired.size() > 1) printf("   %.4g - %.4g", paired.front(), paired.back());
         printf("\n");
     }
 }
@@ -99,7 +98,7 @@ int RunComparisons(int argc, char **argv, const char *title, const Comparison *t
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
     static RatioReporter reporter;
-    reporter.seconds.clear();
+    for (Times &times : reporter.seconds) times.clear();
     last_run = &reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter, title, table, count);
@@ -107,11 +106,11 @@ int RunComparisons(int argc, char **argv, const char *title, const Comparison *t
     return reporter.failed ? 1 : 0;
 }
 
-double MedianSeconds(const char *name)
+double MedianSeconds(const char *name, Clock clock)
 {
     if (!last_run) return 0;
-    auto found = last_run->seconds.find(name);
-    if (found == last_run->seconds.end() || found->second.empty()) return 0;
+    auto found = last_run->seconds[clock].find(name);
+    if (found == last_run->seconds[clock].end() || found->second.empty()) return 0;
     std::vector<double> times;
     for (auto [rep, t] : found->second) times.push_back(t);
     return Median(times);

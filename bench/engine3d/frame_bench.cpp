@@ -9,7 +9,9 @@
 // the engine's own.
 //
 // Baseline: memcpy of the 1.2 MB frame. Goal: the whole frame within 10 times it
-// (a "time" of 10 or less in the table).
+// (a "time" of 10 or less in the table). The frames are drawn on one thread
+// (SetDrawThreads(1)), so that the CPU time measured is all of their work; the
+// exit benchmark measures frames on every thread, in wall time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -77,7 +79,8 @@ Bench *Setup()
     if (bench) return bench;
     char dir[] = "/tmp/velq-bench-engine3d-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0 || !SaveLensSprite("lens.bmp")) abort();
-    DetectMMX();                                            // as start-up does: the packed pixel paths
+    DetectMMX();  // as start-up does: the packed pixel paths
+    SetDrawThreads(1);
     if (!zbuffer && !InitEngine(kWidth, kHeight)) abort();  // the load cases may have started it
     bench = new Bench;
     uint32_t *pixels = (uint32_t *)MemAlloc((size_t)kTextureSide * kTextureSide * 4);

@@ -5,13 +5,22 @@
 // 256 x 256 texture, drawn against the depth buffer (see MakeScene).
 //
 // An iteration clears the frame and the depth buffer and submits every triangle
-// in one mode. Baselines, in the same run:
+// in one mode: on one thread by pixel path (plain, SSE2, AVX2 where the processor
+// has it), or on every draw thread (the frame open for bands, VELQ_THREADS to
+// change their number). Baselines, in the same run:
 //   Memcpy    as many frame bytes copied as the triangles cover: the speed ratio
 //             is the mode's pixel throughput as a multiple of memcpy's;
 //   Llvmpipe  the same triangles, texture and projection drawn by Mesa's llvmpipe
-//             through OSMesa on one thread (nearest texels, perspective-correct,
-//             depth-tested), cleared and finished (glFinish) every iteration.
-//             Built only when OSMesa is installed.
+//             through OSMesa (nearest texels, perspective-correct), cleared and
+//             finished (glFinish) every iteration, in the work nearest each mode:
+//             depth-tested and opaque for the perspective and the affine opaque
+//             fill (llvmpipe has no affine mode: it does the perspective work), the
+//             same averaged or added for the blended fills, and without the depth
+//             test for the 2D fill. With its threads (LP_NUM_THREADS as the
+//             environment has it, by default one per processor) against VELQ on
+//             every draw thread, and on one thread (LP_NUM_THREADS=0, in a child
+//             process) against VELQ on one; both in wall time. Built only when
+//             OSMesa is installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/harness.h"
@@ -174,16 +184,36 @@ void DrawScene(Mode mode)
     }
 }
 
-// Arguments: the mode, and 1 for the packed SSE2 pixel loops or 0 for the plain ones.
+// Arguments: the mode, and the pixel path (RASTER_PLAIN, RASTER_SSE2, RASTER_AVX2), on
+// one thread.
 void BM_Fill(benchmark::State &state)
 {
     RoundDownScope round_down;
+    int path = raster_simd;
     raster_simd = (int)state.range(1);
     SetViewport(kWidth, kHeight);
     SetDepthBuffer(TheBuffers().zbuffer.data());
     TheScene();
     for (auto _ : state) {
         DrawScene((Mode)state.range(0));
+        benchmark::DoNotOptimize(TheBuffers().frame.data());
+        benchmark::ClobberMemory();
+    }
+    raster_simd = path;
+    state.SetItemsProcessed((int64_t)(state.iterations() * TheScene().covered));
+}
+
+// Argument: the mode, on every draw thread, the best pixel path.
+void BM_FillThreads(benchmark::State &state)
+{
+    RoundDownScope round_down;
+    SetViewport(kWidth, kHeight);
+    SetDepthBuffer(TheBuffers().zbuffer.data());
+    TheScene();
+    for (auto _ : state) {
+        OpenFrameBands(TheBuffers().frame.data());
+        DrawScene((Mode)state.range(0));
+        CloseFrameBands();
         benchmark::DoNotOptimize(TheBuffers().frame.data());
         benchmark::ClobberMemory();
     }
@@ -209,60 +239,92 @@ void BM_Memcpy(benchmark::State &state)
 }
 
 #ifdef VELQ_HAVE_OSMESA
-void BM_Llvmpipe(benchmark::State &state)
+// The peer's work nearest each VELQ mode.
+enum PeerWork { PEER_DEPTH_OPAQUE, PEER_DEPTH_HALF, PEER_DEPTH_ADD, PEER_NO_DEPTH };
+
+bool DrawPeerScene(int work)
 {
     static bool ready = [] {
         if (!velqbench::StartGlPeer(kWidth, kHeight, kScale, 5.0f, 100.0f)) return false;
-        fprintf(stderr, "peer: %s\n", velqbench::GlPeerRenderer());
+        fprintf(stderr, "peer: %s on %s\n", velqbench::GlPeerRenderer(), velqbench::GlPeerThreads());
         velqbench::UseGlPeerTexture(TheBuffers().texture.data(), 256, 256);
         const Scene &s = TheScene();
         std::vector<velqbench::PeerVertex> vertices;
         for (size_t i = 0; i < s.positions.size(); i++)
-            vertices.push_back({s.positions[i].x, s.positions[i].y, s.positions[i].z, s.coords[i].u, s.coords[i].v});
+            vertices.push_back(
+                {s.positions[i].x, s.positions[i].y, s.positions[i].z, s.coords[i].u, s.coords[i].v, 0, 0});
         velqbench::SetGlPeerTriangles(vertices.data(), (int)vertices.size());
         return true;
     }();
-    if (!ready) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
-    for (auto _ : state) {
-        velqbench::ClearGlPeer(0);
-        velqbench::DrawGlPeerTriangles(velqbench::PEER_OPAQUE);
-        velqbench::FinishGlPeer();
-    }
+    if (!ready) return false;
+    static const velqbench::PeerBlend kBlend[] = {velqbench::PEER_OPAQUE, velqbench::PEER_HALF, velqbench::PEER_ADD,
+                                                  velqbench::PEER_OPAQUE};
+    velqbench::ClearGlPeer(0);
+    velqbench::DrawGlPeerTriangles(kBlend[work], work != PEER_NO_DEPTH);
+    velqbench::FinishGlPeer();
+    return true;
+}
+
+// Argument: the PeerWork, with llvmpipe's threads.
+void BM_Llvmpipe(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (!DrawPeerScene((int)state.range(0))) {
+            state.SkipWithError("no OSMesa context");
+            break;
+        }
     state.SetItemsProcessed((int64_t)(state.iterations() * TheScene().covered));
 }
-BENCHMARK(BM_Llvmpipe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Llvmpipe)->DenseRange(PEER_DEPTH_OPAQUE, PEER_NO_DEPTH)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread, in the child process.
+void BM_LlvmpipeOneThread(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (!velqbench::DrawInOneThreadPeer((int)state.range(0))) {
+            state.SkipWithError("the one-thread peer did not draw");
+            break;
+        }
+    state.SetItemsProcessed((int64_t)(state.iterations() * TheScene().covered));
+}
+BENCHMARK(BM_LlvmpipeOneThread)
+    ->DenseRange(PEER_DEPTH_OPAQUE, PEER_NO_DEPTH)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill)
-    ->ArgsProduct({benchmark::CreateDenseRange(PERSP_TEXTURE_Z, SHADOW_RECEIVE, 1), {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillThreads)->DenseRange(PERSP_TEXTURE_Z, AFFINE_TEXTURE_2D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
+using velqbench::WALL_TIME;
 const velqbench::Comparison kComparisons[] = {
-    {"BM_Fill/0/1", "BM_Memcpy", "PerspTextureZ / memcpy"},
-    {"BM_Fill/1/1", "BM_Memcpy", "AffineTextureZ / memcpy"},
-    {"BM_Fill/2/1", "BM_Memcpy", "AffineHalfZ / memcpy"},
-    {"BM_Fill/3/1", "BM_Memcpy", "AffineAddZ / memcpy"},
-    {"BM_Fill/4/1", "BM_Memcpy", "AffineTexture2D / memcpy"},
-    {"BM_Fill/5/1", "BM_Memcpy", "DepthTint / memcpy"},
-    {"BM_Fill/6/1", "BM_Memcpy", "MapAdd8 / memcpy"},
-    {"BM_Fill/7/1", "BM_Memcpy", "MapAdd32 / memcpy"},
-    {"BM_Fill/8/1", "BM_Memcpy", "MapSub32 / memcpy"},
-    {"BM_Fill/9/1", "BM_Memcpy", "MapSub8 / memcpy"},
-    {"BM_Fill/10/1", "BM_Memcpy", "DepthOnly / memcpy"},
-    {"BM_Fill/11/1", "BM_Memcpy", "ShadowReceive / memcpy"},
-    {"BM_Fill/0/1", "BM_Llvmpipe", "PerspTextureZ / llvmpipe"},
-    {"BM_Fill/1/1", "BM_Llvmpipe", "AffineTextureZ / llvmpipe"},
-    {"BM_Fill/2/1", "BM_Llvmpipe", "AffineHalfZ / llvmpipe"},
-    {"BM_Fill/3/1", "BM_Llvmpipe", "AffineAddZ / llvmpipe"},
-    {"BM_Fill/4/1", "BM_Llvmpipe", "AffineTexture2D / llvmpipe"},
-    {"BM_Llvmpipe", "BM_Memcpy", "llvmpipe / memcpy"},
+    {"BM_Fill/0/B", "BM_Memcpy", "PerspTextureZ / memcpy"},
+    {"BM_Fill/1/B", "BM_Memcpy", "AffineTextureZ / memcpy"},
+    {"BM_Fill/2/B", "BM_Memcpy", "AffineHalfZ / memcpy"},
+    {"BM_Fill/3/B", "BM_Memcpy", "AffineAddZ / memcpy"},
+    {"BM_Fill/4/B", "BM_Memcpy", "AffineTexture2D / memcpy"},
+    {"BM_Fill/5/B", "BM_Memcpy", "DepthTint / memcpy"},
+    {"BM_Fill/6/B", "BM_Memcpy", "MapAdd8 / memcpy"},
+    {"BM_Fill/7/B", "BM_Memcpy", "MapAdd32 / memcpy"},
+    {"BM_Fill/8/B", "BM_Memcpy", "MapSub32 / memcpy"},
+    {"BM_Fill/9/B", "BM_Memcpy", "MapSub8 / memcpy"},
+    {"BM_Fill/10/B", "BM_Memcpy", "DepthOnly / memcpy"},
+    {"BM_Fill/11/B", "BM_Memcpy", "ShadowReceive / memcpy"},
+    {"BM_Fill/0/B", "BM_LlvmpipeOneThread/0", "PerspTextureZ, one thread / llvmpipe one", WALL_TIME},
+    {"BM_Fill/1/B", "BM_LlvmpipeOneThread/0", "AffineTextureZ (affine) / llvmpipe one (persp.)", WALL_TIME},
+    {"BM_Fill/2/B", "BM_LlvmpipeOneThread/1", "AffineHalfZ / llvmpipe one, averaged", WALL_TIME},
+    {"BM_Fill/3/B", "BM_LlvmpipeOneThread/2", "AffineAddZ / llvmpipe one, added", WALL_TIME},
+    {"BM_Fill/4/B", "BM_LlvmpipeOneThread/3", "AffineTexture2D / llvmpipe one, no depth test", WALL_TIME},
+    {"BM_FillThreads/0", "BM_Llvmpipe/0", "PerspTextureZ, all threads / llvmpipe all", WALL_TIME},
+    {"BM_FillThreads/1", "BM_Llvmpipe/0", "AffineTextureZ (affine) / llvmpipe all (persp.)", WALL_TIME},
+    {"BM_FillThreads/2", "BM_Llvmpipe/1", "AffineHalfZ / llvmpipe all, averaged", WALL_TIME},
+    {"BM_FillThreads/3", "BM_Llvmpipe/2", "AffineAddZ / llvmpipe all, added", WALL_TIME},
+    {"BM_FillThreads/4", "BM_Llvmpipe/3", "AffineTexture2D / llvmpipe all, no depth test", WALL_TIME},
+    {"BM_FillThreads/0", "BM_Fill/0/B", "PerspTextureZ: all threads / one", WALL_TIME},
+    {"BM_LlvmpipeOneThread/0", "BM_Memcpy", "llvmpipe one thread / memcpy", WALL_TIME},
     {"BM_Fill/0/1", "BM_Fill/0/0", "PerspTextureZ: SSE2 / plain"},
     {"BM_Fill/1/1", "BM_Fill/1/0", "AffineTextureZ: SSE2 / plain"},
     {"BM_Fill/2/1", "BM_Fill/2/0", "AffineHalfZ: SSE2 / plain"},
@@ -275,14 +337,45 @@ const velqbench::Comparison kComparisons[] = {
     {"BM_Fill/9/1", "BM_Fill/9/0", "MapSub8: SSE2 / plain"},
     {"BM_Fill/10/1", "BM_Fill/10/0", "DepthOnly: SSE2 / plain"},
     {"BM_Fill/11/1", "BM_Fill/11/0", "ShadowReceive: SSE2 / plain"},
+    {"BM_Fill/0/2", "BM_Fill/0/1", "PerspTextureZ: AVX2 / SSE2"},
+    {"BM_Fill/1/2", "BM_Fill/1/1", "AffineTextureZ: AVX2 / SSE2"},
+    {"BM_Fill/2/2", "BM_Fill/2/1", "AffineHalfZ: AVX2 / SSE2"},
+    {"BM_Fill/3/2", "BM_Fill/3/1", "AffineAddZ: AVX2 / SSE2"},
+    {"BM_Fill/4/2", "BM_Fill/4/1", "AffineTexture2D: AVX2 / SSE2"},
+    {"BM_Fill/5/2", "BM_Fill/5/1", "DepthTint: AVX2 / SSE2"},
+    {"BM_Fill/6/2", "BM_Fill/6/1", "MapAdd8: AVX2 / SSE2"},
+    {"BM_Fill/7/2", "BM_Fill/7/1", "MapAdd32: AVX2 / SSE2"},
+    {"BM_Fill/8/2", "BM_Fill/8/1", "MapSub32: AVX2 / SSE2"},
+    {"BM_Fill/9/2", "BM_Fill/9/1", "MapSub8: AVX2 / SSE2"},
+    {"BM_Fill/10/2", "BM_Fill/10/1", "DepthOnly: AVX2 / SSE2"},
+    {"BM_Fill/11/2", "BM_Fill/11/1", "ShadowReceive: AVX2 / SSE2"},
 };
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    printf("scene: %zu triangles covering %.0f pixels (%.2f frames)\n", TheScene().positions.size() / 3,
-           TheScene().covered, TheScene().covered / kPixels);
-    return velqbench::RunComparisons(
-        argc, argv,
-        "Fill modes on one scene of textured triangles, speed as a multiple of the baseline:", kComparisons);
+#ifdef VELQ_HAVE_OSMESA
+    velqbench::ForkOneThreadPeer(DrawPeerScene);  // before any thread exists
+#endif
+    // The pixel paths this processor has; "B" in a row stands for the best of them.
+    std::vector<int64_t> paths;
+    for (int path = RASTER_PLAIN; path <= BestRasterSimd(); path++) paths.push_back(path);
+    benchmark::RegisterBenchmark("BM_Fill", BM_Fill)
+        ->ArgsProduct({benchmark::CreateDenseRange(PERSP_TEXTURE_Z, SHADOW_RECEIVE, 1), paths})
+        ->Unit(benchmark::kMillisecond);
+    std::vector<velqbench::Comparison> rows(std::begin(kComparisons), std::end(kComparisons));
+    std::vector<std::string> names;
+    names.reserve(rows.size());
+    for (velqbench::Comparison &row : rows) {
+        std::string name = row.name;
+        if (name.back() == 'B') name.back() = (char)('0' + BestRasterSimd());
+        names.push_back(name);
+        row.name = names.back().c_str();
+    }
+    printf("scene: %zu triangles covering %.0f pixels (%.2f frames); draw threads: %d\n",
+           TheScene().positions.size() / 3, TheScene().covered, TheScene().covered / kPixels, DrawThreads());
+    return velqbench::RunComparisons(argc, argv,
+                                     "Fill modes on one scene of textured triangles, speed as a multiple of the "
+                                     "baseline:",
+                                     rows.data(), (int)rows.size());
 }

@@ -265,3 +265,36 @@ void CloseFrameBands();
 // passes over a whole frame that split into independent parts. Nothing may be
 // queued (call DrawQueuedFaces first).
 void RunBands(void (*job)(void *context, int band), void *context, int bands);
+
+// ---- watching submissions ------------------------------------------------------
+//
+// What a submission call was given, for a tool that hands a frame's work to
+// another rasteriser (the exit benchmark's peer). The arrays are the caller's,
+// valid during the call only; those a call does not take are null, and so is
+// everything of a RasterMap it does not take. The viewport is as the call sees it.
+
+enum SubmissionKind {
+    SUBMIT_FACE,
+    SUBMIT_TWO_MAP,
+    SUBMIT_SCREEN,
+    SUBMIT_SHADOW_DEPTH,
+    SUBMIT_SHADOW_RECEIVER,
+    SUBMIT_STAMP,
+};
+
+struct Submission {
+    SubmissionKind kind;
+    const void *target;  // the frame, map or buffer written
+    int n;
+    const RasterVertex *positions;
+    const ScreenPoint *points;  // SubmitScreen, StampPlanarShadow
+    const TexCoord *coords, *map_coords;
+    RasterMap texture, map;  // the receiver's light map is `map`, of bytes
+    const int16_t *depth_map;
+    const float *light_depths;
+    uint32_t flags;
+};
+
+// Called by every submission call on entry, before anything is drawn; null (the
+// default) when nobody watches.
+extern void (*watch_submission)(const Submission &submission);

@@ -48,6 +48,9 @@ void SubmitShadowDepth(int16_t *depth_map, int n, const RasterVertex *positions,
                        float *out_light_depths)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission(
+            {SUBMIT_SHADOW_DEPTH, depth_map, n, positions, nullptr, nullptr, nullptr, {}, {}, nullptr, nullptr, 0});
     // 2^34 * 0.2 rounded to float at once, as the light depth of z = NEAR_Z.
     const float unseen = (float)((double)DEPTH_SCALE * 0.2);
     for (int i = 0; i < n; i++) out_points[i] = {0.0f, 0.0f}, out_light_depths[i] = unseen;
@@ -80,6 +83,19 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
                           const uint8_t *light_map, int map_width, int map_height, const float *light_depths)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission({SUBMIT_SHADOW_RECEIVER,
+                          target,
+                          n,
+                          positions,
+                          nullptr,
+                          coords,
+                          map_coords,
+                          texture,
+                          {light_map, map_width, map_height, 1},
+                          depth_map,
+                          light_depths,
+                          0});
     // Both maps are read as SHADOW_MAP_SIZE x SHADOW_MAP_SIZE, whatever the sides say.
     if (!target || !viewport.zbuffer || !Texture32Usable(texture) || !depth_map || !light_map ||
         map_width < SHADOW_MAP_SIZE || map_height < SHADOW_MAP_SIZE)
@@ -97,6 +113,19 @@ int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int wi
                       int y1)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission({SUBMIT_STAMP,
+                          buffer,
+                          n,
+                          nullptr,
+                          points,
+                          nullptr,
+                          nullptr,
+                          {buffer, width, height, 4},
+                          {},
+                          nullptr,
+                          nullptr,
+                          0});
     if (n > MAX_POLY_VERTICES) return 0;
     ClipRect rect = {x0, (int)((int64_t)x1 - 1), y0, (int)((int64_t)y1 - 1)};
     ScreenVertex screen[MAX_POLY_VERTICES], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];

@@ -20,13 +20,13 @@
 
 #include "raster/raster.h"
 
-// Which pixel loops draw runs of SHORT_RUN pixels or more (shorter runs always take
-// the plain loop, which costs the least on a few pixels). Every path gives the
-// same pixels; tests and benchmarks switch between them.
+// Which pixel loops draw a run. Every path gives the same pixels; tests and
+// benchmarks switch between them.
 enum RasterSimd {
     RASTER_PLAIN = 0,  // the plain loops
-    RASTER_SSE2 = 1,   // the packed loops, four pixels at a time
-    RASTER_AVX2 = 2,   // eight at a time (span_avx2.cpp), where the processor has AVX2
+    RASTER_SSE2 = 1,   // the packed loops, four pixels at a time, the plain one for the rest
+    RASTER_AVX2 = 2,   // eight at a time (span_avx2.cpp), where the processor has AVX2; runs
+                       // shorter than SHORT_RUN take the plain loop, which costs the least there
 };
 enum { SHORT_RUN = 8 };
 // RASTER_AVX2 where the processor has it, else RASTER_SSE2; set at start.
@@ -267,7 +267,8 @@ inline int FillPixelsPacked(uint32_t *frame, int16_t *zbuf, int count, SpanAccum
 
 enum { FILL_MODES = FILL_SHADOW_RECV + 1 };
 
-// Pixels 0 .. count & ~7 of a run, eight at a time; how many it drew.
+// Pixels of a run of eight or more, eight at a time; how many it drew (all of
+// them for the modes whose pixel does not read the frame, see span_avx2.cpp).
 typedef int (*FillEightPixels)(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulators &acc,
                                const SpanAccumulators &step, const SpanSources &sources);
 struct Avx2FillLoops {
@@ -283,10 +284,11 @@ inline void FillPixels(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulato
                        const SpanSources &sources)
 {
     int done = 0;
-    if (count >= SHORT_RUN && raster_simd == RASTER_AVX2)
-        done = avx2_fill_loops->fill[M](frame, zbuf, count, acc, step, sources);
-    else if (count >= SHORT_RUN && raster_simd == RASTER_SSE2)
+    if (raster_simd == RASTER_AVX2) {
+        if (count >= SHORT_RUN) done = avx2_fill_loops->fill[M](frame, zbuf, count, acc, step, sources);
+    } else if (raster_simd == RASTER_SSE2) {
         done = FillPixelsPacked<M>(frame, zbuf, count, acc, step, sources);
+    }
     if (done < count)
         FillPixelsPlain<M>(frame ? frame + done : nullptr, zbuf ? zbuf + done : nullptr, count - done, acc, step,
                            sources);

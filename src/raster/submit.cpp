@@ -168,6 +168,9 @@ void SubmitFace(uint32_t *target, int n, const RasterVertex *positions, const Te
                 uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission(
+            {SUBMIT_FACE, target, n, positions, nullptr, coords, nullptr, texture, {}, nullptr, nullptr, flags});
     if (!target) return;
     if (flags & FaceDepthTint) {
         if (ReachesFill(n, positions)) SubmitDepthTint(target, n, positions);
@@ -188,6 +191,9 @@ void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const 
                   const TexCoord *map_coords, RasterMap texture, RasterMap map, uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission(
+            {SUBMIT_TWO_MAP, target, n, positions, nullptr, coords, map_coords, texture, map, nullptr, nullptr, flags});
     bool map8 = (flags & FaceMapSub8) || !(flags & (FaceMapAdd32 | FaceMapSub32));
     if (!target || !Texture32Usable(texture) || (map8 ? !Map8Usable(map) : !Texture32Usable(map))) return;
     if (!ReachesFill(n, positions)) return;
@@ -206,6 +212,9 @@ void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const 
 void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexCoord *coords, RasterMap texture)
 {
     RASTER_CHECK_ROUNDING();
+    if (watch_submission)
+        watch_submission(
+            {SUBMIT_SCREEN, target, n, nullptr, points, coords, nullptr, texture, {}, nullptr, nullptr, 0});
     if (!target || !Texture32Usable(texture) || !VertexCountUsable(n)) return;
     AffineFill<FILL_TEXTURE_2D> fill = {};
     fill.target = target, fill.sources.tex = TexelsOf(texture);

@@ -4,8 +4,13 @@
 
 Viewport viewport;
 int raster_simd = BestRasterSimd();
+void (*watch_submission)(const Submission &submission) = nullptr;
 
-int BestRasterSimd() { return avx2_fill_loops && __builtin_cpu_supports("avx2") ? RASTER_AVX2 : RASTER_SSE2; }
+int BestRasterSimd()
+{
+    __builtin_cpu_init();  // this runs among the static initialisers
+    return avx2_fill_loops && __builtin_cpu_supports("avx2") ? RASTER_AVX2 : RASTER_SSE2;
+}
 
 namespace {
 

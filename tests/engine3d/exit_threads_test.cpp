@@ -33,6 +33,9 @@ protected:
 
     void SetUp() override
     {
+#ifndef VELQ_DEMO_BUILT
+        GTEST_SKIP() << "this build makes no demo magazine";
+#endif
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         previous_directory = here;
@@ -62,6 +65,7 @@ protected:
     void TearDown() override
     {
         SetDrawThreads(saved_threads);
+        if (previous_directory.empty()) return;  // skipped before it started anything
         testing::internal::CaptureStdout();
         FreeScene(&one);
         FreeScene(&many);
