@@ -40,7 +40,9 @@
 //                        times as fast, both on all threads, in wall time.
 //   LlvmpipeOneThread    the same on one thread (LP_NUM_THREADS=0, in a child
 //                        process: llvmpipe reads the variable once per process).
-// Built with the llvmpipe rows only when OSMesa is installed.
+// Built with the llvmpipe rows only when OSMesa is installed. With VELQ_BENCH_SHOTS=DIR
+// the program first writes each moment's frame as VELQ and as the peer draw it
+// (DIR/velq-M.png, DIR/llvmpipe-M.png), to look at what the two compare.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,6 +64,7 @@
 #include "files/stream.h"
 #include "image/picture.h"
 #include "image/pixels.h"
+#include "image/png.h"
 #include "raster/raster.h"
 #include "raster/span.h"
 #ifdef VELQ_HAVE_OSMESA
@@ -357,6 +360,25 @@ bool DrawPeerFrame(int moment)
     return true;
 }
 
+// VELQ_BENCH_SHOTS: each moment's frame as VELQ draws it (from the start, on the
+// page as it was) and as the peer draws it.
+void WriteShots(const char *dir)
+{
+    Demo *demo = TheDemo();
+    if (!ThePeer()) return;
+    std::vector<uint32_t> page = demo->page;
+    for (int m = 0; m < 3; m++) {
+        char path[4096];
+        ExitFrame(demo, kMoments[m]);
+        snprintf(path, sizeof path, "%s/velq-%d.png", dir, m);
+        if (!SavePNG(path, demo->page.data(), kWidth, kHeight)) fprintf(stderr, "cannot write %s\n", path);
+        DrawPeerFrame(m);
+        snprintf(path, sizeof path, "%s/llvmpipe-%d.png", dir, m);
+        if (!SavePNG(path, velqbench::GlPeerFrame(), kWidth, kHeight)) fprintf(stderr, "cannot write %s\n", path);
+        demo->page = page;
+    }
+}
+
 void BM_Llvmpipe(benchmark::State &state)
 {
     if (!ThePeer()) {
@@ -419,6 +441,9 @@ int main(int argc, char **argv)
         ->ArgsProduct({{0, 1, 2}, paths})
         ->Unit(benchmark::kMicrosecond);
     printf("draw threads: %d (VELQ_THREADS to change)\n", DrawThreads());
+#ifdef VELQ_HAVE_OSMESA
+    if (const char *dir = getenv("VELQ_BENCH_SHOTS")) WriteShots(dir);
+#endif
     return velqbench::RunComparisons(argc, argv,
                                      "One exit-sequence frame of the demo's hand (clear, render, depth darkening, "
                                      "16-bit conversion), 640x480, speed as a multiple of the baseline's:",
