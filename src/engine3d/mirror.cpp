@@ -13,6 +13,7 @@
 // The work areas are kept from one mirror to the next (a frame-sized mask and
 // scratch page, room for one mesh's reflected vertices) and only the mirror's
 // rectangle is touched per mirror; they go with the other shadow buffers.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -99,6 +100,30 @@ static PixelRect MirrorRect(const Mesh *mesh, int f, int n)
     return rect;
 }
 
+// The mirror's rectangle, row by row on the draw threads (each pixel is its own).
+struct MaskPass {
+    PixelRect rect;
+    int width;
+    std::atomic<size_t> open;  // pixels opened
+};
+
+// Rows of the rectangle: the mask opened where the page is marked, the marks cleared.
+static void OpenMaskRows(void *context, int top, int bottom)
+{
+    MaskPass *pass = (MaskPass *)context;
+    size_t open = 0;
+    for (int y = top; y < bottom; y++) {
+        size_t row = (size_t)y * pass->width;
+        for (int x = pass->rect.x0; x <= pass->rect.x1; x++) {
+            uint32_t *mark = &mirror_work.marks[row + x];
+            open += *mark != 0;
+            mirror_work.mask[row + x] = *mark ? MASK_OPEN : MASK_CLOSED;
+            *mark = 0;
+        }
+    }
+    pass->open += open;
+}
+
 // Draws the mirror faces into the scratch page with a texture of one marker
 // colour: affine, like the blended overlays later laid over the mirror, so both
 // get the same depth values. Then opens the mask wherever a face was drawn and
@@ -113,23 +138,24 @@ static size_t MarkMirror(const Mesh *mesh, int f, int n, PixelRect rect)
         for (int k = 0; k < 3; k++) coords[k] = TexCoord{mesh->faces[g].first[k], mesh->faces[g].second[k]};
         SubmitFace(mirror_work.marks, 3, corners, coords, RasterMap{marker, 4, 4, 4}, FaceAffine);
     }
-    size_t open = 0;
-    for (int y = rect.y0; y <= rect.y1; y++) {
-        size_t row = (size_t)y * viewport.width;
-        for (int x = rect.x0; x <= rect.x1; x++) {
-            uint32_t *mark = &mirror_work.marks[row + x];
-            open += *mark != 0;
-            mirror_work.mask[row + x] = *mark ? MASK_OPEN : MASK_CLOSED;
-            *mark = 0;
-        }
-    }
-    return open;
+    DrawQueuedFaces();  // the marks, and everything before them, are drawn
+    MaskPass pass = {rect, viewport.width, 0};
+    RunRowBands(OpenMaskRows, &pass, rect.y0, rect.y1 - rect.y0 + 1);
+    return pass.open;
+}
+
+static void CloseMaskRows(void *context, int top, int bottom)
+{
+    const MaskPass *pass = (const MaskPass *)context;
+    for (int y = top; y < bottom; y++)
+        for (int x = pass->rect.x0; x <= pass->rect.x1; x++)
+            mirror_work.mask[(size_t)y * pass->width + x] = MASK_CLOSED;
 }
 
 static void CloseMask(PixelRect rect)
 {
-    for (int y = rect.y0; y <= rect.y1; y++)
-        for (int x = rect.x0; x <= rect.x1; x++) mirror_work.mask[(size_t)y * viewport.width + x] = MASK_CLOSED;
+    MaskPass pass = {rect, viewport.width, 0};
+    RunRowBands(CloseMaskRows, &pass, rect.y0, rect.y1 - rect.y0 + 1);
 }
 
 // v' = v - 2 d n with d = ((v - V0) . n) / (n . n): the mirror image of every

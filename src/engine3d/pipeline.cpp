@@ -203,47 +203,41 @@ void RenderScene(uint32_t *frame, Scene *scene, float t, Placement cam)
 
 // ---- passes over every pixel -------------------------------------------------------------------
 
-// One per-pixel routine over a whole frame, as bands of whole rows on
-// the draw threads: each pixel's result is its own, so it is the same as one call.
+// One per-pixel routine over a whole frame, as bands of whole rows on the draw
+// threads: each pixel's result is its own, so it is the same as one call.
 struct FramePass {
     uint32_t *frame;
     const int16_t *depth;  // DarkenByDepth's map
     int amount;            // BrightenFrame's
-    int width, height, bands;
+    int width;
 };
 
-static void BrightenRows(void *context, int band)
+static void BrightenRows(void *context, int top, int bottom)
 {
     const FramePass *pass = (const FramePass *)context;
-    int top = pass->height * band / pass->bands, bottom = pass->height * (band + 1) / pass->bands;
     BrightAll(pass->frame + (size_t)top * pass->width, (bottom - top) * pass->width, pass->amount);
 }
 
-static void DarkenRows(void *context, int band)
+static void DarkenRows(void *context, int top, int bottom)
 {
     const FramePass *pass = (const FramePass *)context;
-    int top = pass->height * band / pass->bands, bottom = pass->height * (band + 1) / pass->bands;
     size_t at = (size_t)top * pass->width;
     DarkMask16(pass->frame + at, (const uint16_t *)pass->depth + at, pass->width, bottom - top);
 }
 
-static void RunFramePass(void (*rows)(void *, int), FramePass pass)
-{
-    DrawQueuedFaces();
-    pass.bands = DrawThreads();
-    if (pass.bands > pass.height) pass.bands = pass.height > 0 ? pass.height : 1;
-    RunBands(rows, &pass, pass.bands);
-}
-
 void BrightenFrame(uint32_t *frame, int amount)
 {
-    RunFramePass(BrightenRows, FramePass{frame, nullptr, amount, viewport.width, viewport.height, 1});
+    DrawQueuedFaces();
+    FramePass pass = {frame, nullptr, amount, viewport.width};
+    RunRowBands(BrightenRows, &pass, 0, viewport.height);
 }
 
 void DarkenByDepth(uint32_t *frame, const int16_t *depth, int width, int height)
 {
     if (!frame || !depth || width <= 0 || height <= 0) return;
-    RunFramePass(DarkenRows, FramePass{frame, depth, 0, width, height, 1});
+    DrawQueuedFaces();
+    FramePass pass = {frame, depth, 0, width};
+    RunRowBands(DarkenRows, &pass, 0, height);
 }
 
 // ---- drawing passes ---------------------------------------------------------------------------

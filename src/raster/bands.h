@@ -1,17 +1,19 @@
 // Banded drawing, the rasteriser's side (see "drawing on several threads" in
 // raster.h). Internal to src/raster.
 //
-// While a frame is open for bands, a polygon whose fill writes that frame with
-// the frame's layout is not drawn at once: the front end (near plane, projection,
+// While a frame is open for bands, a polygon whose fill writes a buffer laid out
+// like that frame (its width and origin: the frame, its depth buffer, a scratch
+// page of its size) is not drawn at once: the front end (near plane, projection,
 // back face, clipping) runs as always on the calling thread, and the clipped
-// polygon is queued with a copy of its fill. DrawQueuedFaces hands the queue to
-// the draw threads: each takes bands of rows and walks every queued polygon in
-// order, handing the drawer's spans only the rows of its band. A pixel belongs to
+// polygon is queued with a copy of its fill. The other draw threads draw the
+// queue while it grows, and DrawQueuedFaces waits until it is all drawn: each band
+// of rows is drawn by one thread at a time, walking every queued polygon in order
+// and handing the drawer's spans only the rows of the band. A pixel belongs to
 // one band, so it sees the same writes in the same order as on one thread, and
 // the walk is the unchanged one, so its values are those of the whole polygon.
 //
-// Every other draw (a depth map, a texture, the mirror's scratch page) first
-// draws what is queued, then runs at once on the calling thread.
+// Every other draw (a depth map, a texture) first draws what is queued, then runs
+// at once on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,9 @@ enum { QUEUE_ALIGN = 16 };
 
 constexpr size_t QueueRounded(size_t bytes) { return (bytes + QUEUE_ALIGN - 1) & ~(size_t)(QUEUE_ALIGN - 1); }
 
-// True when a fill writing `target` with `layout` joins the queue (a frame is open
-// for bands, and this is it, with its width and origin).
-bool QueueTakes(const uint32_t *target, const SpanLayout &layout);
+// True when a fill writing through `layout` joins the queue: a frame is open for
+// bands, and the layout has its width and origin.
+bool QueueTakes(const SpanLayout &layout);
 // Room for a record of `bytes` at the end of the queue, which is drawn first when
 // full; null when no record that large fits an empty queue.
 void *QueueRoom(size_t bytes);
@@ -72,7 +74,7 @@ template <typename Fill> void DrawOrQueue(Fill &fill, int n, const ScreenVertex 
 {
     static_assert(std::is_trivially_copyable_v<Fill>, "a queued fill is copied bytewise");
     fill.layout = CurrentLayout();
-    if (QueueTakes(fill.target, fill.layout)) {
+    if (QueueTakes(fill.layout)) {
         // The drawer's checks, and any report, once, here; the bands draw silently.
         if (FindTopVertex<false>(n, poly, false) < 0) return;
         size_t fill_at = QueueRounded(sizeof(QueuedPolygon)), vertices_at = fill_at + QueueRounded(sizeof(Fill));

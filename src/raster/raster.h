@@ -228,15 +228,17 @@ void DrawGlowWire(uint32_t *target, int n, const RasterVertex *positions);
 
 // ---- drawing on several threads ------------------------------------------------
 //
-// A frame opened for bands queues the fills that write it (with the viewport's
-// width and origin as they are at the opening); they are drawn when
-// DrawQueuedFaces runs: each draw thread, the calling one included, takes bands
-// of rows and draws every queued fill in order, limited to its band. Fills of
-// anything else (depth maps, textures, scratch pages), the glow wire and the
-// planar stamp first draw what is queued and then run at once. Whoever reads or
-// writes the frame, its depth buffer or a texture a queued face uses, other than
-// through a submission, calls DrawQueuedFaces first; textures and maps must not
-// change while faces that use them are queued.
+// A frame opened for bands queues the fills that write it, or any buffer laid out
+// like it (the viewport's width and origin as they are at the opening: its depth
+// buffer, a scratch page of its size). The other draw threads draw the queue while
+// it grows, each band of rows on one thread at a time, every queued fill in order,
+// limited to the band; DrawQueuedFaces has the calling thread take bands too and
+// returns when everything queued is drawn. Fills laid out otherwise (depth maps
+// and textures drawn through a map viewport), the glow wire and the planar stamp
+// first draw what is queued and then run at once. Whoever reads or writes the
+// frame, its depth buffer, a scratch page or a texture a queued face uses, other
+// than through a submission, calls DrawQueuedFaces first; textures and maps must
+// not change (nor be drawn into) while faces that use them are queued.
 //
 // Each draw thread holds a RoundDownScope while it draws. The threads are made
 // once, at the first frame that needs them, and end with the process.
@@ -255,7 +257,7 @@ int DrawThreads();
 // for bands, when more than one thread draws; a frame already open is drawn and
 // closed first.
 void OpenFrameBands(uint32_t *frame);
-// Draws everything queued and returns when it is done (nothing queued: at once).
+// Returns when everything queued is drawn (nothing queued: at once).
 void DrawQueuedFaces();
 // Draws everything queued and closes the frame.
 void CloseFrameBands();
@@ -265,6 +267,9 @@ void CloseFrameBands();
 // passes over a whole frame that split into independent parts. Nothing may be
 // queued (call DrawQueuedFaces first).
 void RunBands(void (*job)(void *context, int band), void *context, int bands);
+// RunBands over rows first .. first + count - 1, one band of whole rows per draw
+// thread: rows(context, top, bottom) for the rows top .. bottom - 1 of each.
+void RunRowBands(void (*rows)(void *context, int top, int bottom), void *context, int first, int count);
 
 // ---- watching submissions ------------------------------------------------------
 //

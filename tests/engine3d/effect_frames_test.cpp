@@ -1,10 +1,14 @@
 // One small scene for each of the engine's effects, rendered by `velq-scene
 // render` as an author would, and compared pixel for pixel with its golden frame
-// in tests/engine3d/golden. After a deliberate change of the rendering, look at
+// in tests/engine3d/golden; each is rendered on one draw thread and on four
+// (VELQ_THREADS), which must both give the golden frame. After a deliberate change of the rendering, look at
 // the new frames and rewrite the goldens with
 //     VELQ_UPDATE_GOLDEN=1 ctest --test-dir build -R EffectFrames
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <cstring>
+#include <string>
 
 #include "effect_scenes.h"
 #include "engine3d/texture.h"
@@ -25,13 +29,20 @@ struct View {
     const char *background;
 };
 
-int RunScene(const std::vector<std::string> &arguments)
+// Runs the tool with this environment and VELQ_THREADS=threads.
+int RunScene(const std::vector<std::string> &arguments, int threads)
 {
     std::vector<char *> argv;
     for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    std::string threads_setting = "VELQ_THREADS=" + std::to_string(threads);
+    std::vector<char *> envp;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "VELQ_THREADS=", 13) != 0) envp.push_back(*e);
+    envp.push_back(const_cast<char *>(threads_setting.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
@@ -91,8 +102,11 @@ void RenderAndCompare(const std::string &name, Scene *scene, const View &view)
         arguments.push_back("--background");
         arguments.push_back(view.background);
     }
-    ASSERT_EQ(RunScene(arguments), 0) << "velq-scene render " << name;
-    ExpectGolden(name, name + ".png");
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " draw threads");
+        ASSERT_EQ(RunScene(arguments, threads), 0) << "velq-scene render " << name;
+        ExpectGolden(name, name + ".png");
+    }
 }
 
 // ---- pictures the scenes share -------------------------------------------------------
