@@ -6,7 +6,8 @@
 #      into a temporary prefix and used from there, and its Debian package built and
 #      checked (tests/install; nothing is installed on the system),
 #   3. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   4. each libFuzzer target for a short run (FUZZ_SECONDS, default 20).
+#   4. the tests of drawing on several threads under ThreadSanitizer,
+#   5. each libFuzzer target for a short run (FUZZ_SECONDS, default 20).
 # Set VELQ_QUICK=1 to run steps 1 and 2 only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,6 +37,12 @@ scripts/configure.sh asan build-asan
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure --timeout 900 --no-tests=error
+
+step "thread sanitizer: drawing on several threads"
+scripts/configure.sh tsan build-tsan
+cmake --build build-tsan -j "$jobs" --target test_raster test_engine3d
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_raster --gtest_filter='Bands.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_engine3d --gtest_filter='DemoExit.*'
 
 step "fuzz targets (libFuzzer, ASan + UBSan)"
 scripts/configure.sh fuzz build-fuzz
