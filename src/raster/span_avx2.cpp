@@ -74,18 +74,17 @@ __attribute__((always_inline)) inline Vec MapChannels8(const SpanSources &in, Ve
         const uint8_t *map = (const uint8_t *)in.map;
         return ByteToChannels8(Build8([&](int j) { return map[at[j]]; }));
     } else if constexpr (M == FILL_SHADOW_RECV) {
-        // Hidden from the light: SHADOW_DARKEN, else the light map's byte.
+        // Per lane the map's depth (top half) and the light map's byte (low byte)
+        // in one word; hidden from the light: SHADOW_DARKEN, else that byte.
         Vec k = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(u2, 24), 8), _mm256_srli_epi32(v2, 24));
         alignas(32) uint32_t at[8];
-        alignas(32) int32_t light_depth[8];
         _mm256_store_si256((Vec *)at, k);
-        _mm256_store_si256((Vec *)light_depth, _mm256_srai_epi32(l, 16));
-        const int16_t *depth = (const int16_t *)in.map;
+        const uint16_t *depth = (const uint16_t *)in.map;
         const uint8_t *light = in.light;
-        return ByteToChannels8(Build8([&](int j) {
-            uint32_t lit = light[at[j]];
-            return depth[at[j]] > light_depth[j] ? (uint32_t)SHADOW_DARKEN : lit;
-        }));
+        Vec both = Build8([&](int j) { return (uint32_t)depth[at[j]] << 16 | light[at[j]]; });
+        Vec hidden = _mm256_cmpgt_epi32(_mm256_srai_epi32(both, 16), _mm256_srai_epi32(l, 16));
+        Vec amount = _mm256_blendv_epi8(_mm256_and_si256(both, Splat(0xFF)), Splat(SHADOW_DARKEN), hidden);
+        return ByteToChannels8(amount);
     } else {
         Vec rows = _mm256_sll_epi32(TopBits(u2, in.map_log2h), _mm_cvtsi32_si128(in.map_log2w));
         Vec k = _mm256_add_epi32(rows, TopBits(v2, in.map_log2w));
