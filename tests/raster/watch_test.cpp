@@ -2,7 +2,7 @@
 // entry, before anything is drawn, and only while a watcher is set.
 #include <vector>
 
-#include "canvas.h"
+#include "raster_fixture.h"
 
 namespace {
 
