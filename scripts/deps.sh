@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev libfreetype-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libjpeg62-turbo-dev libfreetype-dev libpng-dev zlib1g-dev
   libtinyobjloader-dev
   fonts-dejavu-core fonts-dejavu-extra
   help2man

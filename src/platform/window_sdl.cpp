@@ -2,6 +2,8 @@
 // itself, and the translation of SDL events into the window messages the window
 // procedure handles.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <climits>
 #include <cstdlib>
@@ -26,6 +28,22 @@ static int close_requested = 0;
 // The request to end the process (PlatformQuitRequested) has become a close.
 static int quit_signal_taken = 0;
 
+// While this thread waits for events and an event is queued, SDL wakes the wait by
+// sending a message to a shown window over a second X connection. A window
+// destroyed at once after that event (the splash's, or the main window when it is
+// asked to close) can be gone before the server takes the message: the server then
+// answers that second connection with BadWindow. Nothing is lost, but Xlib's default
+// handler would end the process with status 1 when it reads that answer (at the
+// latest when SDL closes the connection). Installed before SDL starts, so that
+// SDL's own handler hands on to it, and kept until SDL has closed its connections.
+static XErrorHandler default_x_error_handler = nullptr;
+
+static int HandleXError(Display *display, XErrorEvent *error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return default_x_error_handler ? default_x_error_handler(display, error) : 0;
+}
+
 // The offscreen and dummy drivers open windows nobody can see or operate.
 int VideoDriverShowsWindows()
 {
@@ -47,13 +65,18 @@ int PlatformInit(int headless)
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // VELQ's own, in signals.cpp
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
+    default_x_error_handler = XSetErrorHandler(HandleXError);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        XSetErrorHandler(default_x_error_handler);
+        return 0;
+    }
     platform_real_display = VideoDriverShowsWindows();
     if (!headless && !platform_real_display) {
         // SDL falls back to a driver that shows nothing when no display answers; a
         // reader's run would then go on invisibly until killed.
         const char *driver = SDL_GetCurrentVideoDriver();
         SDL_Quit();
+        XSetErrorHandler(default_x_error_handler);
         SDL_SetError("the only video driver left is \"%s\", which shows no windows", driver ? driver : "none");
         return 0;
     }
@@ -68,6 +91,7 @@ void PlatformShutdown()
     PlatformCloseWindow();
     PlatformStopWatching();
     SDL_Quit();
+    XSetErrorHandler(default_x_error_handler);
     RestoreQuitSignals();
     platform_started = 0;
     platform_real_display = 0;
