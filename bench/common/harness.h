@@ -7,6 +7,12 @@
 // interleaved measurements (so drift of the machine lands on case and baseline
 // alike), and after the run a table gives for each comparison
 //
+//   speed = median time of the baseline / median time of the case
+//           (1.00 = as fast as the baseline, 2.00 = twice as fast)
+//   time  = 1 / speed (the case costs this many baselines)
+//   min - max = the lowest and highest per-repetition ratio, a repetition's
+//           case paired with the same repetition of the baseline
+//
 // Each comparison says which time it compares, per iteration, for both sides:
 // - CPU_TIME: the processor time of the thread that runs the benchmark loop
 //   (Google Benchmark's default CPU time; other threads' time is not in it). Right
@@ -15,12 +21,6 @@
 // - WALL_TIME: the elapsed real time. Right, and the only fair measure, where
 //   either side spreads its work over threads (llvmpipe with its threads, VELQ's
 //   draw threads) or waits for another process; it moves with the machine's load.
-//
-//   speed = median time of the baseline / median time of the case
-//           (1.00 = as fast as the baseline, 2.00 = twice as fast)
-//   time  = 1 / speed (the case costs this many baselines)
-//   min - max = the lowest and highest per-repetition ratio, a repetition's
-//           case paired with the same repetition of the baseline
 //
 // The defaults (10 repetitions of at least 0.05 s each, random interleaving) can
 // be overridden on the command line with Google Benchmark's own flags, and
