@@ -20,21 +20,18 @@ static int frames_paced;         // frames of this run of the scene, for the tra
 static uint64_t present_cpu_us;  // processor time spent presenting them
 
 // A real run is paced by the display: Present waits for the vertical blank. Where
-// it does not (no vertical sync: a virtual X server, some drivers), the pump waits
-// for input until EXIT_FRAME_MS have passed since the last frame began, instead of
-// drawing frames no one sees as fast as the processor allows; with vertical sync at
-// up to 100 Hz the wait is always over before it starts. A play run never waits:
-// its clock is virtual.
+// it does not (no vertical sync: a virtual X server, some drivers), the pump
+// handles input until EXIT_FRAME_MS have passed since the last frame began,
+// instead of drawing frames no one sees as fast as the processor allows; with
+// vertical sync at up to 100 Hz that time is always over before the pump starts.
+// Input does not cut it short: a moving mouse sends a stream of messages. A play
+// run never waits: its clock is virtual.
 static void PumpAndPace()
 {
-    uint64_t spent = PlatformMilliseconds() - frame_start_ms;
-    if (!play_run && spent < EXIT_FRAME_MS)
-        PumpMessagesWaitTimeout((int)(EXIT_FRAME_MS - spent));
-    else
-        PumpMessages();
+    PumpMessagesUntil(frame_start_ms + EXIT_FRAME_MS);
     // A reader still paging when the magazine ends must not fade the scene by it.
     if (IsPageKey(last_key)) last_key = 0;
-    frame_start_ms = PlatformMilliseconds();
+    frame_start_ms = GetMilliseconds();
     frames_paced++;
 }
 
@@ -51,14 +48,14 @@ static const ExitHost shell_host = {GetTicks,  PresentCounted, PumpAndPace,    &
 
 void RunExitSequenceOverShell()
 {
-    uint64_t start_ms = frame_start_ms = PlatformMilliseconds(), start_cpu_us = PlatformProcessMicroseconds();
+    uint64_t start_ms = frame_start_ms = GetMilliseconds(), start_cpu_us = PlatformProcessMicroseconds();
     frames_paced = 0;
     present_cpu_us = 0;
     RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_page);
     if (!TraceEnabled()) return;
     // The pacing, for tests: without vertical sync at most one frame per
     // EXIT_FRAME_MS, whatever the processor could draw.
-    fprintf(stderr, "velq: exit scene: %d frames in %d ms\n", frames_paced, (int)(PlatformMilliseconds() - start_ms));
+    fprintf(stderr, "velq: exit scene: %d frames in %d ms\n", frames_paced, (int)(GetMilliseconds() - start_ms));
     // What a frame costs the processor (every thread of the process), and the part
     // of it that shows the frame.
     double frames = frames_paced > 0 ? frames_paced : 1;

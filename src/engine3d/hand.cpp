@@ -9,10 +9,10 @@ CameraPath hand_path;
 int LoadHandModel()
 {
     fputs("+ loading 3d\n", stdout);
-    return LoadScene(&hand_scene, "handp.p3d");
+    return LoadScene(&hand_scene, HAND_MODEL_FILE);
 }
 
-int LoadHandPath() { return LoadCameraPath(&hand_path, "handp.pkf"); }
+int LoadHandPath() { return LoadCameraPath(&hand_path, HAND_PATH_FILE); }
 
 void FreeHandScene()
 {

@@ -5,6 +5,10 @@
 #include "engine3d/keyframe.h"
 #include "engine3d/scene.h"
 
+// The two files, in the magazine directory or its archive.
+inline const char *const HAND_MODEL_FILE = "handp.p3d";
+inline const char *const HAND_PATH_FILE = "handp.pkf";
+
 extern Scene hand_scene;
 extern CameraPath hand_path;
 

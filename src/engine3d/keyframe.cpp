@@ -17,10 +17,9 @@ static const double PI = 3.141592653589793;
 
 // Natural cubic spline (second derivatives 0 at both ends), solved with the
 // tridiagonal elimination written out step by step: the order of operations
-// decides the float results.
-void SplineSetup(int count, SplineKey *keys, const float *t, const float *y)
+// decides the float results. `keys` holds `count` keys from `t` and `y`.
+static void SolveSplineRun(int count, SplineKey *keys, const float *t, const float *y)
 {
-    if (count <= 0) return;
     keys[0] = SplineKey{0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 1; i <= count - 2; i++) keys[i].diagonal = (t[i + 1] - t[i - 1]) * 2.0f;
     for (int i = 0; i <= count - 2; i++) keys[i].interval = t[i + 1] - t[i];
@@ -34,6 +33,24 @@ void SplineSetup(int count, SplineKey *keys, const float *t, const float *y)
     }
     for (int i = count - 2; i >= 1; i--)
         keys[i].second = (keys[i].rhs - keys[i].interval * keys[i + 1].second) / keys[i].diagonal;
+}
+
+// Two keys at the same time (a zero duration) would put a division by zero into
+// the elimination, and its infinity into every segment of the track. They break
+// the track instead: each run of keys between such pairs is a natural spline of
+// its own, ending and starting with a second derivative of 0, and the track jumps
+// from one run's last value to the next run's first. A track without such a pair
+// is one run, solved exactly as before.
+void SplineSetup(int count, SplineKey *keys, const float *t, const float *y)
+{
+    if (count <= 0) return;
+    int first = 0;
+    for (int i = 0; i < count; i++) {
+        if (i + 1 < count && t[i + 1] - t[i] != 0.0f) continue;
+        SolveSplineRun(i - first + 1, keys + first, t + first, y + first);
+        if (i + 1 < count) keys[i].interval = 0.0f;  // the run's last key starts the zero-length segment
+        first = i + 1;
+    }
 }
 
 static float CubeLess(float s) { return s * s * s - s; }
@@ -61,6 +78,13 @@ void SumKeyTimes(int count, const float *durations, float *times)
     if (count <= 0) return;
     times[0] = 0.0f;
     for (int i = 1; i < count; i++) times[i] = times[i - 1] + durations[i];
+}
+
+int FindZeroDuration(int count, const float *durations, int from)
+{
+    for (int i = from < 1 ? 1 : from; i < count; i++)
+        if (durations[i] == 0.0f) return i;
+    return -1;
 }
 
 // ---- object tracks --------------------------------------------------------------------

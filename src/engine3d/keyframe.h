@@ -46,6 +46,10 @@ void SplineSetup(int count, SplineKey *keys, const float *times, const float *va
 float SplineEval(int count, const SplineKey *keys, const float *times, const float *values, float x);
 // Cumulative times from the durations: T[0] = 0, T[i] = T[i-1] + duration[i].
 void SumKeyTimes(int count, const float *durations, float *times);
+// The first key from `from` on, never the first key of the track, whose duration
+// is 0 (it comes at the same time as the key before: the track jumps to it), or
+// -1. The tools warn about such keys.
+int FindZeroDuration(int count, const float *durations, int from = 1);
 
 void PrepareTracks(Scene *scene, float *end);
 Placement EvalTrack(const ObjectTrack *track, float t);

@@ -287,15 +287,26 @@ static void DrawFlarePass(uint32_t *frame, Scene *scene)
     if (flash != 0) BrightenFrame(frame, flash);
 }
 
+// First-face flags that hand a mesh to a drawer of its own instead of DrawModel
+// and the translucent pass: its light-map lights (FaceLit), a depth-shadow
+// light's receivers, its bump object, or passes 5, 7 and 8. Without that drawer
+// (a lit mesh with no light) the mesh is not drawn at all.
+static const uint32_t kOwnedElsewhere =
+    FaceDepthTint | FaceLit | FaceDepthShadow | FaceScreenEnv | FaceBump | FaceVertexSprites;
+
 // Pass 6: translucent meshes after everything opaque. A mesh whose first face
-// adds shows its adding faces even when its first face does not also average.
+// averages shows its averaging faces, then its adding faces when the first face
+// also adds. A mesh whose first face adds without averaging shows its adding
+// faces too (no pass would draw it otherwise), unless another drawer owns it.
 static void DrawTranslucentPass(uint32_t *frame, Scene *scene)
 {
     for (int i = 0; i < scene->header.object_count; i++) {
         if (scene->objects[i].type != MODEL) continue;
         uint32_t first = FirstFlags(&scene->objects[i]);
-        if (HasBlend(first, FaceBlendHalf)) DrawFacesWith(frame, scene->objects[i].mesh, FaceBlendHalf);
-        if (HasBlend(first, FaceBlendAdd)) DrawFacesWith(frame, scene->objects[i].mesh, FaceBlendAdd);
+        int averages = HasBlend(first, FaceBlendHalf);
+        if (averages) DrawFacesWith(frame, scene->objects[i].mesh, FaceBlendHalf);
+        if (HasBlend(first, FaceBlendAdd) && (averages || !Has(first, kOwnedElsewhere)))
+            DrawFacesWith(frame, scene->objects[i].mesh, FaceBlendAdd);
     }
 }
 
@@ -326,8 +337,7 @@ void DrawObjects(uint32_t *frame, Scene *scene)
 // Meshes that other passes or objects draw: DrawModel leaves them alone.
 static int DrawnElsewhere(uint32_t first)
 {
-    const uint32_t elsewhere = FaceDepthTint | FaceLit | FaceDepthShadow | FaceScreenEnv | FaceBump | FaceVertexSprites;
-    return Has(first, elsewhere) || HasBlend(first, FaceBlendHalf) || HasBlend(first, FaceBlendAdd);
+    return Has(first, kOwnedElsewhere) || HasBlend(first, FaceBlendHalf) || HasBlend(first, FaceBlendAdd);
 }
 
 // A mirror is one face, or two in a row (a quad); its blended faces are laid

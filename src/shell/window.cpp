@@ -218,13 +218,28 @@ void PumpMessagesWait() { PumpWaiting(-1); }
 
 void PumpMessagesWaitTimeout(int milliseconds) { PumpWaiting(milliseconds < 0 ? 0 : milliseconds); }
 
+void PumpMessagesUntil(uint64_t deadline_ms)
+{
+    if (play_run) {
+        PumpMessages();
+        return;
+    }
+    // Each message ends one wait; the next waits for what is left of the time.
+    for (uint64_t now; !quit_flag && (now = GetMilliseconds()) < deadline_ms;) {
+        uint64_t left = deadline_ms - now;
+        PumpWaiting(left > INT32_MAX ? INT32_MAX : (int)left);
+    }
+    PumpMessages();
+}
+
+uint64_t GetMilliseconds() { return millisecond_clock ? millisecond_clock() : PlatformMilliseconds(); }
+
 unsigned GetTicks()
 {
     if (play_run) return play_ticks;
-    uint64_t ms = millisecond_clock ? millisecond_clock() : PlatformMilliseconds();
     // In 64 bits: ms x 50 in 32 bits would wrap after a day of uptime and make
     // one difference of two counts enormous.
-    return (unsigned)(ms * 50 / 1000);
+    return (unsigned)(GetMilliseconds() * 50 / 1000);
 }
 
 void SetMillisecondClock(uint64_t (*clock)()) { millisecond_clock = clock; }

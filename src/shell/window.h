@@ -36,6 +36,11 @@ void PumpMessagesWait();
 // Like PumpMessagesWait but waits at most `milliseconds` (a polling loop with
 // nothing to do sleeps here instead of spinning). In a play run: PumpMessages.
 void PumpMessagesWaitTimeout(int milliseconds);
+// Handles every message as it arrives until GetMilliseconds reaches
+// `deadline_ms` (a loop that paces its frames waits here), or until the quit
+// message is taken; then handles what is still waiting. A stream of messages (a
+// moving mouse) does not cut the wait short. In a play run: PumpMessages.
+void PumpMessagesUntil(uint64_t deadline_ms);
 
 // Posts a message to the main window's queue: handled by the next pump, before
 // system events. Posting WM_QUIT is how the destroy handling ends the loops.
@@ -49,5 +54,7 @@ void ResetWindowState();
 // The time in ticks of 1/50 second: milliseconds x 50 / 1000, truncated. Callers
 // only use differences. A play run replaces it with its virtual clock.
 unsigned GetTicks();
+// The millisecond clock the ticks count from (not virtual in a play run).
+uint64_t GetMilliseconds();
 // Replaces the millisecond clock (tests); null restores the platform clock.
 void SetMillisecondClock(uint64_t (*clock)());

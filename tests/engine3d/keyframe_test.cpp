@@ -59,6 +59,31 @@ TEST(Spline, AZeroIntervalReturnsTheFirstKeysValue)
     Channel first({0, 0, 5}, {3, 4, 6});
     EXPECT_EQ(first.At(-1.0f), 3.0f);
     EXPECT_EQ(first.At(0.0f), 3.0f);
+    EXPECT_FLOAT_EQ(first.At(2.5f), 5.0f);  // after the pair: the line from the second key on
+}
+
+// A zero duration after the first key breaks the track into runs, each the
+// natural spline its keys alone would make: finite everywhere, and the track
+// jumps to the next run at the shared time.
+TEST(Spline, AZeroDurationBreaksTheTrackIntoRunsOfTheirOwn)
+{
+    Channel broken({0, 4, 8, 8, 12, 16}, {1, 5, 2, 7, 3, 9});
+    Channel before({0, 4, 8}, {1, 5, 2}), after({8, 12, 16}, {7, 3, 9});
+    for (float x = -4.0f; x <= 20.0f; x += 0.25f) {
+        float value = broken.At(x);
+        ASSERT_TRUE(std::isfinite(value)) << x;
+        EXPECT_EQ(value, x <= 8.0f ? before.At(x) : after.At(x)) << x;
+    }
+    EXPECT_EQ(broken.At(8.0f), 2.0f);  // the shared time still ends the first run
+    EXPECT_EQ(broken.keys[2].second, 0.0f);
+    EXPECT_EQ(broken.keys[3].second, 0.0f);
+    EXPECT_EQ(broken.keys[2].interval, 0.0f);
+    // Two pairs in a row and a pair at the end leave single keys and lines.
+    Channel lines({0, 5, 5, 5, 10, 10}, {0, 10, 20, 30, 40, 50});
+    EXPECT_FLOAT_EQ(lines.At(2.5f), 5.0f);
+    EXPECT_FLOAT_EQ(lines.At(7.5f), 35.0f);
+    EXPECT_EQ(lines.At(10.0f), 40.0f);
+    EXPECT_EQ(lines.At(99.0f), 40.0f);
 }
 
 TEST(Camera, HeadingAndPitch)

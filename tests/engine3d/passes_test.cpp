@@ -2,6 +2,8 @@
 // the drawing passes as the frame and depth buffer show it (translucent meshes
 // after the opaque ones, light-mapped meshes only with their light, the depth
 // tint last).
+#include <algorithm>
+
 #include "engine3d/pipeline.h"
 #include "engine_fixtures.h"
 
@@ -99,6 +101,37 @@ TEST_F(Passes, ALightMappedMeshIsInvisibleWithoutItsLight)
     Render();
     EXPECT_EQ(Drawn(), 0);
     EXPECT_EQ(frame[kCentre], 0u);
+}
+
+// Adding does not make a mesh visible that its first face gives to a drawer the
+// scene lacks: a lit mesh without its light, a receiver without a depth-shadow
+// light, a bump mesh without its bump object.
+TEST_F(Passes, AnAddingMeshOwnedByAMissingDrawerStaysInvisible)
+{
+    for (uint32_t owner : {FaceLit, FaceDepthShadow, FaceBump}) {
+        Square(1.0f, 20.0f, Solid(0x00102030), owner | FaceBlendAdd, FaceBlendAdd);
+        Render();
+        EXPECT_EQ(Drawn(), 0) << std::hex << owner;
+        EXPECT_EQ(frame[kCentre], 0u) << std::hex << owner;
+        FreeScene(&scene);
+        BeginScene(&scene);
+    }
+}
+
+// A vertex-sprite mesh that also adds is drawn once, by the sprite pass.
+TEST_F(Passes, AnAddingSpriteMeshIsDrawnOnlyAsSprites)
+{
+    std::vector<uint32_t> frames[2];
+    for (uint32_t extra : {0u, (uint32_t)FaceBlendAdd}) {
+        Square(1.0f, 20.0f, Solid(0x00102030), FaceVertexSprites | extra, extra);
+        std::fill(frame.begin(), frame.end(), 0u);
+        Render();
+        frames[extra ? 1 : 0] = frame;
+        FreeScene(&scene);
+        BeginScene(&scene);
+    }
+    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), 640 * 480);  // the sprites show
+    EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 // The depth tint comes last and darkens green and red of what lies behind it by

@@ -136,6 +136,23 @@ run 0 "$TOOL" info hierarchy/hierarchy.p3d hierarchy/cam.pkf
 has err "hierarchy/cam.pkf: warning: the path ends at 2.0 s, the scene's own animation at 3.0 s"
 run 0 "$TOOL" path keys.txt -o hierarchy/cam.pkf --scene hierarchy/hierarchy.p3d
 [[ ! -s err ]] || fail "a path longer than the scene was warned about: $(cat err)"
+# A key at the same time as the one before it (a duration of 0) is written with a
+# warning naming its line: the camera jumps there. The frames after the jump
+# still show the cube, where the spline through such keys was once infinite on
+# every segment and the camera saw nothing.
+cat >jump_keys.txt <<'EOF'
+position 0 2 -12 0
+position 8 4 -9 40
+position -8 4 -9 0
+position 0 2 -12 40
+target 0 0 0 0 0
+EOF
+run 0 "$TOOL" path jump_keys.txt -o cube/jump.pkf
+has err "velq-scene: jump_keys.txt:3: warning: this position key has a duration of 0"
+run 0 "$TOOL" render cube/cube.p3d cube/jump.pkf --time 60 -o jump.png
+run 0 "$TOOL" render cube/cube.p3d --camera 0,0,12,0,0,0 --time 0 -o away.png
+python3 "$SOURCE/tests/e2e/check.py" differ jump.png away.png >/dev/null || fail "the frame after the jump shows nothing"
+rm jump.png away.png
 
 # ---- info ---------------------------------------------------------------------------
 # Run from elsewhere: the scene's textures are found in its own directory.

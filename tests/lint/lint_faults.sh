@@ -202,6 +202,19 @@ set +e; "$lint" --strict kana.txt >/dev/null 2>&1; s=$?; set -e
 set +e; (cd "$work" && "$lint" --list) >/dev/null 2>&1; s=$?; set -e
 [[ $s == 1 ]] || { echo "FAIL: --list without a catalogue gave status $s, want 1"; exit 1; }
 
+# A camera path whose third position key comes at the same time as the second:
+# it loads, with a warning that the camera jumps there.
+cp -r "$work/base" "$work/jump"
+"$PYTHON" - "$work/jump/handp.pkf" <<'PY'
+import struct, sys
+track = lambda xs, ys, zs, rest: struct.pack("<i", len(xs)) + b"".join(struct.pack("<%df" % len(v), *v) for v in (xs, ys, zs) + rest)
+open(sys.argv[1], "wb").write(b"KVK2" + track([0, 1, 2], [0, 0, 0], [-10, -10, -10], ([0, 5, 0],))
+    + track([0], [0], [0], ([0], [0])))
+PY
+(cd "$work/jump" && "$lint") > jump.txt 2>&1 || { echo "FAIL: a zero duration gave status $?"; cat jump.txt; exit 1; }
+grep -qx "handp.pkf:1:1: warning: key 3 of the position track has a duration of 0: it comes at the same time as the key before, and the camera jumps to it" jump.txt ||
+  { echo "FAIL: no warning about the zero duration:"; cat jump.txt; exit 1; }
+
 # A bad option is a usage error.
 set +e; "$lint" --bogus >/dev/null 2>&1; s=$?; set -e
 [[ $s == 2 ]] || { echo "FAIL: usage error gave status $s, want 2"; exit 1; }

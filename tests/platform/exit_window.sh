@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The exit scene in a real X11 window (Xvfb, driven with xdotool): Escape in the
 # menu starts it; while it plays VELQ draws at most 100 frames a second (Xvfb has
-# no vertical sync, so the pump waits out the rest of each frame's 10 ms); a key
-# starts the fade and a second key ends the run with status 0.
+# no vertical sync, so the pump waits out the rest of each frame's 10 ms), also
+# while the mouse moves over the window all the time (every motion is a message
+# that ends one wait, not the frame's); a key starts the fade and a second key
+# ends the run with status 0.
 set -uo pipefail
 BUILD=${VELQ_BUILD:?} SOURCE=${VELQ_SOURCE:?}
 source "$SOURCE/tests/e2e/xserver.bash"
@@ -51,7 +53,15 @@ done
 expect_trace "velq: key 27\$"
 sleep 0.5
 kill -0 "$velq_pid" 2>/dev/null || fail "the run ended at Escape instead of playing the exit scene"
-sleep 2
+# A mouse moving over the window, a motion every few milliseconds for about two
+# seconds (one xdotool run); the window procedure traces each it receives.
+moves=()
+for ((i = 0; i < 400; i++)); do
+    moves+=(mousemove --window "$window" $((20 + i * 37 % 600)) $((20 + i * 53 % 440)) sleep 0.004)
+done
+xdotool "${moves[@]}"
+seen=$(grep -c "^velq: mouse " "$work/stderr")
+((seen >= 100)) || fail "only $seen of 400 mouse moves reached the window"
 
 xdotool key a
 expect_trace "velq: key 65\$"
@@ -75,4 +85,4 @@ paced=$(sed -n 's/^velq: exit scene: \([0-9]*\) frames in \([0-9]*\) ms$/\1 \2/p
 read -r frames ms <<<"$paced"
 ((frames >= 10)) || fail "the exit scene drew only $frames frames in $ms ms"
 ((frames * 10 <= ms + 20)) || fail "the exit scene drew $frames frames in $ms ms: more than 100 a second"
-echo "PASS"
+echo "PASS: $frames frames in $ms ms, $seen mouse moves received"

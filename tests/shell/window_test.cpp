@@ -210,3 +210,35 @@ TEST_F(WindowProcedure, TicksStepEveryTwentyMilliseconds)
         EXPECT_EQ(GetTicks(), c.ticks) << c.ms;
     }
 }
+
+// A clock that moves one millisecond at every reading, with a mouse move arriving
+// at each: the stream of input a moving mouse makes while a loop waits out its
+// frame.
+static int moves_sent = 0;
+static uint64_t MouseStreamClock()
+{
+    PostWindowMessage(WM_MOUSEMOVE, 0, MousePosition(moves_sent % 600, 7));
+    moves_sent++;
+    return ++fake_milliseconds;
+}
+
+TEST_F(WindowProcedure, PumpingUntilATimeHandlesEveryMessageAndKeepsToTheTime)
+{
+    client_rect = {0, 0, 640, 480};
+    SetMillisecondClock(MouseStreamClock);
+    fake_milliseconds = 1000;
+    moves_sent = 0;
+    PumpMessagesUntil(1010);
+    EXPECT_GE(fake_milliseconds, 1010u);         // the moves did not end the wait early
+    EXPECT_EQ(mouse_x, (moves_sent - 1) % 600);  // each was handled, the last one too
+    EXPECT_EQ(mouse_y, 7);
+    // A time already past pumps once; the quit message ends the wait.
+    int before = moves_sent;
+    PumpMessagesUntil(900);
+    EXPECT_EQ(moves_sent, before + 1);
+    PostWindowMessage(WM_QUIT, 0, 0);
+    uint64_t quit_at = fake_milliseconds;
+    PumpMessagesUntil(quit_at + 1000);
+    EXPECT_EQ(quit_flag, 1);
+    EXPECT_LE(fake_milliseconds, quit_at + 2);
+}

@@ -127,8 +127,6 @@ static void CheckTopics()
 
 // ---- the exit scene ------------------------------------------------------------------
 
-static const char *const HAND_MODEL = "handp.p3d";
-
 static const char *ObjectTypeName(int type)
 {
     static const char *const names[] = {"MODEL",       "LIGHT", "SUN",     "PARTICLE", "SHADOW",
@@ -147,12 +145,12 @@ static void CheckHandTextures()
         char text[400];
         snprintf(text, sizeof text, "object %d (%s): the %s '%s' of its faces finds no picture: %s", m.object,
                  ObjectTypeName(type), m.is_map ? "map" : "texture", m.name, m.reason);
-        ReportFault(HAND_MODEL, 1, 1, 0, text);
+        ReportFault(HAND_MODEL_FILE, 1, 1, 0, text);
     }
     if (scene_missing_count > SCENE_MISSING_RECORDS) {
         char text[120];
         snprintf(text, sizeof text, "more face names find no picture than the %d listed", SCENE_MISSING_RECORDS);
-        ReportFault(HAND_MODEL, 1, 1, 0, text);
+        ReportFault(HAND_MODEL_FILE, 1, 1, 0, text);
     }
 }
 
@@ -164,7 +162,40 @@ static void CheckHandCoverage()
     char text[1200];
     if (!MeasureExitCoverage(&hand_scene, &hand_path, Placement{}, samples)) return;
     DescribeExitCoverage(samples, text, sizeof text);
-    if (text[0]) ReportFault(HAND_MODEL, 1, 1, 1, text);
+    if (text[0]) ReportFault(HAND_MODEL_FILE, 1, 1, 1, text);
+}
+
+// Keys at the same time as the key before them load and play, but what they move
+// jumps there: a warning for each, at the file that holds it.
+static void WarnAboutZeroDurations(const char *file, int count, const float *durations, const char *what,
+                                   const char *mover)
+{
+    char text[200];
+    for (int key = 0; (key = FindZeroDuration(count, durations, key + 1)) > 0;) {
+        snprintf(text, sizeof text,
+                 "key %d of %s has a duration of 0: it comes at the same time as the key before, "
+                 "and the %s jumps to it",
+                 key + 1, what, mover);
+        ReportFault(file, 1, 1, LINT_WARNING, text);
+    }
+}
+
+static void CheckHandModelKeys()
+{
+    for (int i = 0; i < hand_scene.header.object_count; i++) {
+        const ObjectTrack *track = &hand_scene.objects[i].track;
+        char what[40];
+        snprintf(what, sizeof what, "object %d's track", i);
+        WarnAboutZeroDurations(HAND_MODEL_FILE, track->key_count, track->channel[KEY_DURATION], what, "object");
+    }
+}
+
+static void CheckHandPathKeys()
+{
+    WarnAboutZeroDurations(HAND_PATH_FILE, hand_path.position.count, hand_path.position.duration, "the position track",
+                           "camera");
+    WarnAboutZeroDurations(HAND_PATH_FILE, hand_path.target.count, hand_path.target.duration, "the target track",
+                           "camera");
 }
 
 // The exit scene is checked while the start-up steps hold it: its textures as
@@ -172,7 +203,9 @@ static void CheckHandCoverage()
 static void CheckHandAfterStep(const StartupCheck &check)
 {
     if (strcmp(check.name, "3d model") == 0) CheckHandTextures();
+    if (strcmp(check.name, "3d model") == 0 && check.ok) CheckHandModelKeys();
     if (strcmp(check.name, "3d animation") != 0 || !check.ok) return;
+    CheckHandPathKeys();
     CheckHandCoverage();
     char drawn[8];
     TakeCaptured(drawn, sizeof drawn);  // what the frames printed is no step's report

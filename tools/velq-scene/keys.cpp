@@ -18,8 +18,12 @@
 #include "raster/raster.h"
 #include "scene_tool.h"
 
-// Adds one line's key to its track; "" or what is wrong with the line.
-static std::string AddKey(const std::string &line, CameraPath *path)
+// The line of every key read, per track (0 position, 1 target), for warnings.
+static int key_lines[2][PATH_MAX_KEYS];
+
+// Adds one line's key (line `number` of the file) to its track; "" or what is
+// wrong with the line.
+static std::string AddKey(const std::string &line, int number, CameraPath *path)
 {
     char keyword[16] = "";
     int used = 0;
@@ -34,6 +38,7 @@ static std::string AddKey(const std::string &line, CameraPath *path)
         return is_target ? "expected 'target X Y Z ROLL DURATION'" : "expected 'position X Y Z DURATION'";
     if (track->count >= PATH_MAX_KEYS) return "more than 100 keys in this track";
     int k = track->count++;
+    key_lines[is_target][k] = number;
     track->value[PATH_X][k] = v[0];
     track->value[PATH_Y][k] = v[1];
     track->value[PATH_Z][k] = v[2];
@@ -81,6 +86,19 @@ std::vector<std::string> PathWarnings(const CameraPath &path, float scene_end)
     return warnings;
 }
 
+// A key at the same time as the one before it is kept (the file format allows
+// it), but the camera jumps there instead of moving: a warning at its line.
+static void WarnAboutZeroDurations(const std::string &input, const CameraPath &path)
+{
+    const PathTrack *tracks[2] = {&path.position, &path.target};
+    for (int k = 0; k < 2; k++)
+        for (int key = 0; (key = FindZeroDuration(tracks[k]->count, tracks[k]->duration, key + 1)) > 0;)
+            Warn(input + ":" + std::to_string(key_lines[k][key]),
+                 std::string("this ") + (k ? "target" : "position") +
+                     " key has a duration of 0: it comes at the same time as the one before, and the camera "
+                     "jumps to it instead of moving");
+}
+
 // The end of the scene's own animation (its objects' keys), or 0 with a message.
 static int SceneEnd(const std::string &scene_path, float *end)
 {
@@ -124,7 +142,7 @@ int RunPath(int argc, char **argv)
         size_t comment = line.find('#');
         if (comment != std::string::npos) line.erase(comment);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        problem = AddKey(line, &path);
+        problem = AddKey(line, number, &path);
     }
     fclose(file);
     if (!problem.empty()) return Fail(input + ":" + std::to_string(number), problem);
@@ -134,6 +152,7 @@ int RunPath(int argc, char **argv)
     if (!scene_path.empty())
         if (int status = SceneEnd(scene_path, &scene_end)) return status;
     if (!SaveCameraPath(AbsolutePath(output).c_str(), &path)) return EXIT_FAILED;
+    WarnAboutZeroDurations(input, path);
     for (const std::string &warning : PathWarnings(path, scene_end)) Warn(input, warning);
     printf("%s: %d position keys, %d target keys\n", output.c_str(), path.position.count, path.target.count);
     return 0;
