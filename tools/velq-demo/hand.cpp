@@ -137,16 +137,21 @@ static Corner PlainCorner(const void *, int ring, int point, const Material &)
     return Corner{0, (float)(ring + 1) * 2.0f, (float)point * 2.0f};
 }
 
-// The shadow stand-in: a hexagonal prism well inside the phalanx, from half way
-// into one round end to half way into the other.
+// The shadow stand-in: a hexagonal prism well inside the phalanx, from a third
+// of the way into one round end to a third of the way into the other. Turned inside out: from any side
+// only its far wall faces the viewer (the near one is culled), and that wall lies
+// a whole finger's thickness behind the skin, farther than a step of the depth
+// buffer even where the mirror shows the hand from far away. It still casts the
+// same outline into the lamp's depth map (through its far wall).
 static void AddPhalanxStandIn(MeshBuilder *mesh, const Phalanx &p)
 {
-    const float inset = 0.72f;
-    const std::vector<Station> stations = {{-0.5f * p.r0, 0.62f * p.r0},
+    const float inset = 0.66f;
+    const std::vector<Station> stations = {{-0.35f * p.r0, 0.55f * p.r0},
                                            {0, inset * p.r0},
                                            {p.length, inset * p.r1},
-                                           {p.length + 0.5f * p.r1, 0.62f * p.r1}};
+                                           {p.length + 0.35f * p.r1, 0.55f * p.r1}};
     Loft loft = PhalanxLoft(stations, p.width, STAND_IN_SIDES, stations[0].z, stations[3].z);
+    loft.inside = 1;
     AddLoft(mesh, loft, LoftMap{PlainCorner, nullptr}, kStandIn);
 }
 
@@ -211,8 +216,10 @@ static Corner PalmCorner(const void *context, int ring, int point, const Materia
 
 // The sleeve: a turned-back cuff around the wrist and a short tube, closed at its
 // far end. It wears the captured screen, twice around.
+// The cuff's inner edge (the first section) lies inside the palm where the palm
+// enters it, so that no gap between them opens a view into the sleeve.
 static const PalmSection kSleeveSections[] = {
-    {-30, 29.0f, 17.5f, 0}, {-29, 41.0f, 35.0f, 0}, {-34, 42.5f, 36.0f, 0},
+    {-30, 26.0f, 14.0f, 0}, {-29, 41.0f, 35.0f, 0}, {-34, 42.5f, 36.0f, 0},
     {-42, 40.5f, 34.5f, 0}, {-80, 39.5f, 33.5f, 0},
 };
 static const float kSleeveEndZ = -80;
@@ -253,6 +260,7 @@ static void AddPalmStandIn(MeshBuilder *mesh)
     Loft palm = PalmLoft(0.78f, 8, -26.0f);
     palm.first_pole = 1;
     palm.first_tip = Vec3{0, 0, -26};
+    palm.inside = 1;  // inside out, as the phalanges' stand-ins
     AddLoft(mesh, palm, LoftMap{PlainCorner, nullptr}, kStandIn);
     // Inside the sleeve: a coarse tube back to its end.
     Loft sleeve;
@@ -268,7 +276,7 @@ static void AddPalmStandIn(MeshBuilder *mesh)
     sleeve.first_pole = sleeve.last_pole = 1;
     sleeve.first_tip = Vec3{0, 0, -36};
     sleeve.last_tip = Vec3{0, 0, kSleeveEndZ + 4};
-    sleeve.inside = 0;
+    sleeve.inside = 1;
     AddLoft(mesh, sleeve, LoftMap{PlainCorner, nullptr}, kStandIn);
 }
 
@@ -372,26 +380,32 @@ KEYS(kSpread, {0, 0.2f}, {30, 0.5f}, {45, 1.0f}, {62, 0.8f}, {80, 0.3f}, {98, 0.
 KEYS(kThumbFold, {0, 0.35f}, {30, 0.25f}, {45, -0.1f}, {62, 0.1f}, {86, 0.15f}, {104, 1.0f}, {150, 1.0f}, {160, 0.2f},
      {200, 0.3f}, {250, 0.25f}, {262, 0.0f}, {320, 0.25f});
 
-// The palm: where the wrist is (scene units) and how the hand is held: upright
+// The palm: where the wrist is (scene units) and how the hand is held: it waits
+// off stage while the camera holds on the page, then slides in from the left
+// (away from the lamp's side, so that its shadow follows it onto the page rather
+// than sweeping across it ahead of it) as the camera draws back, upright
 // (about -pi/2 about x: fingers up, the back toward the start of the camera's
 // path), turned about its length by `turn`, tilted sideways by `sway`.
-KEYS(kPalmX, {0, 780}, {34, 10}, {60, 0}, {100, -20}, {130, 0}, {320, 0});
-KEYS(kPalmY, {0, 190}, {34, 290}, {60, 305}, {100, 330}, {130, 320}, {165, 330}, {200, 340}, {245, 320}, {255, 310},
-     {320, 305});
-KEYS(kPalmZ, {0, 300}, {34, 250}, {60, 240}, {100, 230}, {130, 240}, {160, 80}, {195, 80}, {220, 250}, {245, 260},
+KEYS(kPalmX, {0, -1000}, {24, -1000}, {60, 0}, {100, -20}, {130, 0}, {320, 0});  // eased: no overshoot
+KEYS(kPalmY, {0, 270}, {24, 270}, {60, 385}, {100, 410}, {130, 400}, {165, 410}, {200, 420}, {245, 400}, {255, 390},
+     {320, 385});
+KEYS(kPalmZ, {0, 300}, {24, 300}, {60, 240}, {100, 230}, {130, 240}, {160, 80}, {195, 80}, {220, 250}, {245, 260},
      {255, 250}, {320, 250});
-KEYS(kPalmPitch, {0, -1.30f}, {34, -1.52f}, {60, -1.50f}, {100, -1.40f}, {130, -1.55f}, {165, -1.40f}, {200, -1.50f},
+KEYS(kPalmPitch, {0, -1.30f}, {24, -1.30f}, {60, -1.50f}, {100, -1.40f}, {130, -1.55f}, {165, -1.40f}, {200, -1.50f},
      {245, -1.50f}, {255, -1.55f}, {320, -1.52f});
 // Turned a little toward the camera where it stands, then once round while the
 // fingers ripple.
-KEYS(kPalmTurn, {0, -0.35f}, {34, 0.10f}, {60, 0.15f}, {100, -0.30f}, {130, -0.50f}, {165, 0.0f}, {200, 0.0f},
+KEYS(kPalmTurn, {0, 0.35f}, {24, 0.35f}, {60, 0.15f}, {100, -0.30f}, {130, -0.50f}, {165, 0.0f}, {200, 0.0f},
      {245, 6.28f}, {255, 6.38f}, {320, 6.38f});
-KEYS(kPalmSway, {0, 0.45f}, {34, -0.12f}, {50, 0.05f}, {100, 0.0f}, {255, 0.0f}, {263, 0.32f}, {272, -0.30f},
+KEYS(kPalmSway, {0, -0.45f}, {24, -0.45f}, {60, 0.05f}, {100, 0.0f}, {255, 0.0f}, {263, 0.32f}, {272, -0.30f},
      {281, 0.32f}, {290, -0.30f}, {300, 0.0f}, {320, 0.0f});
+
+// Where the wrist stands across the stage (scene x) at time t.
+static float PalmSideways(float t) { return EaseKeys(kPalmX, COUNT(kPalmX), t); }
 
 static void PalmPose(const void *, float t, float pose[6])
 {
-    pose[0] = FlowKeys(kPalmX, COUNT(kPalmX), t);
+    pose[0] = PalmSideways(t);
     pose[1] = FlowKeys(kPalmY, COUNT(kPalmY), t);
     pose[2] = FlowKeys(kPalmZ, COUNT(kPalmZ), t);
     pose[3] = FlowKeys(kPalmPitch, COUNT(kPalmPitch), t);
@@ -463,56 +477,70 @@ static int AddPart(Scene *scene, const MeshBuilder &mesh, int parent, const Pose
     return index;
 }
 
-// A visible phalanx and its stand-in (a child without keys).
-static int AddFingerPart(Scene *scene, const Phalanx &shape, const Basis &basis, int parent, const PhalanxPose *pose,
-                         float length)
-{
+// One part of the hand: its skin, its stand-in, the part it hangs from (an index
+// into the plan, -1 for none) and its motion.
+struct HandPart {
     MeshBuilder skin, stand_in;
-    AddPhalanxSkin(&skin, shape);
-    AddPhalanxStandIn(&stand_in, shape);
-    PlaceInUnits(&skin, basis);
-    PlaceInUnits(&stand_in, basis);
-    PoseFunction function = {FingerPose, pose};
-    int index = AddPart(scene, skin, parent, &function, length);
-    if (index < 0 || AddPart(scene, stand_in, index, nullptr, length) < 0) return -1;
-    return index;
-}
+    int parent;
+    PoseFunction pose;
+};
 
-int AddHand(Scene *scene, float length, HandObjects *objects)
+// The palm (with the sleeve) and the fifteen phalanges, each after the part it
+// hangs from. The poses (`phalanx_poses`, 5 x 3) must outlive the plan.
+static std::vector<HandPart> PlanHand(PhalanxPose *phalanx_poses, HandObjects *objects)
 {
     static const Basis identity = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    MeshBuilder palm, palm_stand_in;
+    std::vector<HandPart> parts(1);
     Loft palm_loft = PalmLoft(1.0f, PALM_SIDES, -1000.0f);
     PalmMap palm_map = {&palm_loft};
-    AddLoft(&palm, palm_loft, LoftMap{PalmCorner, &palm_map}, kSkin);
-    AddSleeve(&palm);
-    AddPalmStandIn(&palm_stand_in);
-    PlaceInUnits(&palm, identity);
-    PlaceInUnits(&palm_stand_in, identity);
-    PoseFunction palm_pose = {PalmPose, nullptr};
-    objects->palm = AddPart(scene, palm, -1, &palm_pose, length);
-    if (objects->palm < 0 || AddPart(scene, palm_stand_in, objects->palm, nullptr, length) < 0) return 0;
-
-    // The poses live as long as the sampling needs them: the tracks are sampled here.
-    PhalanxPose poses[5][3];
+    AddLoft(&parts[0].skin, palm_loft, LoftMap{PalmCorner, &palm_map}, kSkin);
+    AddSleeve(&parts[0].skin);
+    AddPalmStandIn(&parts[0].stand_in);
+    PlaceInUnits(&parts[0].skin, identity);
+    PlaceInUnits(&parts[0].stand_in, identity);
+    parts[0].parent = -1;
+    parts[0].pose = PoseFunction{PalmPose, nullptr};
     for (int f = 0; f < 5; f++) {
         bool thumb = f == 4;
         Basis basis = thumb ? ThumbBasis() : identity;
         const float *lengths = thumb ? kThumbLength : kFingers[f].length;
         const float *radii = thumb ? kThumbRadius : kFingers[f].radius;
-        int parent = objects->palm;
+        int parent = 0;
         Vec3 at = Scale(thumb ? kThumbBase : kFingers[f].knuckle, HAND_SCALE);
         for (int j = 0; j < 3; j++) {
             Phalanx shape = {lengths[j], radii[j], radii[j + 1], thumb ? kThumbWidth : kFingerWidth, j == 2};
-            poses[f][j] = PhalanxPose{f, j, at};
-            parent = AddFingerPart(scene, shape, basis, parent, &poses[f][j], length);
-            if (parent < 0) return 0;
+            PhalanxPose *pose = &phalanx_poses[f * 3 + j];
+            *pose = PhalanxPose{f, j, at};
+            HandPart part;
+            AddPhalanxSkin(&part.skin, shape);
+            AddPhalanxStandIn(&part.stand_in, shape);
+            PlaceInUnits(&part.skin, basis);
+            PlaceInUnits(&part.stand_in, basis);
+            part.parent = parent;
+            part.pose = PoseFunction{FingerPose, pose};
+            parent = (int)parts.size();
+            parts.push_back(part);
             at = Apply(basis, Vec3{0, 0, lengths[j] * HAND_SCALE});
-            if (f == 0 && j == 2) {
-                objects->fingertip = parent;
-                objects->fingertip_reach = (lengths[2] + radii[3]) * HAND_SCALE;
-            }
+            if (f == 0 && j == 2) objects->fingertip_reach = (lengths[2] + radii[3]) * HAND_SCALE;
         }
     }
+    return parts;
+}
+
+int AddHand(Scene *scene, float length, int stand_ins, HandObjects *objects)
+{
+    // The poses live as long as the sampling needs them: the tracks are sampled here.
+    PhalanxPose poses[5 * 3];
+    std::vector<HandPart> parts = PlanHand(poses, objects);
+    // The stand-ins come first in the table, each a child without keys of its part:
+    // where one lies exactly as deep as some skin (the mirror's depth test takes
+    // the later of two equal depths), the skin wins.
+    int first = scene->header.object_count, skins = first + (stand_ins ? (int)parts.size() : 0);
+    for (size_t k = 0; stand_ins && k < parts.size(); k++)
+        if (AddPart(scene, parts[k].stand_in, skins + (int)k, nullptr, length) < 0) return 0;
+    for (const HandPart &part : parts)
+        if (AddPart(scene, part.skin, part.parent < 0 ? -1 : skins + part.parent, &part.pose, length) < 0) return 0;
+    objects->palm = skins;
+    objects->fingertip = skins + 3;  // the index finger's third phalanx
     return 1;
 }

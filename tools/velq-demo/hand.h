@@ -27,9 +27,10 @@ struct HandObjects {
     float fingertip_reach;  // its tip, in its own space: (0, 0, reach)
 };
 
-// Appends the hand (palm, phalanges and their shadow stand-ins) with its
-// animation over `length` tenths of a second; 0 when memory runs out.
-int AddHand(Scene *scene, float length, HandObjects *objects);
+// Appends the hand (palm, phalanges and, with `stand_ins`, their shadow
+// stand-ins) with its animation over `length` tenths of a second; 0 when memory
+// runs out.
+int AddHand(Scene *scene, float length, int stand_ins, HandObjects *objects);
 
 // Fills `keys` (count x 7: x, y, z, angles about x, y, z, duration) for an
 // object's track sampled every `step` tenths of a second from 0 to `length`

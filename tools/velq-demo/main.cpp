@@ -4,8 +4,11 @@
 //       fonts, and pack catalogue, articles and pictures with PACKER (velq-pack)
 //   velq-demo --check DEMO [RES]             check a built magazine (exit 1 on faults)
 //   velq-demo --preview DIR                  write every picture as PNG into DIR
-//   velq-demo --exit-scene DIR               write the exit scene (scene, camera path and
-//       its pictures) into DIR as loose files, to study with velq-scene
+//   velq-demo --exit-scene DIR [--marked | --bare]  write the exit scene (scene, camera
+//       path and its pictures) into DIR as loose files, to study with velq-scene; or
+//       one of the copies that find faults in its frames (scene.h)
+//   velq-demo --measure-exit-shots MARKED BARE  check play-run shots of the two copies
+//       (exit_shots.h; exit 1 on faults)
 //   velq-demo new DIR                        write a small starter magazine into DIR (a
 //       new or empty folder) for an author to begin from
 //   velq-demo --icon SIZE FILE.png           write the desktop's icon, SIZE pixels a side
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "check.h"
+#include "exit_shots.h"
 #include "files/names.h"
 #include "fonts.h"
 #include "image/png.h"
@@ -46,7 +50,8 @@ static const char usage_text[] =
     "  or:  velq-demo build SOURCE DEMO RES PACKER\n"
     "  or:  velq-demo --check DEMO [RES]\n"
     "  or:  velq-demo --preview DIR\n"
-    "  or:  velq-demo --exit-scene DIR\n"
+    "  or:  velq-demo --exit-scene DIR [--marked | --bare]\n"
+    "  or:  velq-demo --measure-exit-shots MARKED BARE\n"
     "  or:  velq-demo --icon SIZE FILE.png\n"
     "  or:  velq-demo --help | --version\n"
     "Writes a starter magazine for an author to begin from, and builds VELQ's demo magazine.\n"
@@ -65,7 +70,10 @@ static const char usage_text[] =
     "  --check       checks a built demo magazine (and its RES folder).\n"
     "  --preview     writes every picture of the demo magazine as PNG into DIR.\n"
     "  --exit-scene  writes the demo's exit scene (scene, camera path and pictures)\n"
-    "                into DIR as loose files, to study with velq-scene.\n"
+    "                into DIR as loose files, to study with velq-scene; --marked and\n"
+    "                --bare write the copies the frame checks measure.\n"
+    "  --measure-exit-shots  measures play-run shots tNNNN.png of the two copies\n"
+    "                (stand-ins shown, stripes, the shadow's edge); status 1 on a fault.\n"
     "  --icon        draws the desktop's icon, SIZE pixels a side (16 to 1024).\n"
     "\n"
     "Exit status: 0 done, 1 failed (with a message), 2 bad command line.\n";
@@ -240,14 +248,14 @@ static int Preview(const std::string &folder)
 }
 
 // The exit scene as loose files: the scene, its camera path and its pictures.
-static int ExitScene(const std::string &folder)
+static int ExitScene(const std::string &folder, ExitSceneVariant variant)
 {
     if (!MakeFolders(folder) || !OpenBuilderFonts(FontSourceDir())) return 0;
     int ok = 1;
-    for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(folder, scene_pictures[i]);
+    for (int i = 0; i < scene_picture_count && ok; i++) ok = WritePicture(folder, ScenePictureFor(i, variant));
     ok = ok && !FontTroubleSeen();
     CloseBuilderFonts();
-    return ok && WriteExitScene(folder);
+    return ok && WriteExitScene(folder, variant);
 }
 
 // The desktop's icon as an RGBA PNG; SIZE from 16 to 1024 pixels.
@@ -277,7 +285,12 @@ int main(int argc, char **argv)
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "--check") == 0)
         return CheckDemo(argv[2], argc == 4 ? argv[3] : nullptr) == 0 ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "--preview") == 0) return Preview(argv[2]) ? 0 : 1;
-    if (argc == 3 && strcmp(argv[1], "--exit-scene") == 0) return ExitScene(argv[2]) ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "--exit-scene") == 0) return ExitScene(argv[2], EXIT_AS_SHOWN) ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "--exit-scene") == 0 && strcmp(argv[3], "--marked") == 0)
+        return ExitScene(argv[2], EXIT_MARKED) ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "--exit-scene") == 0 && strcmp(argv[3], "--bare") == 0)
+        return ExitScene(argv[2], EXIT_BARE) ? 0 : 1;
+    if (argc == 4 && strcmp(argv[1], "--measure-exit-shots") == 0) return MeasureExitShots(argv[2], argv[3]) ? 0 : 1;
     if (argc == 3 && strcmp(argv[1], "new") == 0) return WriteStarterMagazine(argv[2]) ? 0 : 1;
     if (argc == 4 && strcmp(argv[1], "--icon") == 0) return Icon(argv[2], argv[3]) ? 0 : 1;
     return Usage();

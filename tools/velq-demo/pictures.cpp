@@ -29,9 +29,11 @@ static Canvas DrawBarBase()
     FillHorizontal(bar, 0, 0, 640, 1, {kNavy, kTeal, kTeal, kNavy});
     FillHorizontal(bar, 0, 1, 640, 2, {Rgb{10, 16, 30}, Rgb{30, 80, 100}, Rgb{10, 16, 30}});
     AddGrain(bar, 1.5f, 0xBA5E0001u);
-    // The clock panel: a flat recess at the right end, rows 20..45 and x >= 600.
-    FillShape(bar, 596, 16, 640, 50, RoundRectShape(599.5f, 19.5f, 646, 46.5f, 5), Rgb{40, 60, 90}, 0.8f);
-    FillShape(bar, 596, 16, 640, 50, RoundRectShape(600.5f, 20.5f, 646, 45.5f, 4), kClockPanel, 1);
+    // The clock panel: a flat recess with a lit rim, closed on all four sides,
+    // rows 20..45 and x 604..638: around the clock's digits (x 611..634 at 5
+    // pixels a digit), one column clear of the screen's right edge.
+    FillShape(bar, 600, 16, 640, 50, RoundRectShape(603.5f, 19.5f, 639.0f, 46.5f, 5), Rgb{40, 60, 90}, 0.8f);
+    FillShape(bar, 600, 16, 640, 50, RoundRectShape(604.5f, 20.5f, 638.0f, 45.5f, 4), kClockPanel, 1);
     return bar;
 }
 
@@ -180,14 +182,15 @@ static Canvas DrawTopBar()
     return bar;
 }
 
-// Ten digits, each centred by its ink in a 6 x 11 cell on the clock panel colour.
+// Ten digits, each centred by its ink in a 5 x 11 cell on the clock panel colour
+// (narrow enough that the four of them fit inside the panel).
 static Canvas DrawClockFont()
 {
     Canvas digits = MakeCanvas(10 * CLOCK_DIGIT_WIDTH, CLOCK_DIGIT_HEIGHT, kClockPanel);
     for (int d = 0; d < 10; d++) {
         char text[2] = {(char)('0' + d), 0};
         // Measured on a scratch area first: the ink box decides the offset.
-        std::vector<float> ink = TextCoverage(40, 20, FONT_MONO_BOLD, 8, 10, 15, text);
+        std::vector<float> ink = TextCoverage(40, 20, FONT_MONO_BOLD, 7, 10, 15, text);
         int left = 40, right = -1, top = 20, bottom = -1;
         for (int y = 0; y < 20; y++)
             for (int x = 0; x < 40; x++)

@@ -24,6 +24,13 @@ extern const int magazine_picture_count;
 // the scene's textures), packed with the magazine.
 extern const PicturePlan scene_pictures[];
 extern const int scene_picture_count;
+// Picture i of scene_pictures as a copy of the exit scene for its checks draws
+// it (an ExitSceneVariant, scene.h): the stand-ins' texture a magenta marker,
+// the floor's plain green (the copies put it on the page too), and in the marked
+// copy the lamp's mask a pattern of its texels, nine values EXIT_PATTERN_MASK_STEP
+// apart.
+PicturePlan ScenePictureFor(int i, int variant);
+enum { EXIT_PATTERN_MASK_STEP = 4 };
 // Pictures the shell loads from build/res (splash and window icon).
 extern const PicturePlan shell_pictures[];
 extern const int shell_picture_count;
@@ -34,4 +41,4 @@ std::vector<uint32_t> DrawDesktopIcon(int size);
 
 // Clock digits: ten cells side by side. Six pixels wide, so that the clock's four
 // digits drawn from x 611 (611 + 3 * 6 + 4 + 6 = 639) stay inside a 640-wide screen.
-enum { CLOCK_DIGIT_WIDTH = 6, CLOCK_DIGIT_HEIGHT = 11 };
+enum { CLOCK_DIGIT_WIDTH = 5, CLOCK_DIGIT_HEIGHT = 11 };

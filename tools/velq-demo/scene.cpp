@@ -14,82 +14,173 @@
 
 static const float kPi = 3.14159265f;
 
-static const Material kPage = {"", "", FaceDepthShadow};  // the standard texture: the last screen
+// The page, which the lamp lights, comes in three meshes of cells:
+// the cells inside the lamp's view receive its shadows; a copy of those, averaged
+// over them, softens the shadows to half (the darkening of a texel in shadow is
+// fixed, and the reader's screen is often dark: alone the shadow was black); the
+// other cells are drawn plainly, affine like the shadow pass, so that both match
+// where they meet (the lamp's light takes nothing away: see DrawSpotMask).
+struct StageLook {
+    Material lit, over, plain;
+};
+static const StageLook kPageLook = {{"", "", FaceDepthShadow}, {"", "", FaceBlendHalf}, {"", "", FaceAffine}};
+static const Material kFloor = {"floor", "", FaceAffine};
+// The checks' copies (scene.h): the page as plain as their floor.
+static const StageLook kCopyPageLook = {
+    {"floor", "", FaceDepthShadow}, {"floor", "", FaceBlendHalf}, {"floor", "", FaceAffine}};
 static const Material kPageEdge = {"bezel", "shade", FaceTwoMap | FaceMapSub8};
-static const Material kFloor = {"floor", "", FaceDepthShadow};
 static const Material kFrame = {"frame", "shade", FaceTwoMap | FaceMapSub8};
 static const Material kGlass = {"glass", "", FaceMirror | FaceBlendHalf};
 static const Material kSky = {"sky", "", FaceAffine};
 
+// ---- the lamp --------------------------------------------------------------------------------
+// Far off to the right in front of the stage, a little above the hand, shining
+// past it at the page: the hand's shadow falls on the page beside it, the whole
+// of it (the light comes in low enough that even the sleeve's reaches the page
+// above the floor, which the lamp only grazes and which takes no shadow). Its
+// view (the depth map's 256 x 256 texels) is narrowed to what the hand's
+// stand-ins cover, seen from the lamp, from the moment they set off: texels of
+// about 4 units on the page. Only the page's cells inside that view receive
+// shadows (LampSees): a point beyond it reads the depth map's border, and takes
+// whatever lies there for its own shadow.
+static const Vec3 kLamp = {1200, 880, -2400};
+static const Vec3 kLampAim = {527, 706, -1071};
+static const float kLampScale = 6.8f;  // the view's half width: 1 / 6.8 of its distance
+// The flare's sprite is scaled by its distance: drawn at the lamp it would be a
+// speck. It stands 0.6 of the way from the hand toward the lamp, where the
+// hand sees it in the lamp's direction, and where the camera's path has it in
+// view only when it looks back at the lamp from behind the hand.
+static const Vec3 kFlare = {720, 768, -1340};
+
+// 1 when the point lies in the lamp's view, 2 texels inside its edge.
+static int LampSees(Vec3 p)
+{
+    Vec3 forward = Normalize(Sub(kLampAim, kLamp));
+    Vec3 right = Normalize(Cross(Vec3{0, 1, 0}, forward)), up = Cross(forward, right);
+    Vec3 d = Sub(p, kLamp);
+    float depth = Dot(d, forward), limit = depth * 126.0f / (128.0f * kLampScale);
+    return depth > 0 && std::fabs(Dot(d, right)) <= limit && std::fabs(Dot(d, up)) <= limit;
+}
+
+static int AddLamp(Scene *scene)
+{
+    SceneObject *sun = AddSceneObject(scene, SUN);
+    SceneObject *light = AddSceneObject(scene, ZSHADOW);
+    if (!sun || !light) return 0;
+    sun->flare->position = kFlare;
+    sun->flare->kind = 1;
+    sun->flare->size = 100;
+    // The light looks along (sin(-yaw) cos(pitch), sin(pitch), cos(-yaw) cos(pitch)).
+    Vec3 d = Normalize(Sub(kLampAim, kLamp));
+    DepthShadowData *zs = light->depth_shadow;
+    zs->position = kLamp;
+    zs->pitch = std::asin(d.y);
+    zs->yaw = -std::atan2(d.x, d.z);
+    zs->roll = 0;
+    zs->scale = kLampScale;
+    return 1;
+}
+
+// A grid of cells over a flat part of the stage, each cell two faces seen from
+// `viewer` above it, sorted into the three meshes of `look` by whether the lamp
+// sees all four corners.
+struct StageMeshes {
+    MeshBuilder lit, over, plain;
+};
+
+static void AddStageCells(StageMeshes *meshes, const StageLook &look, int columns, int rows,
+                          Vec3 (*point)(int r, int c), Corner (*texel)(int r, int c), Vec3 viewer_offset)
+{
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) {
+            Vec3 p[4] = {point(r, c), point(r, c + 1), point(r + 1, c + 1), point(r + 1, c)};
+            Corner t[4] = {texel(r, c), texel(r, c + 1), texel(r + 1, c + 1), texel(r + 1, c)};
+            bool lit = LampSees(p[0]) && LampSees(p[1]) && LampSees(p[2]) && LampSees(p[3]);
+            const float coords[4][2] = {
+                {t[0].row, t[0].column}, {t[1].row, t[1].column}, {t[2].row, t[2].column}, {t[3].row, t[3].column}};
+            Vec3 viewer = Add(Scale(Add(p[0], p[2]), 0.5f), viewer_offset);
+            AddQuad(lit ? &meshes->lit : &meshes->plain, p, coords, viewer, lit ? look.lit : look.plain);
+            if (lit) AddQuad(&meshes->over, p, coords, viewer, look.over);
+        }
+}
+
+// The three meshes in the table, receivers first; each one only when it has a
+// cell. 0 when memory runs out.
+static int AddStageMeshes(Scene *scene, const StageMeshes &meshes)
+{
+    for (const MeshBuilder *mesh : {&meshes.lit, &meshes.over, &meshes.plain})
+        if (!mesh->faces.empty() && !AddBuiltMesh(scene, *mesh)) return 0;
+    return 1;
+}
+
 // ---- the page ------------------------------------------------------------------------
 // 1600 x 1200 on the floor, its face in the plane z = 600. The face is cut into
 // cells so that the shadow pass's affine fill stays true to it when seen at an
-// angle; its edges are a thin dark bezel just outside the first frame's view.
+// angle; its edges are a thin dark bezel just outside the first frame's view,
+// clear of the face, so that none of it reaches the frame's first column or row.
 
 static const float kPageLeft = -800, kPageRight = 800, kPageTop = 1200, kPageZ = 600;
-constexpr int PAGE_COLUMNS = 12, PAGE_ROWS = 9;
+constexpr int PAGE_COLUMNS = 32, PAGE_ROWS = 24;
 
-static void AddPageFace(MeshBuilder *mesh)
+// The face reaches 10 units beyond the page on its three free sides (its texture
+// held at the edge there), into the rim: the page's edges lie exactly on the
+// first frame's, where rounding would leave the first column or row to whatever
+// lies behind. The rim stands 8 units off (AddPage): its front, 6 units nearer
+// the camera, looks larger, and its inner side would reach into the frame's
+// first column; the face's reach ends inside the rim, so no crack opens between.
+static const float kPageReach = 10;
+
+static Vec3 PagePoint(int r, int c)
 {
-    int first = (int)mesh->vertices.size();
-    for (int r = 0; r <= PAGE_ROWS; r++)
-        for (int c = 0; c <= PAGE_COLUMNS; c++) {
-            float x = kPageLeft + (kPageRight - kPageLeft) * c / PAGE_COLUMNS;
-            float y = kPageTop - kPageTop * r / PAGE_ROWS;
-            AddVertex(mesh, Vec3{x, y, kPageZ});
-        }
-    // The captured screen, 512 x 256, top row at the page's top; the last column
-    // and row stop a hair short of the texture's width, where it would wrap.
-    auto corner = [&](int r, int c) {
-        return Corner{first + r * (PAGE_COLUMNS + 1) + c, 255.99f * r / PAGE_ROWS, 511.99f * c / PAGE_COLUMNS};
-    };
-    Vec3 viewer = {0, 600, -1000};
-    for (int r = 0; r < PAGE_ROWS; r++)
-        for (int c = 0; c < PAGE_COLUMNS; c++) {
-            AddFacing(mesh, corner(r, c), corner(r, c + 1), corner(r + 1, c + 1), viewer, kPage);
-            AddFacing(mesh, corner(r, c), corner(r + 1, c + 1), corner(r + 1, c), viewer, kPage);
-        }
+    float x = kPageLeft + (kPageRight - kPageLeft) * c / PAGE_COLUMNS, y = kPageTop - kPageTop * r / PAGE_ROWS;
+    x += c == 0 ? -kPageReach : c == PAGE_COLUMNS ? kPageReach : 0;
+    y += r == 0 ? kPageReach : 0;
+    return Vec3{x, y, kPageZ};
 }
 
-static void AddPage(Scene *scene)
+// The captured screen, 512 x 256, top row at the page's top; the last column and
+// row stop a hair short of the texture's width, where it would wrap.
+static Corner PageTexel(int r, int c) { return Corner{0, 255.99f * r / PAGE_ROWS, 511.99f * c / PAGE_COLUMNS}; }
+
+static int AddPage(Scene *scene, const StageLook &look)
 {
-    MeshBuilder page, rim;
-    AddPageFace(&page);
-    AddBuiltMesh(scene, page);
+    StageMeshes page;
+    AddStageCells(&page, look, PAGE_COLUMNS, PAGE_ROWS, PagePoint, PageTexel, Vec3{0, 0, -1000});
+    if (!AddStageMeshes(scene, page)) return 0;
+    MeshBuilder rim;
     // A rim a little proud of the face on its three free sides (the fourth stands
     // in the floor), and a plain back: a mesh of its own, drawn plainly, so that it
-    // neither casts into the light's coarse depth map (its thin shadow would fray
-    // along the page's top) nor needs the shadow pass.
-    const float edge = 30, front = kPageZ - 6, back = kPageZ + 24, l = kPageLeft, r = kPageRight, t = kPageTop;
-    AddBox(&rim, Vec3{l - edge, -edge, front}, Vec3{l, t + edge, back}, kPageEdge, 0.1f);
-    AddBox(&rim, Vec3{r, -edge, front}, Vec3{r + edge, t + edge, back}, kPageEdge, 0.1f);
-    AddBox(&rim, Vec3{l, t, front}, Vec3{r, t + edge, back}, kPageEdge, 0.1f);
-    const Vec3 plate[4] = {{l, 0, back}, {r, 0, back}, {r, t, back}, {l, t, back}};
+    // needs no shadow pass.
+    const float edge = 30, gap = 8, front = kPageZ - 6, back = kPageZ + 24;
+    const float l = kPageLeft, r = kPageRight, t = kPageTop;
+    AddBox(&rim, Vec3{l - edge, -edge, front}, Vec3{l - gap, t + edge, back}, kPageEdge, 0.1f);
+    AddBox(&rim, Vec3{r + gap, -edge, front}, Vec3{r + edge, t + edge, back}, kPageEdge, 0.1f);
+    AddBox(&rim, Vec3{l - gap, t + gap, front}, Vec3{r + gap, t + edge, back}, kPageEdge, 0.1f);
+    const Vec3 plate[4] = {{l - gap, 0, back}, {r + gap, 0, back}, {r + gap, t + gap, back}, {l - gap, t + gap, back}};
     const float coords[4][2] = {{0, 0}, {0, 160}, {120, 160}, {120, 0}};
     AddQuad(&rim, plate, coords, Vec3{0, 600, 5000}, kPageEdge);
-    AddBuiltMesh(scene, rim);
+    return AddBuiltMesh(scene, rim) != nullptr;
 }
 
 // ---- the floor -------------------------------------------------------------------------
-// A stage 2400 x 1600, 60 thick, in 200-unit cells, floating in the dark.
+// A stage 2400 x 1600, 60 thick, floating in the dark, drawn plainly (affine, in
+// 100-unit cells, small enough that its tiles stay straight). Its texture
+// repeats every 400 units.
 
-static void AddFloor(Scene *scene)
+static int AddFloor(Scene *scene, const Material &material)
 {
     MeshBuilder mesh;
-    const float x0 = -1200, x1 = 1200, z0 = -600, z1 = 1000, cell = 200, texels = 256.0f / 400.0f;
+    const float x0 = -1200, x1 = 1200, z0 = -600, z1 = 1000, cell = 100, texels = 256.0f / 400.0f;
     int columns = (int)((x1 - x0) / cell), rows = (int)((z1 - z0) / cell);
-    int first = (int)mesh.vertices.size();
-    for (int r = 0; r <= rows; r++)
-        for (int c = 0; c <= columns; c++) AddVertex(&mesh, Vec3{x0 + c * cell, 0, z0 + r * cell});
-    auto corner = [&](int r, int c) {
-        Vec3 p = mesh.vertices[(size_t)first + r * (columns + 1) + c];
-        return Corner{first + r * (columns + 1) + c, p.z * texels, p.x * texels};
-    };
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < columns; c++) {
-            Vec3 viewer = {x0 + (c + 0.5f) * cell, 1000, z0 + (r + 0.5f) * cell};
-            AddFacing(&mesh, corner(r, c), corner(r, c + 1), corner(r + 1, c + 1), viewer, kFloor);
-            AddFacing(&mesh, corner(r, c), corner(r + 1, c + 1), corner(r + 1, c), viewer, kFloor);
+            float xa = x0 + c * cell, xb = xa + cell, za = z0 + r * cell, zb = za + cell;
+            const Vec3 q[4] = {{xa, 0, za}, {xb, 0, za}, {xb, 0, zb}, {xa, 0, zb}};
+            const float coords[4][2] = {{za * texels, xa * texels},
+                                        {za * texels, xb * texels},
+                                        {zb * texels, xb * texels},
+                                        {zb * texels, xa * texels}};
+            AddQuad(&mesh, q, coords, Vec3{(xa + xb) / 2, 1000, (za + zb) / 2}, material);
         }
     // The four sides and the underside of a slab 60 thick.
     const float y0 = -60;
@@ -104,9 +195,9 @@ static void AddFloor(Scene *scene)
         for (int k = 0; k < 4; k++)
             coords[k][0] = (q[k].y + q[k].z) * texels, coords[k][1] = (q[k].x + q[k].z) * texels;
         Vec3 middle = Scale(Add(q[0], q[2]), 0.5f);
-        AddQuad(&mesh, q, coords, Add(middle, Scale(Sub(middle, centre), 10)), kFloor);
+        AddQuad(&mesh, q, coords, Add(middle, Scale(Sub(middle, centre), 10)), material);
     }
-    AddBuiltMesh(scene, mesh);
+    return AddBuiltMesh(scene, mesh) != nullptr;
 }
 
 // ---- the mirror ------------------------------------------------------------------------
@@ -167,9 +258,9 @@ static Corner SkyCorner(const void *, int ring, int point, const Material &)
     return Corner{0, (float)(ring + 1) * 255.9f / 10, (float)point / 16 * 1023.9f};
 }
 
-static void AddSky(Scene *scene)
+// A dome of `radius` around the stage, seen from inside.
+static void AddDome(MeshBuilder *mesh, float radius)
 {
-    const float radius = 2000;
     const Vec3 centre = {0, 0, 200};
     Loft loft;
     for (int k = 1; k < 10; k++) {  // latitudes from just above the south pole to just below the north
@@ -188,43 +279,22 @@ static void AddSky(Scene *scene)
     loft.first_tip = Add(centre, Vec3{0, -radius, 0});
     loft.last_tip = Add(centre, Vec3{0, radius, 0});
     loft.inside = 1;
-    MeshBuilder mesh;
-    AddLoft(&mesh, loft, LoftMap{SkyCorner, nullptr}, kSky);
-    AddBuiltMesh(scene, mesh);
+    AddLoft(mesh, loft, LoftMap{SkyCorner, nullptr}, kSky);
 }
 
-// ---- lamp and sparkles ---------------------------------------------------------------------
-
-// The lamp: behind the camera's first place, up and to the right, near enough
-// that the light's depth map keeps its precision over the stage (its values step
-// by z^2 / 2^18 units, and a caster is pushed back by 16).
-static const Vec3 kLamp = {800, 1300, -700};
-static const Vec3 kLampAim = {-50, 500, 600};  // the middle of the page, low
-static const float kLampScale = 1.0f;          // a cone of 90 degrees
-// The flare's sprite is scaled by its distance: drawn at the lamp it would be a
-// speck. It stands 0.6 of the way from the hand toward the lamp, where the
-// hand sees it in the lamp's direction, and where the camera's path never has
-// it in view but when it looks back at the lamp from behind the hand.
-static const Vec3 kFlare = {480, 1000, -320};
-
-static int AddLamp(Scene *scene)
+// The sky: a dome, and a second one just behind it. Faces cut to the frame (or
+// at the near plane) are cut each on its own, so two neighbours can leave a pixel open
+// along their shared edge; the outer dome, the same sky a little farther off,
+// fills it (the page is never cleared: an open pixel would smear).
+static int AddSky(Scene *scene)
 {
-    SceneObject *sun = AddSceneObject(scene, SUN);
-    SceneObject *light = AddSceneObject(scene, ZSHADOW);
-    if (!sun || !light) return 0;
-    sun->flare->position = kFlare;
-    sun->flare->kind = 1;
-    sun->flare->size = 100;
-    // The light looks along (sin(-yaw) cos(pitch), sin(pitch), cos(-yaw) cos(pitch)).
-    Vec3 d = Normalize(Sub(kLampAim, kLamp));
-    DepthShadowData *zs = light->depth_shadow;
-    zs->position = kLamp;
-    zs->pitch = std::asin(d.y);
-    zs->yaw = -std::atan2(d.x, d.z);
-    zs->roll = 0;
-    zs->scale = kLampScale;
-    return 1;
+    MeshBuilder mesh;
+    AddDome(&mesh, 2000);
+    AddDome(&mesh, 2060);
+    return AddBuiltMesh(scene, mesh) != nullptr;
 }
+
+// ---- sparkles ------------------------------------------------------------------------------
 
 // Golden dust from the index fingertip: kind 0 drifts and falls slowly, and the
 // emitter moves with the finger, so the dust trails where the hand has been.
@@ -246,15 +316,16 @@ static int AddSparkles(Scene *scene, const HandObjects &hand)
 // shows the hand's other side), low under the hand looking up into the lamp,
 // round to the right, up over the stage, and back in front.
 
-KEYS(kEyeX, {0, 0}, {28, 0}, {60, -160}, {95, 520}, {130, 640}, {170, 0}, {192, -420}, {210, -560}, {250, -200},
+KEYS(kEyeX, {0, 0}, {28, 0}, {60, -200}, {95, 520}, {130, 760}, {170, 40}, {182, -520}, {194, -700}, {210, -720},
+     {250, -200}, {290, 0}, {320, 0});
+KEYS(kEyeY, {0, 600}, {28, 600}, {60, 600}, {95, 540}, {130, 420}, {170, 400}, {182, 400}, {194, 440}, {210, 500},
+     {250, 880}, {290, 620}, {320, 610});
+KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -560}, {95, -230}, {130, -160}, {170, 470}, {182, 320}, {194, -500},
+     {210, -820}, {250, -640}, {290, -430}, {320, -390});
+KEYS(kAtX, {0, 0}, {28, 0}, {44, -200}, {60, -60}, {95, -20}, {130, 120}, {170, 100}, {192, -260}, {210, 0}, {250, 0},
      {290, 0}, {320, 0});
-KEYS(kEyeY, {0, 600}, {28, 600}, {60, 560}, {95, 540}, {130, 380}, {170, 400}, {192, 260}, {210, 470}, {250, 880},
-     {290, 620}, {320, 610});
-KEYS(kEyeZ, {0, -200}, {28, -205}, {60, -330}, {95, -230}, {130, 380}, {170, 584}, {192, 360}, {210, -180}, {250, -640},
-     {290, -430}, {320, -390});
-KEYS(kAtX, {0, 0}, {28, 0}, {60, 0}, {95, -20}, {130, 0}, {170, 100}, {210, 0}, {250, 0}, {290, 0}, {320, 0});
-KEYS(kAtY, {0, 600}, {28, 598}, {60, 480}, {95, 470}, {130, 480}, {170, 700}, {210, 470}, {250, 430}, {290, 520},
-     {320, 520});
+KEYS(kAtY, {0, 600}, {28, 598}, {60, 540}, {95, 530}, {130, 540}, {170, 760}, {210, 530}, {250, 490}, {290, 580},
+     {320, 580});
 KEYS(kAtZ, {0, 600}, {28, 600}, {60, 250}, {95, 260}, {130, 260}, {170, -300}, {210, 250}, {250, 260}, {290, 280},
      {320, 280});
 KEYS(kRoll, {0, 0}, {28, 0}, {60, 0.02f}, {95, -0.04f}, {130, -0.02f}, {170, 0.12f}, {210, 0.05f}, {250, 0}, {320, 0});
@@ -279,16 +350,13 @@ static void BuildPath(CameraPath *path)
     path->position.count = path->target.count = count;
 }
 
-int BuildExitScene(Scene *scene, CameraPath *path)
+int BuildExitScene(Scene *scene, CameraPath *path, ExitSceneVariant variant)
 {
     HandObjects hand;
-    if (!AddHand(scene, EXIT_SCENE_LENGTH, &hand)) return 0;
-    int before = scene->header.object_count;
-    AddPage(scene);
-    AddFloor(scene);
-    int mirror = AddMirror(scene);
-    AddSky(scene);
-    if (!mirror || scene->header.object_count != before + 5) return 0;
+    if (!AddHand(scene, EXIT_SCENE_LENGTH, variant != EXIT_BARE, &hand)) return 0;
+    if (!AddPage(scene, variant == EXIT_AS_SHOWN ? kPageLook : kCopyPageLook) || !AddFloor(scene, kFloor) ||
+        !AddMirror(scene) || !AddSky(scene))
+        return 0;
     if (!AddLamp(scene) || !AddSparkles(scene, hand)) return 0;
     BuildPath(path);
     return 1;
@@ -298,11 +366,11 @@ int BuildExitScene(Scene *scene, CameraPath *path)
 
 const char *const kSceneFiles[2] = {"handp.p3d", "handp.pkf"};
 
-int WriteExitScene(const std::string &folder)
+int WriteExitScene(const std::string &folder, ExitSceneVariant variant)
 {
     Scene scene;
     static CameraPath path;
-    int ok = BeginScene(&scene) && BuildExitScene(&scene, &path);
+    int ok = BeginScene(&scene) && BuildExitScene(&scene, &path, variant);
     if (!ok) fprintf(stderr, "velq-demo: out of memory for the exit scene\n");
     ok = ok && SaveScene((folder + "/" + kSceneFiles[0]).c_str(), &scene);
     FreeScene(&scene);

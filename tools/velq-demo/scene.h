@@ -20,14 +20,25 @@
 // the fade's end (about 295) and the sequence's own end (320).
 constexpr float EXIT_SCENE_LENGTH = 320.0f;
 
+// The scene as the reader sees it, or one of two copies that let a script find
+// faults in play-run shots of it (tests/magazine/exit_frames.sh):
+// - EXIT_MARKED: the shadow stand-ins wear a marker colour (magenta), the page and
+//   the floor one plain green, and the lamp's mask a pattern of its texels, nine
+//   values EXIT_PATTERN_MASK_STEP apart (every texel of the lamp's depth map
+//   shows as a cell);
+// - EXIT_BARE: no stand-ins (the hand casts no shadow), the page and floor plain
+//   green: every shadow left on them is one the stage casts on itself.
+// Both keep every shape, track and path of the scene as shown.
+enum ExitSceneVariant { EXIT_AS_SHOWN, EXIT_MARKED, EXIT_BARE };
+
 // Builds the scene (after BeginScene) and the camera path; 0 when memory runs out.
-int BuildExitScene(Scene *scene, CameraPath *path);
+int BuildExitScene(Scene *scene, CameraPath *path, ExitSceneVariant variant = EXIT_AS_SHOWN);
 
 // The scene and path files, as start-up loads them.
 extern const char *const kSceneFiles[2];  // "handp.p3d", "handp.pkf"
 
 // Writes the two files into `folder`; 0 after a message on standard error.
-int WriteExitScene(const std::string &folder);
+int WriteExitScene(const std::string &folder, ExitSceneVariant variant = EXIT_AS_SHOWN);
 
 // Starts the engine in the current (magazine) directory and loads the scene and
 // its path as start-up does; 1 when all of it loads, else 0 with the reason in

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "pictures.h"
+#include "scene.h"
 
 static const float kPi = 3.14159265f;
 
@@ -275,20 +276,29 @@ static Canvas DrawLens()
     return canvas;
 }
 
-// The spotlight's mask (8 bits, 256 x 256), subtracted from what the lamp lights:
-// nothing inside most of its cone, then a soft edge to a dim 150 beyond it, so
-// the lit page stands out of the darker stage.
-static Canvas DrawSpotMask()
+// The lamp's mask (8 bits, 256 x 256), subtracted from what it lights: nothing,
+// the page is lit evenly (the first frame is the reader's screen as it was).
+// With `step`, texel (x, y) loses 1 + y % 3 + 3 (x % 3) times `step`: nine
+// values, so that texels up to two apart in any direction differ, also
+// diagonally, and every texel differs from a point the lamp does not light.
+static Canvas DrawSpotMaskWith(float step)
 {
     Canvas canvas = MakeCanvas(256, 256, Rgb{0, 0, 0});
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++) {
-            float d = std::hypot((float)x + 0.5f - 128, (float)y + 0.5f - 128) / 128;
-            float v = 150 * Smooth(0.78f, 1.0f, d);
+            float v = step * (float)(step > 0 ? 1 + y % 3 + 3 * (x % 3) : 0);
             SetPixel(canvas, x, y, Rgb{v, v, v});
         }
     return canvas;
 }
+
+static Canvas DrawSpotMask() { return DrawSpotMaskWith(0); }
+
+// ---- the checks' copies (scene.h) --------------------------------------------------------
+
+static Canvas DrawMarker() { return MakeCanvas(16, 16, Rgb{255, 0, 255}); }
+static Canvas DrawPlainReceiver() { return MakeCanvas(256, 256, Rgb{0, 255, 0}); }
+static Canvas DrawCheckedSpotMask() { return DrawSpotMaskWith(EXIT_PATTERN_MASK_STEP); }
 
 const PicturePlan scene_pictures[] = {
     {"standard.bmp", 512, 256, PICTURE_BMP, 0, DrawStandard}, {"lens.bmp", 160, 160, PICTURE_BMP, 0, DrawLens},
@@ -299,3 +309,14 @@ const PicturePlan scene_pictures[] = {
     {"glass.bmp", 128, 128, PICTURE_BMP, 0, DrawGlass},       {"sky.bmp", 1024, 256, PICTURE_BMP, 0, DrawSky},
 };
 const int scene_picture_count = (int)(sizeof scene_pictures / sizeof scene_pictures[0]);
+
+PicturePlan ScenePictureFor(int i, int variant)
+{
+    PicturePlan plan = scene_pictures[i];
+    std::string name = plan.name;
+    if (variant == EXIT_AS_SHOWN) return plan;
+    if (name == "inner.bmp") plan.draw = DrawMarker;
+    if (name == "floor.bmp") plan.draw = DrawPlainReceiver;
+    if (name == "zs_mask.bmp" && variant == EXIT_MARKED) plan.draw = DrawCheckedSpotMask;
+    return plan;
+}
