@@ -30,7 +30,7 @@ static void PumpAndPace()
 {
     PumpMessagesUntil(frame_start_ms + EXIT_FRAME_MS);
     // A reader still paging when the magazine ends must not fade the scene by it.
-    if (IsPageKey(last_key)) last_key = 0;
+    if (IsPageKey(ReadKey(KEY_PEEK))) ReadKey(KEY_TAKE);
     frame_start_ms = GetMilliseconds();
     frames_paced++;
 }
@@ -43,8 +43,10 @@ static void PresentCounted(const uint32_t *page, int pixel_count)
     present_cpu_us += PlatformProcessMicroseconds() - before;
 }
 
-static const ExitHost shell_host = {GetTicks,  PresentCounted, PumpAndPace,    &quit_flag,
-                                    &last_key, &music_volume,  SetMusicVolume, VelqException};
+static int TakeKey() { return ReadKey(KEY_TAKE); }
+
+static const ExitHost shell_host = {GetTicks, PresentCounted, PumpAndPace,    &shell_input.quit_flag,
+                                    TakeKey,  &music_volume,  SetMusicVolume, VelqException};
 
 void RunExitSequenceOverShell()
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 // Plays the hand scene and path of engine3d/hand.h over screen_page, through the
-// shell (GetTicks, Present, PumpMessages, quit_flag, last_key, the music volume,
+// shell (GetTicks, Present, PumpMessages, quit_flag, ReadKey, the music volume,
 // VelqException). The page keys (Page Up, Page Down, Home, End) are passed over:
 // they neither fade nor end it.
 void RunExitSequenceOverShell();

@@ -628,7 +628,7 @@ int VelqMain(int argc, char **argv)
     if (!PrepareRun(argc, argv, &status)) return status;
     status = StartUp();
     ShutDown();
-    if (fatal_flag || play_failed) status = 1;
+    if (shell_input.fatal_flag || play_failed) status = 1;
     // A run that failed has said why; a run that ended normally before its
     // script did has left steps undone, which a script's author must hear of.
     char unreached[PLAY_STEP_TEXT + 128];

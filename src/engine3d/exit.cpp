@@ -135,8 +135,7 @@ void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path,
         }
         host->present(page, pixels);
         host->pump_messages();
-        if (*host->last_key) {
-            *host->last_key = 0;
+        if (host->take_key()) {
             if (fade_started) break;
             fade_started = 1;
             fade_start = host->get_ticks();

@@ -36,7 +36,7 @@ struct ExitHost {
     void (*present)(const uint32_t *page, int pixel_count);  // shows a finished frame
     void (*pump_messages)();                                 // handles waiting input (and paces the frames)
     int *quit_flag;                                          // set by the pump once the window is closed
-    int *last_key;                                           // a key press, 0 once consumed
+    int (*take_key)();                                       // the pending key press, consumed; 0 when none
     const int *music_volume;                                 // the music's volume step, 1..64
     void (*set_music_volume)(int volume);                    // 0..64
     void (*fatal_error)(const char *text);                   // reports a fatal error (VelqException)

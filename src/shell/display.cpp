@@ -130,7 +130,7 @@ void ReleaseDisplay()
 
 void Present(const uint32_t *page, int pixel_count)
 {
-    if (fatal_flag || !app_active || !display_open || !page) return;
+    if (shell_input.fatal_flag || !app_active || !display_open || !page) return;
     int pitch = 0;
     void *surface = LockBackBuffer(&pitch);
     if (surface) {

@@ -20,7 +20,7 @@ void FatalError(const char *text)
     // behind it, out of reach, and the run would seem to hang.
     if (!windowed && main_window_open) PlatformHideWindow();
     if (text) {
-        if (fatal_flag || box_open) {
+        if (shell_input.fatal_flag || box_open) {
             WriteErrorLine(text);
         } else {
             box_open = 1;
@@ -28,7 +28,7 @@ void FatalError(const char *text)
             box_open = 0;
         }
     }
-    fatal_flag = 1;
+    shell_input.fatal_flag = 1;
     DestroyMainWindow();
 }
 
@@ -44,4 +44,4 @@ void VelqExceptionBecause(const char *text, const char *reason)
     FatalError(message);
 }
 
-int RunIsEnding() { return fatal_flag || PlatformQuitRequested(); }
+int RunIsEnding() { return shell_input.fatal_flag || PlatformQuitRequested(); }

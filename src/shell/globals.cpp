@@ -18,13 +18,16 @@ bitmap_t pic_help1 = {nullptr, 0, 0};
 bitmap_t pic_help2 = {nullptr, 0, 0};
 bitmap_t pic_topbar = {nullptr, 0, 0};
 
-int quit_flag = 0;
-int exit_flag = 0;
-int last_key = 0;
-int redraw_flag = 0;
-int mouse_x = 0, mouse_y = 0;
-int click_x = -1, click_y = -1;
-int fatal_flag = 0;
+ShellInput shell_input;
+
+void ResetShellInput() { shell_input = ShellInput(); }
+
+int ReadKey(KeyRead how)
+{
+    int key = shell_input.last_key;
+    if (how == KEY_TAKE) shell_input.last_key = 0;
+    return key;
+}
 
 int main_window_open = 0;
 int app_active = 0;

@@ -1,7 +1,7 @@
 // Process-wide state shared by the shell, the window procedure, the viewer and the
 // exit sequence: the ground floor of the shell, which every other module of it may
-// use. Plain globals, one thread: the loops read and clear what the window
-// procedure stores between two passes of their message pump.
+// use. One thread: the loops read and clear what the window procedure stores in
+// shell_input between two passes of their message pump.
 #pragma once
 #include <cstdint>
 
@@ -29,13 +29,30 @@ extern bitmap_t pic_help1;   // "_help1.jpg": bottom bar of the main menu
 extern bitmap_t pic_help2;   // "_help2.jpg": bottom bar of the article screen
 extern bitmap_t pic_topbar;  // "_topbar.jpg": top bar of the article screen
 
-extern int quit_flag;         // the pump has seen the quit message
-extern int exit_flag;         // the reader left the magazine from inside an article
-extern int last_key;          // virtual-key code of the last key press, 0 once consumed
-extern int redraw_flag;       // the main menu must be drawn again
-extern int mouse_x, mouse_y;  // pointer in frame-buffer pixels
-extern int click_x, click_y;  // last left-button press, -1 when none is pending
-extern int fatal_flag;        // a fatal error was reported: nothing is presented any more
+// What the window procedure stores for the loops to read, and the run's flags;
+// the initial values are the state at start.
+struct ShellInput {
+    int last_key = 0;                // virtual-key code of the last key press, 0 once consumed
+    int mouse_x = 0, mouse_y = 0;    // pointer in frame-buffer pixels
+    int mouse_button = 0;            // 1 while the last mouse message had the left button down
+    int click_x = -1, click_y = -1;  // last left-button press, -1 when none is pending
+    int quit_flag = 0;               // the pump has seen the quit message
+    int exit_flag = 0;               // the reader left the magazine from inside an article
+    int redraw_flag = 0;             // the main menu must be drawn again
+    int fatal_flag = 0;              // a fatal error was reported: nothing is presented any more
+    int content_changed = 0;         // a watched file changed (WM_CONTENTCHANGED); the viewer clears it
+};
+extern ShellInput shell_input;
+
+// Back to the state at start: no key, no click, the pointer at (0, 0), no flag set.
+void ResetShellInput();
+
+// How a loop reads the pending key: KEY_TAKE consumes it (the loop acts on it),
+// KEY_PEEK leaves it for the loop that acts (a page flip ends on a key the
+// article view then reads).
+enum KeyRead { KEY_PEEK, KEY_TAKE };
+// The virtual-key code of the key press the window procedure stored, 0 when none.
+int ReadKey(KeyRead how);
 
 // The main window as the display and the window procedure both see it.
 extern int main_window_open;            // the main window exists (InitDisplay created it)

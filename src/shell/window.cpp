@@ -9,9 +9,6 @@
 #include "shell/globals.h"
 #include "shell/playrun.h"
 
-int mouse_button = 0;
-int content_changed = 0;
-
 // Posted messages. 16 is far more than are ever pending: the shell posts at most
 // the activation, a redraw request and the quit message between two pumps.
 enum { MESSAGE_QUEUE_SIZE = 16 };
@@ -35,11 +32,11 @@ void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam)
 void ResetWindowState()
 {
     client_rect = {0, 0, 0, 0};
-    mouse_button = 0;
+    shell_input.mouse_button = 0;
     app_active = 0;
     last_presented = nullptr;
     main_window_open = 0;
-    content_changed = 0;
+    shell_input.content_changed = 0;
     queue_first = queue_count = 0;
 }
 
@@ -81,13 +78,13 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam)
     if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
     unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)screen_width / (unsigned)client_width;
     unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)screen_height / (unsigned)client_height;
-    mouse_x = (int)x;
-    mouse_y = (int)y;
-    if (TraceEnabled()) fprintf(stderr, "velq: mouse %d %d\n", mouse_x, mouse_y);
-    mouse_button = (int)(wparam & MK_LBUTTON);
-    if (mouse_button) {
-        click_x = (int)x;
-        click_y = (int)y;
+    shell_input.mouse_x = (int)x;
+    shell_input.mouse_y = (int)y;
+    if (TraceEnabled()) fprintf(stderr, "velq: mouse %d %d\n", shell_input.mouse_x, shell_input.mouse_y);
+    shell_input.mouse_button = (int)(wparam & MK_LBUTTON);
+    if (shell_input.mouse_button) {
+        shell_input.click_x = (int)x;
+        shell_input.click_y = (int)y;
     }
 }
 
@@ -112,7 +109,7 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         PresentAgain();
         break;
     case WM_PAINT:
-        redraw_flag = 1;
+        shell_input.redraw_flag = 1;
         PresentAgain();
         break;
     case WM_ACTIVATEAPP:
@@ -130,7 +127,7 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
             SaveScreenshot(last_presented);
             break;
         }
-        last_key = (int)wparam;  // a newer key replaces one not yet consumed
+        shell_input.last_key = (int)wparam;  // a newer key replaces one not yet consumed
         break;
     case WM_SYSKEYDOWN:
         if (wparam == VK_RETURN && ToggleFullScreen() && TraceEnabled())
@@ -138,11 +135,11 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         break;
     case WM_MOUSEWHEEL: {
         int turn = (int16_t)(uint16_t)(wparam >> 16);
-        if (turn) last_key = turn > 0 ? VK_PRIOR : VK_NEXT;
+        if (turn) shell_input.last_key = turn > 0 ? VK_PRIOR : VK_NEXT;
         if (TraceEnabled()) fprintf(stderr, "velq: wheel %d\n", turn);
         break;
     }
-    case WM_CONTENTCHANGED: content_changed = 1; break;
+    case WM_CONTENTCHANGED: shell_input.content_changed = 1; break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN: HandleMouse(wparam, lparam); break;
     default: break;
@@ -172,7 +169,7 @@ static int TakeMessage(WindowMessage *message, int wait_ms)
 static int DispatchMessage(const WindowMessage &message)
 {
     if (message.message == WM_QUIT) {
-        quit_flag = 1;
+        shell_input.quit_flag = 1;
         return 0;
     }
     MainWndProc(message.message, message.wparam, message.lparam);
@@ -208,7 +205,7 @@ static void PumpWaiting(int wait_ms)
     }
     WindowMessage message;
     if (TakeMessage(&message, wait_ms)) {
-        if (message.message == WM_QUIT) quit_flag = 1;
+        if (message.message == WM_QUIT) shell_input.quit_flag = 1;
         DispatchMessage(message);
     }
     PumpMessages();

@@ -1,7 +1,7 @@
 // The main window: its opening, its procedure, the two message pumps the loops
 // call between passes, and the tick clock all animation counts in. The window
-// procedure stores input in the process-wide variables of shell/globals.h (the
-// loops read and clear them) and handles the window's own events itself: redraws
+// procedure stores input in shell_input (shell/globals.h; the loops read and
+// clear it) and handles the window's own events itself: redraws
 // and resizes present the last page again, Alt+Enter switches full screen, F12
 // saves the screen, and its destruction releases the display. Message and key
 // codes (platform/platform.h) are the Win32 numbers the viewer expects.
@@ -9,9 +9,6 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-
-extern int mouse_button;     // 1 while the last mouse message had the left button down
-extern int content_changed;  // a watched file changed (WM_CONTENTCHANGED); the viewer clears it
 
 // Opens the main window and its display (OpenDisplay, shell/display.h) for frames
 // of width x height pixels, then posts the activation and redraw messages that

@@ -108,8 +108,8 @@ void RunPageFlip()
         // the last blend is shown 25 ticks after the start.
         progress = (int)((double)(GetTicks() - start) * 256.0 / 50.0 / 0.5);
         PumpMessages();
-        if (last_key || progress >= 256) break;
-        if (quit_flag) break;  // window gone: nothing more will be shown
+        if (ReadKey(KEY_PEEK) || progress >= 256) break;  // the key stays for the article view
+        if (shell_input.quit_flag) break;                 // window gone: nothing more will be shown
     }
 }
 
@@ -329,7 +329,7 @@ struct ViewerState {
 static void PreparePageStyles(ArticleDocument *doc)
 {
     int target = doc->current_page;
-    for (int p = 0; p < target && !fatal_flag; p++) {
+    for (int p = 0; p < target && !shell_input.fatal_flag; p++) {
         if (doc->page_style_valid[p + 1]) continue;
         doc->current_page = p;
         SelectBarFont(work_page, 0);  // the state the bars leave before a page's layout
@@ -377,7 +377,7 @@ static int LoadCurrentArticle(ViewerState *v)
     ArticleDocument *doc = &v->document;
     FreeArticle(doc);
     int record = GroupIndex(v->article, v->key);
-    if (fatal_flag) return 0;  // no such article: reported, the run ends
+    if (shell_input.fatal_flag) return 0;  // no such article: reported, the run ends
     if (watch_mode) BeginCollecting();
     watch_report.count = 0;
     int loaded = LoadArticle(catalogue[record].name, doc);
@@ -444,10 +444,10 @@ static void TurnTo(ArticleDocument *doc, int page)
     doc->current_page = page;
 }
 
-static void ActOnKey(ViewerState *v)
+static void ActOnKey(ViewerState *v, int key)
 {
     ArticleDocument *doc = &v->document;
-    switch (last_key) {
+    switch (key) {
     case VK_LEFT:
     case VK_PRIOR: TurnTo(doc, doc->current_page - 1); break;
     case VK_RIGHT:
@@ -470,7 +470,7 @@ static void ActOnKey(ViewerState *v)
         PlaySfx(SFX_BACK);
         v->leave = 1;
         break;
-    case VK_X: exit_flag = 1; break;
+    case VK_X: shell_input.exit_flag = 1; break;
     case VK_F1: StepVolume(); break;
     default: break;
     }
@@ -488,17 +488,17 @@ void ViewTopic(int topic_index)
         v.article = resume_place.article <= v.last_article ? resume_place.article : 0;
         v.resume_page = v.article == resume_place.article ? resume_place.page : 0;
     }
-    content_changed = 0;  // what changed while the menu was shown is read with the article
+    shell_input.content_changed = 0;  // what changed while the menu was shown is read with the article
     v.links = GetLinks(&v.link_count);
     v.link_count = 0;  // nothing composed yet
     hovered_link = -1;
     EndLinkPress();
     // A click made in the menu was aimed at no link: it must not open one here.
-    click_x = click_y = -1;
+    shell_input.click_x = shell_input.click_y = -1;
     link_bar.on = 0;
     link_bar.shown_count = link_message_count;  // reports made in the menu went to standard error
 
-    while (!quit_flag && !exit_flag && !v.leave) {
+    while (!shell_input.quit_flag && !shell_input.exit_flag && !v.leave) {
         int compose = 0;
         if (v.loaded_article != v.article) {
             if (!LoadCurrentArticle(&v)) break;
@@ -519,21 +519,20 @@ void ViewTopic(int topic_index)
             PumpMessagesWaitTimeout(StandingWait(MillisecondsToNextMinute()));
         }
 
-        if (click_x != -1) {
-            OpenLink(v.links, v.link_count, click_x, click_y);
-            click_x = click_y = -1;
+        if (shell_input.click_x != -1) {
+            OpenLink(v.links, v.link_count, shell_input.click_x, shell_input.click_y);
+            shell_input.click_x = shell_input.click_y = -1;
         }
-        if (!quit_flag) UpdateLinkBar();
-        if (!mouse_button) EndLinkPress();  // the press is over: a new one may open again
-        HoverLinks(screen_page, v.links, v.link_count, mouse_x, mouse_y);
-        ActOnKey(&v);
-        last_key = 0;
-        if (watch_mode && content_changed && !quit_flag && !fatal_flag) {
-            content_changed = 0;
+        if (!shell_input.quit_flag) UpdateLinkBar();
+        if (!shell_input.mouse_button) EndLinkPress();  // the press is over: a new one may open again
+        HoverLinks(screen_page, v.links, v.link_count, shell_input.mouse_x, shell_input.mouse_y);
+        ActOnKey(&v, ReadKey(KEY_TAKE));
+        if (watch_mode && shell_input.content_changed && !shell_input.quit_flag && !shell_input.fatal_flag) {
+            shell_input.content_changed = 0;
             ReloadArticle(&v);
         }
     }
-    if (v.loaded_article >= 0 && !fatal_flag) {
+    if (v.loaded_article >= 0 && !shell_input.fatal_flag) {
         ResumePlace place = {1, "", v.article, v.document.current_page};
         snprintf(place.topic, sizeof place.topic, "%s", v.key);
         SaveResumePlace(&place);

@@ -91,34 +91,35 @@ void MainMenu()
 {
     int selection = ResumeMenuPosition(), leave = 0;  // 0 unless a reading place is remembered
     int clock_time = -1;                              // hour * 60 + minute on screen; -1 before the first drawing
-    while (!quit_flag && !exit_flag && !leave) {
+    while (!shell_input.quit_flag && !shell_input.exit_flag && !leave) {
         int hour = 0, minute = 0;
-        if (redraw_flag) {
+        if (shell_input.redraw_flag) {
             GetLocalClock(&hour, &minute);
             DrawMenuBack(screen_page);
             DrawMenu(screen_page, selection);
             DrawClockTime(screen_page, screen_width, screen_height, CLOCK_X, CLOCK_Y, hour, minute);
             clock_time = hour * 60 + minute;
             Present(screen_page, screen_width * screen_height);
-            redraw_flag = 0;
+            shell_input.redraw_flag = 0;
         }
         // Sleeps until a message arrives or the clock's minute turns.
         PumpMessagesWaitTimeout(OpenerWaitLimit(MillisecondsToNextMinute()));
         CheckOpeners();  // a link opened from an article may fail after the reader left it
-        if (!last_key) {
+        int key = ReadKey(KEY_TAKE);
+        if (!key) {
             // Standing still: only the clock's digits follow the time.
-            if (clock_time >= 0 && !redraw_flag && !quit_flag) {
+            if (clock_time >= 0 && !shell_input.redraw_flag && !shell_input.quit_flag) {
                 GetLocalClock(&hour, &minute);
                 RefreshMenuClock(hour, minute, &clock_time);
             }
             continue;
         }
-        redraw_flag = 1;  // any key, used or not, redraws the menu
-        switch (last_key) {
+        shell_input.redraw_flag = 1;  // any key, used or not, redraws the menu
+        switch (key) {
         case VK_RETURN: {
-            last_key = 0;
             int index = Menu2Index(selection);
-            if (!fatal_flag) ViewTopic(index);  // no topic there: the report ends the run
+            if (!shell_input.fatal_flag) ViewTopic(index);  // no topic there: the report ends the run
+            ReadKey(KEY_TAKE);                              // a key the topic left unread is not the menu's
             break;
         }
         case VK_ESCAPE: leave = 1; break;
@@ -131,6 +132,5 @@ void MainMenu()
         case VK_F1: StepVolume(); break;
         default: break;
         }
-        last_key = 0;
     }
 }

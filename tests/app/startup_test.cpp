@@ -90,7 +90,7 @@ TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported)
     EXPECT_NE(pic_help2.pixels, nullptr);
     EXPECT_EQ(pic_topbar.pixels, nullptr);
     EXPECT_NE(screen_page, nullptr);  // the pages came first
-    EXPECT_EQ(fatal_flag, 1);
+    EXPECT_EQ(shell_input.fatal_flag, 1);
 }
 
 TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)

@@ -50,11 +50,17 @@ void RecordPump()
         host_record.ticks++;  // an idle pass
     if (shown == host_record.quit_frame) host_record.quit = 1;
 }
+int TakeRecordedKey()
+{
+    int key = host_record.key;
+    host_record.key = 0;
+    return key;
+}
 void RecordVolume(int volume) { host_record.volumes.push_back(volume); }
 void RecordFatal(const char *text) { host_record.fatal.push_back(text); }
 
-const ExitHost kHost = {RecordTicks,      RecordPresent,       RecordPump,   &host_record.quit,
-                        &host_record.key, &host_record.volume, RecordVolume, RecordFatal};
+const ExitHost kHost = {RecordTicks,     RecordPresent,       RecordPump,   &host_record.quit,
+                        TakeRecordedKey, &host_record.volume, RecordVolume, RecordFatal};
 
 struct ExitSequence : EngineDir {
     Scene scene;

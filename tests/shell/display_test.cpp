@@ -182,12 +182,12 @@ TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError)
 
     PumpMessages();  // showing the window delivers activation and a redraw request
     EXPECT_EQ(app_active, 1);
-    EXPECT_EQ(redraw_flag, 1);
+    EXPECT_EQ(shell_input.redraw_flag, 1);
     EXPECT_GT(client_rect.right - client_rect.left, 0);
     Present(first.data(), 640 * 480);
     EXPECT_EQ(last_presented, first.data());
 
-    fatal_flag = 1;
+    shell_input.fatal_flag = 1;
     Present(second.data(), 640 * 480);
     EXPECT_EQ(last_presented, first.data());
     DestroyMainWindow();

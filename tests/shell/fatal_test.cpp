@@ -24,17 +24,17 @@ TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops)
     EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- config not loaded!'\n");
     EXPECT_EQ(err, "Error: VELQ EXCEPTION: '- config not loaded!'\n"
                    "Error: VELQ EXCEPTION: 'second report'\n");
-    EXPECT_EQ(fatal_flag, 1);
+    EXPECT_EQ(shell_input.fatal_flag, 1);
     EXPECT_EQ(main_window_open, 0);
     PumpMessages();
-    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(shell_input.quit_flag, 1);
 }
 
 TEST_F(Fatal, ANullTextShowsNothingButStillEnds)
 {
     FatalError(nullptr);
     EXPECT_TRUE(recorded_boxes.empty());
-    EXPECT_EQ(fatal_flag, 1);
+    EXPECT_EQ(shell_input.fatal_flag, 1);
 }
 
 TEST_F(Fatal, AnOverlongTextIsCutToTheMessageBuffer)

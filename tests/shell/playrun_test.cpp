@@ -87,22 +87,22 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     RecordPresentedFrame(page, 2, 2);  // the script starts with the first frame: tick 1
 
     PumpMessages();
-    EXPECT_EQ(last_key, VK_DOWN);
-    last_key = 0;
+    EXPECT_EQ(shell_input.last_key, VK_DOWN);
+    shell_input.last_key = 0;
     PumpMessages();
-    EXPECT_EQ(last_key, VK_UP);
+    EXPECT_EQ(shell_input.last_key, VK_UP);
     EXPECT_EQ(play_ticks, 1u);
     for (unsigned i = 1; i <= 3; i++) {  // three idle passes of the wait
         PumpMessages();
         EXPECT_EQ(play_ticks, 1 + i);
-        EXPECT_EQ(click_x, -1);
+        EXPECT_EQ(shell_input.click_x, -1);
     }
-    PumpMessagesWait();       // never blocks in a play run
-    EXPECT_EQ(click_x, 320);  // through the window procedure's scaling of a 1280 x 960 client
-    EXPECT_EQ(click_y, 240);
-    EXPECT_EQ(quit_flag, 0);
+    PumpMessagesWait();                   // never blocks in a play run
+    EXPECT_EQ(shell_input.click_x, 320);  // through the window procedure's scaling of a 1280 x 960 client
+    EXPECT_EQ(shell_input.click_y, 240);
+    EXPECT_EQ(shell_input.quit_flag, 0);
     PumpMessages();
-    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(shell_input.quit_flag, 1);
     EXPECT_EQ(main_window_open, 0);
 }
 
@@ -112,12 +112,12 @@ TEST_F(PlayRun, TheScriptWaitsForTheFirstFrameAndPresentsCountTicks)
     ASSERT_EQ(ParsePlayScript("key Escape", &script, error, sizeof error), 1);
     StartPlayRun(&script);
     PumpMessages();  // before the main window: nothing is delivered, no tick passes
-    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(shell_input.last_key, 0);
     EXPECT_EQ(play_ticks, 0u);
     main_window_open = 1;
     app_active = 1;
     PumpMessages();  // shown, but nothing presented yet: still nothing
-    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(shell_input.last_key, 0);
     EXPECT_EQ(play_ticks, 0u);
 
     uint32_t page[4] = {1, 2, 3, 4};
@@ -126,7 +126,7 @@ TEST_F(PlayRun, TheScriptWaitsForTheFirstFrameAndPresentsCountTicks)
     EXPECT_EQ(play_ticks, 2u);
     EXPECT_EQ(GetTicks(), 2u);  // the virtual clock replaces the real one
     PumpMessages();
-    EXPECT_EQ(last_key, VK_ESCAPE);
+    EXPECT_EQ(shell_input.last_key, VK_ESCAPE);
 }
 
 // After the program ended: the first step never reached is named by its number

@@ -26,9 +26,7 @@ inline void RecordBox(const char *caption, const char *text) { recorded_boxes.pu
 inline void ResetShellGlobals()
 {
     ResetWindowState();
-    quit_flag = exit_flag = last_key = redraw_flag = fatal_flag = 0;
-    mouse_x = mouse_y = 0;
-    click_x = click_y = -1;
+    ResetShellInput();
     windowed = 1;
     screen_width = 640;
     screen_height = 480;

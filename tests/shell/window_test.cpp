@@ -35,21 +35,21 @@ TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize)
     for (const Case &c : cases) {
         client_rect = c.client;
         MainWndProc(WM_MOUSEMOVE, 0, MousePosition(c.x, c.y));
-        EXPECT_EQ(mouse_x, c.frame_x) << c.client.right;
-        EXPECT_EQ(mouse_y, c.frame_y) << c.client.right;
+        EXPECT_EQ(shell_input.mouse_x, c.frame_x) << c.client.right;
+        EXPECT_EQ(shell_input.mouse_y, c.frame_y) << c.client.right;
     }
 }
 
 TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored)
 {
-    mouse_x = 7;
-    mouse_y = 9;
+    shell_input.mouse_x = 7;
+    shell_input.mouse_y = 9;
     for (WindowRect client : {WindowRect{0, 0, 0, 480}, WindowRect{10, 10, 650, 10}}) {
         client_rect = client;
         MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(5, 5));
-        EXPECT_EQ(mouse_x, 7);
-        EXPECT_EQ(mouse_y, 9);
-        EXPECT_EQ(click_x, -1);
+        EXPECT_EQ(shell_input.mouse_x, 7);
+        EXPECT_EQ(shell_input.mouse_y, 9);
+        EXPECT_EQ(shell_input.click_x, -1);
     }
 }
 
@@ -57,22 +57,22 @@ TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove)
 {
     client_rect = {0, 0, 640, 480};
     MainWndProc(WM_MOUSEMOVE, 0, MousePosition(10, 20));
-    EXPECT_EQ(click_x, -1);  // a plain move is no click
-    EXPECT_EQ(mouse_button, 0);
+    EXPECT_EQ(shell_input.click_x, -1);  // a plain move is no click
+    EXPECT_EQ(shell_input.mouse_button, 0);
 
     MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(30, 40));
-    EXPECT_EQ(click_x, 30);
-    EXPECT_EQ(click_y, 40);
+    EXPECT_EQ(shell_input.click_x, 30);
+    EXPECT_EQ(shell_input.click_y, 40);
     for (int x = 31; x < 34; x++) {
         MainWndProc(WM_MOUSEMOVE, MK_LBUTTON, MousePosition(x, 41));
-        EXPECT_EQ(click_x, x);
-        EXPECT_EQ(click_y, 41);
-        EXPECT_EQ(mouse_button, 1);
+        EXPECT_EQ(shell_input.click_x, x);
+        EXPECT_EQ(shell_input.click_y, 41);
+        EXPECT_EQ(shell_input.mouse_button, 1);
     }
     MainWndProc(WM_MOUSEMOVE, 0, MousePosition(50, 50));  // released: the last click stays pending
-    EXPECT_EQ(click_x, 33);
-    EXPECT_EQ(mouse_button, 0);
-    EXPECT_EQ(mouse_x, 50);
+    EXPECT_EQ(shell_input.click_x, 33);
+    EXPECT_EQ(shell_input.mouse_button, 0);
+    EXPECT_EQ(shell_input.mouse_x, 50);
 }
 
 TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins)
@@ -80,7 +80,7 @@ TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins)
     PostWindowMessage(WM_KEYDOWN, VK_DOWN, 0);
     PostWindowMessage(WM_KEYDOWN, VK_RETURN, 0);
     PumpMessages();
-    EXPECT_EQ(last_key, VK_RETURN);
+    EXPECT_EQ(shell_input.last_key, VK_RETURN);
 }
 
 // The window's own keys never become the loops' keys: Enter would open a topic,
@@ -88,25 +88,25 @@ TEST_F(WindowProcedure, TheNewerOfTwoKeysBetweenPassesWins)
 TEST_F(WindowProcedure, WindowKeysStayWithTheWindowAndTheWheelTurnsPages)
 {
     MainWndProc(WM_SYSKEYDOWN, VK_RETURN, 0);  // Alt+Enter with no display open: nothing to switch
-    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(shell_input.last_key, 0);
     EXPECT_EQ(windowed, 1);
     ::testing::internal::CaptureStderr();
     MainWndProc(WM_KEYDOWN, VK_F12, 0);  // nothing presented yet: no picture, a reason
     std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(shell_input.last_key, 0);
     EXPECT_NE(said.find("no screenshot: nothing has been shown yet"), std::string::npos) << said;
 
     struct Case {
         int turn, key;
     } cases[] = {{120, VK_PRIOR}, {-120, VK_NEXT}, {360, VK_PRIOR}, {-1, VK_NEXT}, {0, 0}};
     for (const Case &c : cases) {
-        last_key = 0;
+        shell_input.last_key = 0;
         MainWndProc(WM_MOUSEWHEEL, (uintptr_t)(uint16_t)(int16_t)c.turn << 16, 0);
-        EXPECT_EQ(last_key, c.key) << c.turn;
+        EXPECT_EQ(shell_input.last_key, c.key) << c.turn;
     }
-    EXPECT_EQ(content_changed, 0);
+    EXPECT_EQ(shell_input.content_changed, 0);
     MainWndProc(WM_CONTENTCHANGED, 0, 0);
-    EXPECT_EQ(content_changed, 1);
+    EXPECT_EQ(shell_input.content_changed, 1);
 }
 
 // F12 writes the page as it was presented, under a new name each time, and
@@ -147,7 +147,7 @@ TEST_F(WindowProcedure, ScreenshotsGoToThePicturesFolderUnderNewNames)
 TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags)
 {
     MainWndProc(WM_PAINT, 0, 0);
-    EXPECT_EQ(redraw_flag, 1);
+    EXPECT_EQ(shell_input.redraw_flag, 1);
     MainWndProc(WM_ACTIVATEAPP, 0, 0);  // even a deactivation activates presenting
     EXPECT_EQ(app_active, 1);
 }
@@ -156,9 +156,9 @@ TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump)
 {
     main_window_open = 1;
     PostWindowMessage(WM_CLOSE, 0, 0);
-    EXPECT_EQ(quit_flag, 0);
+    EXPECT_EQ(shell_input.quit_flag, 0);
     PumpMessages();
-    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(shell_input.quit_flag, 1);
     EXPECT_EQ(main_window_open, 0);
 }
 
@@ -167,10 +167,10 @@ TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages)
     PostWindowMessage(WM_QUIT, 0, 0);
     PostWindowMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     PumpMessages();
-    EXPECT_EQ(quit_flag, 1);
-    EXPECT_EQ(last_key, 0);
+    EXPECT_EQ(shell_input.quit_flag, 1);
+    EXPECT_EQ(shell_input.last_key, 0);
     PumpMessagesWait();  // a message is waiting: no blocking
-    EXPECT_EQ(last_key, VK_ESCAPE);
+    EXPECT_EQ(shell_input.last_key, VK_ESCAPE);
 }
 
 TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit)
@@ -179,10 +179,10 @@ TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit)
     DestroyMainWindow();
     DestroyMainWindow();
     PumpMessages();
-    EXPECT_EQ(quit_flag, 1);
-    quit_flag = 0;
+    EXPECT_EQ(shell_input.quit_flag, 1);
+    shell_input.quit_flag = 0;
     PumpMessages();
-    EXPECT_EQ(quit_flag, 0);
+    EXPECT_EQ(shell_input.quit_flag, 0);
 }
 
 static uint64_t fake_milliseconds = 0;

@@ -260,15 +260,15 @@ struct CatalogueLookup : ::testing::Test {
         int result = 0;
         LoadFrom(file, LOOSE_FILE, &result);
         ASSERT_EQ(result, 1);
-        fatal_flag = 0;
+        shell_input.fatal_flag = 0;
         reports.clear();
         SetMessageBoxHook([](const char *, const char *text) { reports.push_back(text); });
     }
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
-        fatal_flag = 0;
-        quit_flag = 0;
+        shell_input.fatal_flag = 0;
+        shell_input.quit_flag = 0;
     }
     ScratchDir dir;
     static std::vector<std::string> reports;
@@ -287,7 +287,7 @@ TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase)
     EXPECT_EQ(CountGroup("small"), 0);
     EXPECT_EQ(CountGroup("nothing"), 0);
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(fatal_flag, 0);
+    EXPECT_EQ(shell_input.fatal_flag, 0);
 }
 
 TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText)
@@ -318,11 +318,11 @@ TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal)
     };
     for (const Case &c : cases) {
         reports.clear();
-        fatal_flag = 0;
+        shell_input.fatal_flag = 0;
         EXPECT_EQ(c.lookup(), 0);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], c.message);
-        EXPECT_EQ(fatal_flag, 1);
+        EXPECT_EQ(shell_input.fatal_flag, 1);
     }
 }
 
