@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadCharacters(bytes, length, TEXT_UTF8);
     int encoding = DecideTextEncoding(bytes, length);
 
+    ResetTextState();
     InitText(page.data(), 640, 480);
-    bold = italic = underline = 0;
     SelectFont("verdana", 0, 0);
     ArticleDocument doc{};
     if (!LoadArticle("article.txt", &doc)) abort();

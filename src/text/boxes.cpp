@@ -52,10 +52,12 @@ static int Overlap(int a, int b, int c, int d)
 // smallest such edge beyond x, or the frame width.
 static int NearestEdge(int x, int pick_right)
 {
-    int edge = right_limit - origin_x;
+    int edge = text_state.right_limit - text_state.origin_x;
     int found = 0;
     for (const ImageBox &box : image_boxes) {
-        if (!box.in_use || !Overlap(cursor_y - text_size - 5, cursor_y, box.y1, box.y2)) continue;
+        if (!box.in_use ||
+            !Overlap(text_state.cursor_y - text_state.text_size - 5, text_state.cursor_y, box.y1, box.y2))
+            continue;
         int v = pick_right ? box.x2 : box.x1;
         if (v > x && (!found || v < edge)) {
             edge = v;
@@ -74,12 +76,12 @@ static void PutImageTransparent(const uint32_t *image, int width, int height, in
 {
     for (int row = 0; row < height; row++) {
         int py = y + row;
-        if (py < 0 || py >= text_page_height) continue;
+        if (py < 0 || py >= text_state.text_page_height) continue;
         for (int col = 0; col < width; col++) {
             int px = x + col;
             uint32_t p = image[(size_t)row * (size_t)width + (size_t)col];
-            if (px >= 0 && px < text_page_width && p != TRANSPARENT_KEY)
-                text_page[(size_t)py * (size_t)text_page_width + (size_t)px] = p;
+            if (px >= 0 && px < text_state.text_page_width && p != TRANSPARENT_KEY)
+                text_state.text_page[(size_t)py * (size_t)text_state.text_page_width + (size_t)px] = p;
         }
     }
 }
@@ -116,12 +118,13 @@ void PlaceImage(const char *file, int x, int y, int transparent)
         return;
     }
     // Page positions in 64 bits: x and y come from article tags unchecked.
-    long long page_x = (long long)origin_x + x, page_y = (long long)origin_y + y;
-    if (text_page && page_x > INT32_MIN && page_x < INT32_MAX && page_y > INT32_MIN && page_y < INT32_MAX) {
+    long long page_x = (long long)text_state.origin_x + x, page_y = (long long)text_state.origin_y + y;
+    if (text_state.text_page && page_x > INT32_MIN && page_x < INT32_MAX && page_y > INT32_MIN && page_y < INT32_MAX) {
         if (transparent)
             PutImageTransparent(pixels, width, height, (int)page_x, (int)page_y);
         else
-            PutImage(text_page, text_page_width, text_page_height, (int)page_x, (int)page_y, pixels, width, height);
+            PutImage(text_state.text_page, text_state.text_page_width, text_state.text_page_height, (int)page_x,
+                     (int)page_y, pixels, width, height);
     }
     if (picture_drawn_hook) picture_drawn_hook(file, x, y, width, height);
     // A 5-pixel margin around the picture, kept inside the frame across. Up and
@@ -132,7 +135,7 @@ void PlaceImage(const char *file, int x, int y, int transparent)
     // which then ran over the picture.
     long long x1 = (long long)x - 5, y1 = (long long)y - 5;
     long long x2 = (long long)x + width + 5, y2 = (long long)y + height + 5;
-    long long right = (long long)right_limit - origin_x - 1;
+    long long right = (long long)text_state.right_limit - text_state.origin_x - 1;
     AddBox(ClampToInt(x1 < 1 ? 1 : x1), ClampToInt(y1), ClampToInt(x2 < right ? x2 : right), ClampToInt(y2));
     if (current_link >= 0 && current_link < MAX_LINKS) {
         char target[LINK_TARGET_LENGTH];
@@ -188,7 +191,7 @@ void RecordLinkSpan(int start_x, int end_x)
 {
     if (current_link < 0 || current_link >= MAX_LINKS || !link_areas[current_link].in_use) return;
     LinkArea &link = link_areas[current_link];
-    int y1 = cursor_y - text_size, y2 = cursor_y + 5;
+    int y1 = text_state.cursor_y - text_state.text_size, y2 = text_state.cursor_y + 5;
     if (link.x1 == -1) {
         link.x1 = start_x;
         link.y1 = y1;

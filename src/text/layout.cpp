@@ -13,11 +13,7 @@
 #include "text/errors.h"
 #include "text/textstate.h"
 
-WordRecord line_words[LINE_WORDS];
-int line_word_count = 0;
-int align = ALIGN_LEFT;
-int line_start = 0, line_end = 0, justify_end = 0;
-int page_full = 0;
+LineState page_line;
 
 // Read buffer for one word: longer than a word may be, so that an over-long word
 // reaches AddWord whole enough to be reported.
@@ -40,8 +36,8 @@ int LoadArticle(const char *name, ArticleDocument *doc)
     }
     snprintf(doc->name, sizeof doc->name, "%s", name);
     doc->frame_left = doc->frame_top = 0;
-    doc->frame_right = text_page_width;
-    doc->frame_bottom = text_page_height;
+    doc->frame_right = text_state.text_page_width;
+    doc->frame_bottom = text_state.text_page_height;
     StreamSeek(stream, 0, SEEK_END);
     int length = StreamTell(stream);
     if (length > ARTICLE_MAX_BYTES) {
@@ -84,197 +80,37 @@ void FreeArticle(ArticleDocument *doc)
     doc->text = nullptr;
 }
 
-void SaveStyle(StyleState *state)
-{
-    state->align = align;
-    memcpy(state->font_name, current_font_name, sizeof state->font_name);
-    memcpy(state->font_file, current_font_file, sizeof state->font_file);
-    state->cursor_x = cursor_x;
-    state->cursor_y = cursor_y;
-    state->text_size = text_size;
-    state->r = text_r;
-    state->g = text_g;
-    state->b = text_b;
-    state->bold = bold;
-    state->italic = italic;
-    state->underline = underline;
-    state->current_link = current_link;
-    state->link_target[0] = 0;
-    if (current_link >= 0 && current_link < MAX_LINKS)
-        memcpy(state->link_target, link_areas[current_link].target, sizeof state->link_target);
-}
-
-void RestoreStyle(const StyleState *state)
-{
-    if (state->font_file[0] && !NamesEqualIgnoringCase(state->font_file, current_font_file))
-        SelectFont(state->font_name, state->bold, state->italic);
-    align = state->align;
-    memcpy(current_font_name, state->font_name, sizeof current_font_name);
-    memcpy(current_font_file, state->font_file, sizeof current_font_file);
-    cursor_x = state->cursor_x;
-    cursor_y = state->cursor_y;
-    text_size = state->text_size;
-    SetTextColor(state->r, state->g, state->b);
-    bold = state->bold;
-    italic = state->italic;
-    underline = state->underline;
-    current_link = state->current_link;
-}
-
-int AddWord(const char *text, int glued)
-{
-    if (line_word_count >= LINE_WORDS) {
-        KluError("too many words in line!");
-        return 0;
-    }
-    size_t length = strlen(text);
-    if (length == 0) return 0;
-    if (length >= WORD_LENGTH) {
-        KluError("word too long!");
-        return 0;
-    }
-    WordRecord &word = line_words[line_word_count];
-    SaveStyle(&word.style);
-    memcpy(word.text, text, length + 1);
-    word.width = FontWidth(text);
-    word.glued = glued;
-    cursor_x += word.width;
-    line_word_count++;
-    return word.width;
-}
-
-// Trailing spaces of the line's last words do not count for its placement. Each
-// word is measured in its own style, so a right-aligned line whose last word is
-// in another size still ends at line_end. Words left with no width are dropped.
-static void TrimTrailingSpaces()
-{
-    while (line_word_count > 0) {
-        WordRecord &word = line_words[line_word_count - 1];
-        size_t length = strlen(word.text);
-        if (length == 0 || word.text[length - 1] != ' ') return;
-        RestoreStyle(&word.style);
-        while (length > 0 && word.text[length - 1] == ' ') {
-            word.text[--length] = 0;
-            word.width = FontWidth(word.text);
-        }
-        if (word.width > 0) return;
-        line_word_count--;
-    }
-}
-
-static void PrintWordAt(const WordRecord &word, float x)
-{
-    RestoreStyle(&word.style);
-    cursor_x = (int)x;  // layout positions truncate toward zero
-    PrintText(word.text);
-}
-
-// `end` is where the last word must end: justify_end, or for a line that ends
-// where its words end, the end of its trimmed words.
-static void PlaceJustified(int sum, int end)
-{
-    int n = line_word_count;
-    int last = line_words[n - 1].width;
-    float x = (float)line_start;
-    if (n > 1 && sum - last > 0) {
-        // Space grows in proportion to each word's width; a glued run keeps its
-        // natural spacing and takes its share of the stretch after the run.
-        float ratio = (float)(end - line_start - last) / (float)(sum - last);
-        float carry = 0.0f;
-        for (int i = 0; i < n - 1; i++) {
-            const WordRecord &word = line_words[i];
-            PrintWordAt(word, x);
-            if (word.glued) {
-                x += (float)word.width;
-                carry += (float)word.width * (ratio - 1.0f);
-            } else {
-                x += (float)word.width * ratio + carry;
-                carry = 0.0f;
-            }
-        }
-        PrintWordAt(line_words[n - 1], (float)(end - last));
-        return;
-    }
-    // One word, or words of no width before the last: natural spacing.
-    for (int i = 0; i < n; i++) {
-        PrintWordAt(line_words[i], x);
-        x = (float)cursor_x;
-    }
-}
-
-void FlushLine()
-{
-    if (line_word_count == 0) return;
-    StyleState snapshot;
-    SaveStyle(&snapshot);
-    // A line ended by br, an alignment tag or a tab (justify_end set to the
-    // cursor) keeps its natural spacing: its end moves back with the trailing
-    // space trimmed below, or the last word would stand a space apart.
-    int natural = justify_end == cursor_x;
-    TrimTrailingSpaces();
-    if (line_word_count > 0) {
-        int sum = 0;
-        for (int i = 0; i < line_word_count; i++) sum += line_words[i].width;
-        if (align == ALIGN_JUSTIFY) {
-            PlaceJustified(sum, natural ? line_start + sum : justify_end);
-        } else {
-            float x = (float)line_start;
-            if (align == ALIGN_RIGHT) x = (float)(line_end - sum);
-            if (align == ALIGN_CENTER) x = (float)(line_start + (line_end - line_start - sum) / 2);
-            for (int i = 0; i < line_word_count; i++) {
-                PrintWordAt(line_words[i], x);
-                x = (float)cursor_x;
-            }
-        }
-    }
-    line_word_count = 0;
-    RestoreStyle(&snapshot);
-}
-
-// A step of 0 or less flushes the line but does not move the cursor.
-void TabTo(int step)
-{
-    line_end = justify_end = cursor_x;
-    FlushLine();
-    if (step > 0) {
-        long long next = ((long long)cursor_x / step + 1) * step;
-        const long long limit = 1 << 20;  // keeps later sums with widths in range
-        cursor_x = (int)(next > limit ? limit : next < -limit ? -limit : next);
-    }
-    line_end = justify_end = RightEdgeAt(cursor_x);
-    line_start = cursor_x;
-}
-
 // Fits one word into the pending line, breaking lines and jumping past pictures
 // as needed. Returns 0 when the page must end at once ("Word too long!").
 static int FitWord(const char *word, int glued)
 {
     for (;;) {
         int width = FontWidth(word);
-        if (cursor_x + width < line_end) {
-            AddWord(word, glued);
-            if (cursor_y > bottom_limit) page_full = 1;
+        if (text_state.cursor_x + width < page_line.line_end) {
+            AddWord(&page_line, word, glued);
+            if (text_state.cursor_y > text_state.bottom_limit) page_line.page_full = 1;
             return 1;
         }
-        if (line_word_count == 0 && cursor_x == 0 && line_end == right_limit - origin_x) {
+        if (page_line.line_word_count == 0 && text_state.cursor_x == 0 &&
+            page_line.line_end == text_state.right_limit - text_state.origin_x) {
             KluError("Word too long!");
             return 0;
         }
-        FlushLine();
-        cursor_x = NextFreeX(cursor_x + width);
+        FlushLine(&page_line);
+        text_state.cursor_x = NextFreeX(text_state.cursor_x + width);
         int a;
-        if (line_end + origin_x < right_limit) {
-            a = width + cursor_x;  // the line had ended at a picture
+        if (page_line.line_end + text_state.origin_x < text_state.right_limit) {
+            a = width + text_state.cursor_x;  // the line had ended at a picture
         } else {
             // A line height of zero or less would never get past the pictures.
             if (NewLine() <= 0) {
-                page_full = 1;
+                page_line.page_full = 1;
                 return 1;
             }
-            a = cursor_x;
+            a = text_state.cursor_x;
         }
-        line_end = justify_end = RightEdgeAt(a);
-        line_start = cursor_x;
+        page_line.line_end = page_line.justify_end = RightEdgeAt(a);
+        page_line.line_start = text_state.cursor_x;
     }
 }
 
@@ -308,7 +144,7 @@ static void FollowCutLinks(const ArticleDocument *doc, int pos, int page_end, ch
 // the page's pictures no longer reserve room.
 static void AbandonPage()
 {
-    line_word_count = 0;
+    page_line.line_word_count = 0;
     ClearBoxes();
     current_link = -1;
     text_error_position = -1;
@@ -316,10 +152,10 @@ static void AbandonPage()
 
 void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
 {
-    line_word_count = 0;
-    bold = italic = underline = 0;
+    page_line.line_word_count = 0;
+    text_state.bold = text_state.italic = text_state.underline = 0;
     current_link = -1;
-    page_full = 0;
+    page_line.page_full = 0;
     ClearBoxes();
     ClearLinks();
     if (doc->current_page >= doc->page_count) doc->current_page = doc->page_count - 1;
@@ -329,20 +165,20 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
     int pos = doc->page_starts[current];
 
     InitText(page, width, height);
-    origin_x = doc->frame_left;
-    origin_y = doc->frame_top;
-    right_limit = doc->frame_right;
-    bottom_limit = doc->frame_bottom;
-    align = ALIGN_LEFT;
-    text_encoding = doc->encoding;
+    text_state.origin_x = doc->frame_left;
+    text_state.origin_y = doc->frame_top;
+    text_state.right_limit = doc->frame_right;
+    text_state.bottom_limit = doc->frame_bottom;
+    page_line.align = ALIGN_LEFT;
+    text_state.text_encoding = doc->encoding;
     const StyleState *style = doc->page_style_valid[current] ? &doc->page_styles[current] : nullptr;
-    if (style) RestoreStyle(style);
+    if (style) RestoreStyle(&page_line, style);
     ReopenCarriedLink(style);
     SetTextCursor(0, 0);
-    line_end = justify_end = RightEdgeAt(cursor_x);
-    line_start = cursor_x;
+    page_line.line_end = page_line.justify_end = RightEdgeAt(text_state.cursor_x);
+    page_line.line_start = text_state.cursor_x;
 
-    while (pos < doc->length && !page_full) {
+    while (pos < doc->length && !page_line.page_full) {
         // After a fatal report, or when the process is asked to end, the page is
         // left as it stands: no further tag, word or line.
         if (TextMustStop()) {
@@ -351,7 +187,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
         }
         text_error_position = pos;
         if (doc->text[pos] == '<') {
-            pos += 1 + ParseTag(doc->text + pos + 1) + 1;
+            pos += 1 + ParseTag(&page_line, doc->text + pos + 1) + 1;
             continue;
         }
         char word[WORD_READ_LENGTH];
@@ -367,7 +203,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
         return;
     }
     text_error_position = pos < doc->length ? pos : doc->length;
-    FlushLine();
+    FlushLine(&page_line);
     int page_end = current < doc->page_count - 1 ? doc->page_starts[current + 1] : doc->length;
     char target[LINK_TARGET_LENGTH];
     int cut = pos < page_end;
@@ -375,7 +211,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
     if (current < doc->page_count - 1 && !doc->page_style_valid[current + 1]) {
         doc->page_style_valid[current + 1] = 1;
         StyleState *next = &doc->page_styles[current + 1];
-        SaveStyle(next);
+        SaveStyle(&page_line, next);
         if (cut) {
             // A page's starting style only tells whether a link goes on, and to
             // what; the link is opened again from its target.

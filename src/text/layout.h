@@ -5,29 +5,10 @@
 #include <cstdint>
 
 #include "text/font.h"
+#include "text/line.h"
 #include "text/markup.h"
 
-enum { LINE_WORDS = 128, ARTICLE_NAME_LENGTH = 64 };
-enum { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2, ALIGN_JUSTIFY = 3 };
-
-struct StyleState {
-    int align;
-    char font_name[FONT_NAME_LENGTH];
-    char font_file[FONT_NAME_LENGTH];
-    int cursor_x, cursor_y;
-    int text_size;
-    int r, g, b;
-    int bold, italic, underline;
-    int current_link;
-    char link_target[256];  // target of current_link, so an open link goes on on the next page
-};
-
-struct WordRecord {
-    StyleState style;
-    char text[WORD_LENGTH];
-    int width;
-    int glued;
-};
+enum { ARTICLE_NAME_LENGTH = 64 };
 
 struct ArticleDocument {
     char name[ARTICLE_NAME_LENGTH];
@@ -42,12 +23,8 @@ struct ArticleDocument {
     int encoding;  // how the text's bytes become characters: DecideTextEncoding of the file
 };
 
-// Line state, valid from one LayoutPage to the next.
-extern WordRecord line_words[LINE_WORDS];
-extern int line_word_count;
-extern int align;
-extern int line_start, line_end, justify_end;
-extern int page_full;
+// The line LayoutPage fills, valid from one LayoutPage to the next.
+extern LineState page_line;
 
 // Articles larger than this are refused: a page is laid out again each time it
 // is shown, and no reader pages through more.
@@ -67,8 +44,3 @@ void FreeArticle(ArticleDocument *doc);
 // Lays out and draws the document's current page. Gives the page up at once,
 // pending words undrawn, when TextMustStop (text/errors.h) says so.
 void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc);
-void SaveStyle(StyleState *state);
-void RestoreStyle(const StyleState *state);
-int AddWord(const char *text, int glued);
-void FlushLine();
-void TabTo(int step);

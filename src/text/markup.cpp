@@ -12,7 +12,7 @@
 #include "text/encoding.h"
 #include "text/errors.h"
 #include "text/font.h"
-#include "text/layout.h"
+#include "text/line.h"
 #include "text/textstate.h"
 
 // Sizes an article may ask for. Zero or negative sizes make the line height
@@ -98,31 +98,31 @@ static int ReadIntArgument(const char *argument)
     return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
 }
 
-static void ReselectFont() { SelectFont(current_font_name, bold, italic); }
+static void ReselectFont() { SelectFont(current_font_name, text_state.bold, text_state.italic); }
 
 static int ClampInt(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // Ends the pending line where the cursor stands (natural spacing for justified
 // text) and starts the next piece of line there: the br, alignment and image tags.
-static void RestartLineAtCursor()
+static void RestartLineAtCursor(LineState *line)
 {
-    line_end = justify_end = RightEdgeAt(cursor_x);
-    line_start = cursor_x;
+    line->line_end = line->justify_end = RightEdgeAt(text_state.cursor_x);
+    line->line_start = text_state.cursor_x;
 }
 
-static void AlignFromHere(int new_align)
+static void AlignFromHere(LineState *line, int new_align)
 {
-    justify_end = cursor_x;
-    FlushLine();
-    align = new_align;
-    RestartLineAtCursor();
+    line->justify_end = text_state.cursor_x;
+    FlushLine(line);
+    line->align = new_align;
+    RestartLineAtCursor(line);
 }
 
-static void PlaceTagImage(const TagRecord *record, int transparent)
+static void PlaceTagImage(LineState *line, const TagRecord *record, int transparent)
 {
-    PlaceImage(record->argument[0], cursor_x + 6, cursor_y - text_size, transparent);
-    line_end = justify_end = RightEdgeAt(cursor_x);
-    FlushLine();
+    PlaceImage(record->argument[0], text_state.cursor_x + 6, text_state.cursor_y - text_state.text_size, transparent);
+    line->line_end = line->justify_end = RightEdgeAt(text_state.cursor_x);
+    FlushLine(line);
 }
 
 static void SetColorFromTag(const TagRecord *record)
@@ -146,7 +146,7 @@ static void SetColorFromTag(const TagRecord *record)
 
 static int IsOn(const char *argument) { return NamesEqualIgnoringCase(argument, "on"); }
 
-int HandleTag(const TagRecord *record, const char *text)
+int HandleTag(LineState *line, const TagRecord *record, const char *text)
 {
     const char *name = record->name;
     if (!FindTagKind(name)) {
@@ -160,53 +160,53 @@ int HandleTag(const TagRecord *record, const char *text)
         // a separator: one byte in Latin-1, one whole sequence in UTF-8 (the text
         // has at least 128 bytes from the tag's start, so reading it stays inside).
         char word[8];
-        int length = CharacterLength(text, TAG_TEXT_MAX + 1, 5, text_encoding);
+        int length = CharacterLength(text, TAG_TEXT_MAX + 1, 5, text_state.text_encoding);
         memcpy(word, text + 5, (size_t)length);
         word[length] = 0;
-        AddWord(word, 1);
+        AddWord(line, word, 1);
         return text[5] == '>' ? 1 : 0;
     }
     if (NamesEqualIgnoringCase(name, "font")) {
-        SelectFont(record->argument[0], bold, italic);
+        SelectFont(record->argument[0], text_state.bold, text_state.italic);
     } else if (NamesEqualIgnoringCase(name, "color")) {
         SetColorFromTag(record);
     } else if (NamesEqualIgnoringCase(name, "bold") || NamesEqualIgnoringCase(name, "b") ||
                NamesEqualIgnoringCase(name, "/b")) {
-        bold = NamesEqualIgnoringCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
+        text_state.bold = NamesEqualIgnoringCase(name, "bold") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
     } else if (NamesEqualIgnoringCase(name, "italic") || NamesEqualIgnoringCase(name, "i") ||
                NamesEqualIgnoringCase(name, "/i")) {
-        italic = NamesEqualIgnoringCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
+        text_state.italic = NamesEqualIgnoringCase(name, "italic") ? IsOn(record->argument[0]) : name[0] != '/';
         ReselectFont();
     } else if (NamesEqualIgnoringCase(name, "size")) {
         SetTextSize(ClampInt(record->value[0], kMinTextSize, kMaxTextSize));
     } else if (NamesEqualIgnoringCase(name, "br")) {
-        justify_end = cursor_x;
-        FlushLine();
+        line->justify_end = text_state.cursor_x;
+        FlushLine(line);
         NewLine();
-        RestartLineAtCursor();
+        RestartLineAtCursor(line);
     } else if (NamesEqualIgnoringCase(name, "newpage")) {
-        page_full = 1;
+        line->page_full = 1;
     } else if (NamesEqualIgnoringCase(name, "image") || NamesEqualIgnoringCase(name, "imagetrans")) {
-        PlaceTagImage(record, NamesEqualIgnoringCase(name, "imagetrans"));
+        PlaceTagImage(line, record, NamesEqualIgnoringCase(name, "imagetrans"));
     } else if (NamesEqualIgnoringCase(name, "imagexy") || NamesEqualIgnoringCase(name, "imagexytrans")) {
         PlaceImage(record->argument[0], record->value[1], record->value[2],
                    NamesEqualIgnoringCase(name, "imagexytrans"));
     } else if (NamesEqualIgnoringCase(name, "ul") || NamesEqualIgnoringCase(name, "/ul")) {
-        underline = name[0] != '/';
+        text_state.underline = name[0] != '/';
     } else if (NamesEqualIgnoringCase(name, "tab")) {
-        TabTo(record->value[0]);
+        TabTo(line, record->value[0]);
     } else if (NamesEqualIgnoringCase(name, "ctab")) {
         long long step = (long long)record->value[0] * FontWidth("X");
-        TabTo((int)(step > kMaxTabX ? kMaxTabX : step < -kMaxTabX ? -kMaxTabX : step));
+        TabTo(line, (int)(step > kMaxTabX ? kMaxTabX : step < -kMaxTabX ? -kMaxTabX : step));
     } else if (NamesEqualIgnoringCase(name, "left")) {
-        AlignFromHere(ALIGN_LEFT);
+        AlignFromHere(line, ALIGN_LEFT);
     } else if (NamesEqualIgnoringCase(name, "right")) {
-        AlignFromHere(ALIGN_RIGHT);
+        AlignFromHere(line, ALIGN_RIGHT);
     } else if (NamesEqualIgnoringCase(name, "center")) {
-        AlignFromHere(ALIGN_CENTER);
+        AlignFromHere(line, ALIGN_CENTER);
     } else if (NamesEqualIgnoringCase(name, "aj")) {
-        AlignFromHere(ALIGN_JUSTIFY);
+        AlignFromHere(line, ALIGN_JUSTIFY);
     } else if (NamesEqualIgnoringCase(name, "rem")) {
         // a comment
     } else if (NamesEqualIgnoringCase(name, "link")) {
@@ -218,7 +218,7 @@ int HandleTag(const TagRecord *record, const char *text)
     return 0;
 }
 
-int ParseTag(const char *text)
+int ParseTag(LineState *line, const char *text)
 {
     const char *end = FindTagEnd(text);
     if (!end) {
@@ -234,7 +234,7 @@ int ParseTag(const char *text)
     sscanf(tag_text, "%127s %127s %127s %127s %127s", record.name, record.argument[0], record.argument[1],
            record.argument[2], record.argument[3]);
     for (int i = 0; i < 4; i++) record.value[i] = ReadIntArgument(record.argument[i]);
-    return length + HandleTag(&record, text);
+    return length + HandleTag(line, &record, text);
 }
 
 // Reads the name and first argument of the tag whose '<' is at text[pos] without

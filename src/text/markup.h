@@ -3,10 +3,11 @@
 // count bytes, whatever characters the article's decoding makes of them.
 #pragma once
 
+#include "text/line.h"
+
 enum {
     TAG_TEXT_MAX = 127,  // longest tag text between '<' and '>', in bytes
     TAG_WORD_LENGTH = 128,
-    WORD_LENGTH = 128,  // a word holds at most 127 bytes
     MAX_PAGES = 50,
 };
 
@@ -34,10 +35,11 @@ struct TagRecord {
 // position after the word. An empty word may come back (nothing was taken).
 int ReadWord(const char *text, int pos, int length, char *word, int word_size, int *glued);
 
-// Parses and carries out the tag whose text starts at `text` (after '<'); returns
-// the characters consumed (tag text + what HandleTag adds); 0 on "tag not closed!".
-int ParseTag(const char *text);
-int HandleTag(const TagRecord *record, const char *text);
+// Parses and carries out the tag whose text starts at `text` (after '<') on the
+// text state and `line`; returns the characters consumed (tag text + what
+// HandleTag adds); 0 on "tag not closed!".
+int ParseTag(LineState *line, const char *text);
+int HandleTag(LineState *line, const TagRecord *record, const char *text);
 // Fills page_starts (room for MAX_PAGES) and returns the page count. A tag that
 // is not closed is reported ("tag not closed!") and its '<' passed over. More
 // than MAX_PAGES pages are reported as "too many pages!" and the first MAX_PAGES

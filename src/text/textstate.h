@@ -4,20 +4,30 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t *text_page;
-extern int text_page_width, text_page_height;
-extern int origin_x, origin_y;  // page position of cursor (0, 0)
-extern int right_limit;         // page x beyond which PrintText wraps
-extern int bottom_limit;        // bottom of the text frame (layout)
-extern int cursor_x, cursor_y;  // relative to the origin; y is the baseline
-extern int text_size;           // points at 96 dpi
-extern int text_r, text_g, text_b;
-extern int bold, italic, underline;
-// How printed and measured bytes become characters (text/encoding.h): the
-// decision of the file the text comes from. InitText sets TEXT_LATIN1, one byte
-// a character; the layout sets its article's, the menu and the bars the
-// catalogue's.
-extern int text_encoding;
+#include "text/encoding.h"
+
+// The initial values are the state before InitText.
+struct TextState {
+    uint32_t *text_page = nullptr;
+    int text_page_width = 0, text_page_height = 0;
+    int origin_x = 0, origin_y = 0;  // page position of cursor (0, 0)
+    int right_limit = 0;             // page x beyond which PrintText wraps
+    int bottom_limit = 0;            // bottom of the text frame (layout)
+    int cursor_x = 0, cursor_y = 0;  // relative to the origin; y is the baseline
+    int text_size = 10;              // points at 96 dpi
+    int text_r = 255, text_g = 255, text_b = 255;
+    int bold = 0, italic = 0, underline = 0;
+    // How printed and measured bytes become characters (text/encoding.h): the
+    // decision of the file the text comes from. InitText sets TEXT_LATIN1, one
+    // byte a character; the layout sets its article's, the menu and the bars the
+    // catalogue's.
+    int text_encoding = TEXT_LATIN1;
+};
+extern TextState text_state;
+
+// Back to the initial values, styles included (InitText keeps bold, italic and
+// underline).
+void ResetTextState();
 
 void InitText(uint32_t *page, int width, int height);
 void SetTextTarget(uint32_t *page, int width, int height);

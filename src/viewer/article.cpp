@@ -39,7 +39,7 @@ void DrawArticleBack(uint32_t *page)
 static void SelectBarFont(uint32_t *page, int bold_on)
 {
     InitText(page, screen_width, screen_height);
-    underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
+    text_state.underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
     SelectFont("verdana", bold_on, 0);
     SetTextSize(BAR_TEXT_SIZE);
     SetTextColor(255, 255, 255);
@@ -67,7 +67,7 @@ static void PrintTitle(const char *left, const char *right, int left_x, int righ
 void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
 {
     SelectBarFont(page, 0);
-    text_encoding = catalogue_encoding;
+    text_state.text_encoding = catalogue_encoding;
     int i = 0;
     for (int r = 0; r < catalogue_count; r++) {
         if (!NamesEqualIgnoringCase(catalogue[r].group, topic_key)) continue;
@@ -216,9 +216,9 @@ static void DrawMessageBar(uint32_t *page, const char *line)
     int length = (int)strlen(text);
     // The line joins names from the catalogue with a report or a link target
     // from the article: it is read as a text file of its own would be.
-    text_encoding = DecideTextEncoding(text, length);
+    text_state.text_encoding = DecideTextEncoding(text, length);
     while (length > 0 && FontWidth(text) > TEXT_RIGHT - TEXT_LEFT) {
-        length = CharacterBoundaryBefore(text, length - 1, text_encoding);  // whole characters go
+        length = CharacterBoundaryBefore(text, length - 1, text_state.text_encoding);  // whole characters go
         snprintf(text + length, sizeof text - (size_t)length, "...");
     }
     SetTextCursor(TEXT_LEFT, BAR_BOTTOM - 6);

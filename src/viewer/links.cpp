@@ -29,10 +29,10 @@ LinkArea *GetLinks(int *count_out)
         if (!link_areas[i].in_use) continue;
         LinkArea *area = &page_links[count++];
         *area = link_areas[i];
-        area->x1 += origin_x;
-        area->x2 += origin_x;
-        area->y1 += origin_y;
-        area->y2 += origin_y;
+        area->x1 += text_state.origin_x;
+        area->x2 += text_state.origin_x;
+        area->y1 += text_state.origin_y;
+        area->y2 += text_state.origin_y;
     }
     if (count_out) *count_out = count;
     return page_links;

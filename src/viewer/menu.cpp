@@ -28,11 +28,11 @@ static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(
 static void SelectMenuFont(uint32_t *page)
 {
     InitText(page, screen_width, screen_height);
-    underline = 0;  // InitText keeps it: an article page left inside <ul> must not mark the titles
+    text_state.underline = 0;  // InitText keeps it: an article page left inside <ul> must not mark the titles
     SelectFont("verdana", 0, 0);
     SetTextSize(10);
     SetTextColor(255, 255, 255);
-    text_encoding = catalogue_encoding;  // the titles are the catalogue's
+    text_state.text_encoding = catalogue_encoding;  // the titles are the catalogue's
 }
 
 void InitMenu(uint32_t *page)

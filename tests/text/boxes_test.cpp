@@ -63,10 +63,10 @@ TEST_F(BoxesTest, BandsOverlapStrictly)
 TEST_F(BoxesTest, PictureBoxesKeepAMarginAcrossInsideTheFrame)
 {
     WriteFile("pic.bmp", MakeBMP(4, 3, std::vector<uint32_t>(12, 0x123456)));
-    origin_x = 20;
-    origin_y = 50;
-    right_limit = 620;
-    bottom_limit = 400;
+    text_state.origin_x = 20;
+    text_state.origin_y = 50;
+    text_state.right_limit = 620;
+    text_state.bottom_limit = 400;
     const struct {
         int x, y;
         ImageBox box;
@@ -251,7 +251,7 @@ TEST_F(BoxesTest, ThreeLinkedWordsGiveThreeRectangles)
     EXPECT_EQ(picture[1].x2, 230);
     EXPECT_EQ(picture[1].y2, 120);
     EXPECT_EQ(page[150 * 640 + 220], 0x00AA00u);
-    EXPECT_EQ(origin_x, 20);
-    EXPECT_EQ(origin_y, 50);
+    EXPECT_EQ(text_state.origin_x, 20);
+    EXPECT_EQ(text_state.origin_y, 50);
     FreeArticle(&doc);
 }

@@ -142,13 +142,12 @@ void TextTest::SetUp()
     collected_errors.clear();
     srand(1);
     page.assign(640 * 480, 0);
-    bold = italic = underline = 0;
+    ResetTextState();
     current_link = -1;
     link_open = 0;
     ClearBoxes();
     ClearLinks();
-    line_word_count = 0;
-    align = ALIGN_LEFT;
+    ResetLine(&page_line);
     InitText(page.data(), 640, 480);
     SelectFont("verdana", 0, 0);
     ASSERT_TRUE(collected_errors.empty());

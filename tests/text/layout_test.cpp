@@ -36,9 +36,9 @@ static std::vector<Span> LinkSpans()
 // A pending word with a given width, in the current style, linked to `link`.
 static void PushWord(const char *text, int width, int glued, int link)
 {
-    WordRecord &w = line_words[line_word_count++];
+    WordRecord &w = page_line.line_words[page_line.line_word_count++];
     current_link = link;
-    SaveStyle(&w.style);
+    SaveStyle(&page_line, &w.style);
     strcpy(w.text, text);
     w.width = width;
     w.glued = glued;
@@ -60,17 +60,17 @@ TEST_F(LayoutTest, JustifiedLinesStretchInProportion)
         ClearLinks();
         link_open = 0;
         int link = BeginLink("t");
-        align = ALIGN_JUSTIFY;
-        line_start = c.line_start;
-        line_end = justify_end = c.line_start + 100;
+        page_line.align = ALIGN_JUSTIFY;
+        page_line.line_start = c.line_start;
+        page_line.line_end = page_line.justify_end = c.line_start + 100;
         PushWord(c.glued_first ? "ab" : "ab ", 20, c.glued_first, link);
         PushWord("cd ", 20, 0, link);
         PushWord("e", 10, 0, link);
-        FlushLine();
+        FlushLine(&page_line);
         std::vector<Span> spans = LinkSpans();
         ASSERT_EQ(spans.size(), 3u);
         for (int i = 0; i < 3; i++) EXPECT_EQ(spans[i].x1, c.starts[i]) << c.line_start << " word " << i;
-        EXPECT_EQ(line_word_count, 0);
+        EXPECT_EQ(page_line.line_word_count, 0);
     }
 }
 
@@ -79,18 +79,18 @@ TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces)
     for (int alignment : {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTER}) {
         ClearLinks();
         link_open = 0;
-        line_word_count = 0;
+        page_line.line_word_count = 0;
         int link = BeginLink("t");
         current_link = link;
-        align = alignment;
-        line_start = 50;
-        line_end = justify_end = 250;
+        page_line.align = alignment;
+        page_line.line_start = 50;
+        page_line.line_end = page_line.justify_end = 250;
         SetTextCursor(0, 40);
-        AddWord("one ", 0);
+        AddWord(&page_line, "one ", 0);
         SetTextSize(16);  // the last word is in another size
-        AddWord("two  ", 0);
+        AddWord(&page_line, "two  ", 0);
         SetTextSize(10);
-        FlushLine();
+        FlushLine(&page_line);
         int w = FontWidth("one ");
         SetTextSize(16);
         w += FontWidth("two");
@@ -103,8 +103,8 @@ TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces)
         EXPECT_EQ(spans[0].x1, first) << alignment;
         EXPECT_EQ(spans[1].x2, first + w) << alignment;
         EXPECT_EQ(spans[1].y2 - spans[1].y1, 21);  // drawn at its own size
-        EXPECT_EQ(text_size, 10);                  // the style before the flush comes back
-        EXPECT_EQ(cursor_y, 40);
+        EXPECT_EQ(text_state.text_size, 10);       // the style before the flush comes back
+        EXPECT_EQ(text_state.cursor_y, 40);
     }
 }
 
@@ -114,11 +114,11 @@ TEST_F(LayoutTest, TabsMoveToTheNextMultiple)
         int from, step, to;
     } cases[] = {{0, 50, 50}, {50, 50, 100}, {73, 50, 100}, {73, 0, 73}, {73, -5, 73}};
     for (const auto &c : cases) {
-        cursor_x = c.from;
-        TabTo(c.step);
-        EXPECT_EQ(cursor_x, c.to) << c.from << " " << c.step;
-        EXPECT_EQ(line_start, c.to);
-        EXPECT_EQ(line_end, 640);
+        text_state.cursor_x = c.from;
+        TabTo(&page_line, c.step);
+        EXPECT_EQ(text_state.cursor_x, c.to) << c.from << " " << c.step;
+        EXPECT_EQ(page_line.line_start, c.to);
+        EXPECT_EQ(page_line.line_end, 640);
     }
 }
 
@@ -200,9 +200,9 @@ TEST_F(LayoutTest, PageStylesCarryToTheNextPage)
     // Page 2 before page 1 was ever laid out: the default style.
     doc.current_page = 2;
     LayoutPage(page.data(), 640, 480, &doc);
-    EXPECT_EQ(text_size, 10);
+    EXPECT_EQ(text_state.text_size, 10);
     EXPECT_STREQ(current_font_file, "verdana.TTF");  // the font last selected
-    EXPECT_EQ(text_r, 255);
+    EXPECT_EQ(text_state.text_r, 255);
 
     doc.current_page = 0;
     LayoutPage(page.data(), 640, 480, &doc);
@@ -211,10 +211,10 @@ TEST_F(LayoutTest, PageStylesCarryToTheNextPage)
     SelectFont("verdana", 0, 0);
     LayoutPage(page.data(), 640, 480, &doc);
     EXPECT_STREQ(current_font_file, "georgiaB.TTF");
-    EXPECT_EQ(text_size, 14);
-    EXPECT_EQ(align, ALIGN_CENTER);
-    EXPECT_EQ(bold, 1);
-    EXPECT_EQ((text_r << 16) | (text_g << 8) | text_b, 0x102030);
+    EXPECT_EQ(text_state.text_size, 14);
+    EXPECT_EQ(page_line.align, ALIGN_CENTER);
+    EXPECT_EQ(text_state.bold, 1);
+    EXPECT_EQ((text_state.text_r << 16) | (text_state.text_g << 8) | text_state.text_b, 0x102030);
     EXPECT_TRUE(collected_errors.empty());
     FreeArticle(&doc);
 }

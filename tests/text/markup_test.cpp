@@ -63,7 +63,7 @@ static std::vector<char> ArticleBytes(const std::string &text)
 }
 
 // Runs ParseTag over tag text held in a buffer with the zero padding of an article.
-static int RunTag(const std::string &after_bracket) { return ParseTag(ArticleBytes(after_bracket).data()); }
+static int RunTag(const std::string &after_bracket) { return ParseTag(&page_line, ArticleBytes(after_bracket).data()); }
 
 TEST_F(MarkupTest, StyleTags)
 {
@@ -78,13 +78,13 @@ TEST_F(MarkupTest, StyleTags)
         {"Ul>", 0, 0, 1, "verdana.TTF"},
     };
     for (const auto &c : cases) {
-        bold = 1;
-        italic = underline = 0;
+        text_state.bold = 1;
+        text_state.italic = text_state.underline = 0;
         RunTag("/b>");
         RunTag(c.tag);
-        EXPECT_EQ(bold, c.bold) << c.tag;
-        EXPECT_EQ(italic, c.italic) << c.tag;
-        EXPECT_EQ(underline, c.underline) << c.tag;
+        EXPECT_EQ(text_state.bold, c.bold) << c.tag;
+        EXPECT_EQ(text_state.italic, c.italic) << c.tag;
+        EXPECT_EQ(text_state.underline, c.underline) << c.tag;
         EXPECT_STREQ(current_font_file, c.file) << c.tag;
     }
     RunTag("b>");
@@ -96,7 +96,7 @@ TEST_F(MarkupTest, StyleTags)
     RunTag("/b>");
     RunTag("/ul>");
     EXPECT_STREQ(current_font_file, "georgia.TTF");
-    EXPECT_EQ(underline, 0);
+    EXPECT_EQ(text_state.underline, 0);
     EXPECT_TRUE(collected_errors.empty());
 }
 
@@ -116,10 +116,10 @@ TEST_F(MarkupTest, NumericArguments)
         SetTextColor(255, 255, 255);
         SetTextSize(10);
         RunTag(c.tag);
-        EXPECT_EQ(text_r, c.r) << c.tag;
-        EXPECT_EQ(text_g, c.g) << c.tag;
-        EXPECT_EQ(text_b, c.b) << c.tag;
-        EXPECT_EQ(text_size, c.size) << c.tag;
+        EXPECT_EQ(text_state.text_r, c.r) << c.tag;
+        EXPECT_EQ(text_state.text_g, c.g) << c.tag;
+        EXPECT_EQ(text_state.text_b, c.b) << c.tag;
+        EXPECT_EQ(text_state.text_size, c.size) << c.tag;
     }
 }
 
@@ -131,11 +131,11 @@ TEST_F(MarkupTest, CharTagForms)
         int consumed;  // what the caller adds to 1 + ... + 1
     } cases[] = {{"char >>a", ">", 6}, {"char <>", "<", 6}, {"char x>y", "x", 6}, {"CHAR &>", "&", 6}};
     for (const auto &c : cases) {
-        line_word_count = 0;
+        page_line.line_word_count = 0;
         EXPECT_EQ(RunTag(c.text), c.consumed) << c.text;
-        ASSERT_EQ(line_word_count, 1) << c.text;
-        EXPECT_STREQ(line_words[0].text, c.word);
-        EXPECT_EQ(line_words[0].glued, 1);
+        ASSERT_EQ(page_line.line_word_count, 1) << c.text;
+        EXPECT_STREQ(page_line.line_words[0].text, c.word);
+        EXPECT_EQ(page_line.line_words[0].glued, 1);
     }
     // The character is one code point: a whole sequence in a UTF-8 article, one
     // byte in a Latin-1 one; what follows the tag is not taken.
@@ -149,11 +149,11 @@ TEST_F(MarkupTest, CharTagForms)
                       {TEXT_UTF8, "char \xe2\x82>", "\xe2", 7},  // no whole sequence: one byte
                       {TEXT_LATIN1, "char \xd0\x96>", "\xd0", 7}};
     for (const auto &c : characters) {
-        line_word_count = 0;
-        text_encoding = c.encoding;
+        page_line.line_word_count = 0;
+        text_state.text_encoding = c.encoding;
         EXPECT_EQ(RunTag(c.text), c.consumed) << c.text;
-        ASSERT_EQ(line_word_count, 1) << c.text;
-        EXPECT_STREQ(line_words[0].text, c.word);
+        ASSERT_EQ(page_line.line_word_count, 1) << c.text;
+        EXPECT_STREQ(page_line.line_words[0].text, c.word);
     }
 }
 

@@ -7,23 +7,23 @@ using TextStateTest = TextTest;
 
 TEST_F(TextStateTest, InitTextResetsAllButStyleFlags)
 {
-    origin_x = origin_y = 7;
-    cursor_x = cursor_y = 9;
-    right_limit = bottom_limit = 3;
+    text_state.origin_x = text_state.origin_y = 7;
+    text_state.cursor_x = text_state.cursor_y = 9;
+    text_state.right_limit = text_state.bottom_limit = 3;
     SetTextSize(30);
     SetTextColor(1, 2, 3);
-    bold = italic = underline = 1;
+    text_state.bold = text_state.italic = text_state.underline = 1;
     std::vector<uint32_t> other(100 * 50);
     InitText(other.data(), 100, 50);
-    EXPECT_EQ(text_page, other.data());
-    EXPECT_EQ(text_page_width, 100);
-    EXPECT_EQ(text_page_height, 50);
-    EXPECT_EQ(origin_x + origin_y + cursor_x + cursor_y, 0);
-    EXPECT_EQ(right_limit, 100);
-    EXPECT_EQ(bottom_limit, 50);
-    EXPECT_EQ(text_size, 10);
-    EXPECT_EQ(text_r + text_g + text_b, 3 * 255);
-    EXPECT_EQ(bold + italic + underline, 3);
+    EXPECT_EQ(text_state.text_page, other.data());
+    EXPECT_EQ(text_state.text_page_width, 100);
+    EXPECT_EQ(text_state.text_page_height, 50);
+    EXPECT_EQ(text_state.origin_x + text_state.origin_y + text_state.cursor_x + text_state.cursor_y, 0);
+    EXPECT_EQ(text_state.right_limit, 100);
+    EXPECT_EQ(text_state.bottom_limit, 50);
+    EXPECT_EQ(text_state.text_size, 10);
+    EXPECT_EQ(text_state.text_r + text_state.text_g + text_state.text_b, 3 * 255);
+    EXPECT_EQ(text_state.bold + text_state.italic + text_state.underline, 3);
     EXPECT_STREQ(current_font_file, "verdana.TTF");
 }
 
@@ -36,34 +36,34 @@ TEST_F(TextStateTest, NewLineMovesByTheLineHeight)
         SetTextSize(c.size);
         SetTextCursor(40, 100);
         EXPECT_EQ(NewLine(), c.height);
-        EXPECT_EQ(cursor_x, 0);
-        EXPECT_EQ(cursor_y, 100 + c.height);
+        EXPECT_EQ(text_state.cursor_x, 0);
+        EXPECT_EQ(text_state.cursor_y, 100 + c.height);
     }
 }
 
 TEST_F(TextStateTest, PrintTextWrapsWholeWordsAtTheRightLimit)
 {
-    right_limit = 100;
+    text_state.right_limit = 100;
     int w = FontWidth("word");
     ASSERT_GT(w, 10);
     ASSERT_LT(w, 90);
     SetTextCursor(90, 20);
     PrintText("word");
-    EXPECT_EQ(cursor_x, w);
-    EXPECT_EQ(cursor_y, 35);
+    EXPECT_EQ(text_state.cursor_x, w);
+    EXPECT_EQ(text_state.cursor_y, 35);
 
     // A word wider than the whole line still moves first, leaving an empty line.
     SetTextCursor(0, 20);
     std::string wide(40, 'M');
     PrintText(wide.c_str());
-    EXPECT_EQ(cursor_y, 35);
-    EXPECT_EQ(cursor_x, FontWidth(wide.c_str()));
+    EXPECT_EQ(text_state.cursor_y, 35);
+    EXPECT_EQ(text_state.cursor_x, FontWidth(wide.c_str()));
 
     // A fitting word stays on its line.
     SetTextCursor(10, 20);
     PrintText("word");
-    EXPECT_EQ(cursor_x, 10 + w);
-    EXPECT_EQ(cursor_y, 20);
+    EXPECT_EQ(text_state.cursor_x, 10 + w);
+    EXPECT_EQ(text_state.cursor_y, 20);
 }
 
 TEST_F(TextStateTest, LineEndsAndSpaces)
@@ -75,8 +75,8 @@ TEST_F(TextStateTest, LineEndsAndSpaces)
     for (const auto &c : cases) {
         SetTextCursor(0, 50);
         PrintText(c.text);
-        EXPECT_EQ(cursor_y, 50 + 15 * c.lines) << c.text;
-        EXPECT_EQ(cursor_x, c.lines ? FontWidth("b") : FontWidth("a b")) << c.text;
+        EXPECT_EQ(text_state.cursor_y, 50 + 15 * c.lines) << c.text;
+        EXPECT_EQ(text_state.cursor_x, c.lines ? FontWidth("b") : FontWidth("a b")) << c.text;
     }
 }
 
@@ -84,8 +84,8 @@ TEST_F(TextStateTest, PrintDrawsAtTheOriginInTheColour)
 {
     std::vector<uint32_t> expected(640 * 480, 0);
     DrawString(expected.data(), "Hi", 130, 90, 14, 0, 640, 480, 200, 100, 50, &current_font, current_font_file);
-    origin_x = 100;
-    origin_y = 60;
+    text_state.origin_x = 100;
+    text_state.origin_y = 60;
     SetTextSize(14);
     SetTextColor(200, 100, 50);
     SetTextCursor(30, 30);

@@ -73,8 +73,8 @@ TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates)
     link_areas[2] = Area(10, 5, 30, 25, "b");
     link_areas[7] = Area(-1, -1, -1, -1, "nothing covered");
     link_areas[0] = Area(0, 0, 4, 4, "a");
-    origin_x = 20;
-    origin_y = 50;
+    text_state.origin_x = 20;
+    text_state.origin_y = 50;
     int count = -1;
     LinkArea *list = GetLinks(&count);
     ASSERT_EQ(count, 3);

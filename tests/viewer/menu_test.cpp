@@ -124,14 +124,14 @@ TEST_F(MenuTest, UnderlineLeftByAnArticleMarksNeitherTheMenuNorTheBars)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> plain(640 * 480, Rgb(128, 128, 128)), after(plain);
-        underline = 0;
+        text_state.underline = 0;
         c.draw(plain.data());
-        underline = 1;
+        text_state.underline = 1;
         c.draw(after.data());
         EXPECT_NE(plain, std::vector<uint32_t>(640 * 480, Rgb(128, 128, 128))) << "nothing was drawn";
         EXPECT_EQ(after, plain);
     }
-    underline = 0;
+    text_state.underline = 0;
 }
 
 // The standing menu's clock follows the minute: only its digits are drawn again,

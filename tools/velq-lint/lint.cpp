@@ -355,7 +355,7 @@ static void NotePicture(const char *file, int x, int y, int width, int height)
     p.width = width;
     p.height = height;
     p.position = text_error_position;
-    p.frame_width = right_limit - origin_x;
+    p.frame_width = text_state.right_limit - text_state.origin_x;
 }
 
 static void NoteText(const char *text, int start_x)
@@ -366,7 +366,8 @@ static void NoteText(const char *text, int start_x)
     size_t length = strlen(ink);
     while (length > 0 && ink[length - 1] == ' ') ink[--length] = 0;
     if (!length) return;
-    page_spans[page_span_count++] = {start_x, cursor_y - text_size, start_x + FontWidth(ink), cursor_y};
+    page_spans[page_span_count++] = {start_x, text_state.cursor_y - text_state.text_size, start_x + FontWidth(ink),
+                                     text_state.cursor_y};
 }
 
 // In 64 bits: a picture's position comes from its tag unchecked.
@@ -435,7 +436,7 @@ static void LintPage(ArticleDocument *doc, int page)
     if (preview_dir) SavePreview(doc->name, page);
     // The layout stops a page once a word lands on a line below the frame's
     // bottom: the rest of that page's text is never shown.
-    int cut = page_full && cursor_y > bottom_limit;
+    int cut = page_line.page_full && text_state.cursor_y > text_state.bottom_limit;
     if (!cut && !DrawnIntoBar()) return;
     char text[160];
     if (cut)

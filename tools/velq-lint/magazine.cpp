@@ -272,7 +272,7 @@ static void CheckTitleGlyphs()
     if (!catalogue_bytes) return;
     BeginGlyphChecks(CATALOGUE, catalogue_bytes, catalogue_length, catalogue_encoding);
     InitText(nullptr, 640, 480);
-    text_encoding = catalogue_encoding;
+    text_state.text_encoding = catalogue_encoding;
     text_error_position = -1;  // not inside an article: places are searched from each record
     for (int i = 0; i < catalogue_count; i++) {
         int topic = IsGroup(i, "topic");
