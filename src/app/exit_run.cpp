@@ -53,7 +53,7 @@ void RunExitSequenceOverShell()
     uint64_t start_ms = frame_start_ms = GetMilliseconds(), start_cpu_us = PlatformProcessMicroseconds();
     frames_paced = 0;
     present_cpu_us = 0;
-    RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_page);
+    RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_pages.screen_page);
     if (!TraceEnabled()) return;
     // The pacing, for tests: without vertical sync at most one frame per
     // EXIT_FRAME_MS, whatever the processor could draw.

@@ -111,25 +111,25 @@ static void CloseStackHeap() { StackHeapClose(); }
 
 int AllocatePages()
 {
-    size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
-    screen_page = (FrameBuffer)MemAlloc(bytes);
-    work_page = (FrameBuffer)MemAlloc(bytes);
-    back_page = (FrameBuffer)MemAlloc(bytes);
-    if (!screen_page || !work_page || !back_page) return 0;
+    size_t bytes = (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4;
+    screen_pages.screen_page = (FrameBuffer)MemAlloc(bytes);
+    screen_pages.work_page = (FrameBuffer)MemAlloc(bytes);
+    screen_pages.back_page = (FrameBuffer)MemAlloc(bytes);
+    if (!screen_pages.screen_page || !screen_pages.work_page || !screen_pages.back_page) return 0;
     // Black until something is composed: a redraw before the first page shows
     // nothing stale.
-    memset(screen_page, 0, bytes);
-    memset(work_page, 0, bytes);
-    memset(back_page, 0, bytes);
+    memset(screen_pages.screen_page, 0, bytes);
+    memset(screen_pages.work_page, 0, bytes);
+    memset(screen_pages.back_page, 0, bytes);
     return 1;
 }
 
 static void FreePages()
 {
-    MemFree(screen_page);
-    MemFree(work_page);
-    MemFree(back_page);
-    screen_page = work_page = back_page = nullptr;
+    MemFree(screen_pages.screen_page);
+    MemFree(screen_pages.work_page);
+    MemFree(screen_pages.back_page);
+    screen_pages.screen_page = screen_pages.work_page = screen_pages.back_page = nullptr;
     last_presented = nullptr;  // it pointed into a page
 }
 
@@ -141,7 +141,8 @@ static char screen_pictures_failure[4 * 262];
 
 static int LoadScreenPictures()
 {
-    bitmap_t *pictures[4] = {&pic_full, &pic_help1, &pic_help2, &pic_topbar};
+    bitmap_t *pictures[4] = {&screen_pages.pic_full, &screen_pages.pic_help1, &screen_pages.pic_help2,
+                             &screen_pages.pic_topbar};
     int loaded = 0;
     screen_pictures_failure[0] = 0;
     for (int i = 0; i < 4; i++) {
@@ -169,10 +170,10 @@ static void FreeBitmap(bitmap_t *picture)
 
 static void FreeScreenPictures()
 {
-    FreeBitmap(&pic_full);
-    FreeBitmap(&pic_help1);
-    FreeBitmap(&pic_help2);
-    FreeBitmap(&pic_topbar);
+    FreeBitmap(&screen_pages.pic_full);
+    FreeBitmap(&screen_pages.pic_help1);
+    FreeBitmap(&screen_pages.pic_help2);
+    FreeBitmap(&screen_pages.pic_topbar);
 }
 
 // The 3D engine for frames of the screen's size; its failure report carries the
@@ -181,7 +182,7 @@ static char engine_failure[64];
 
 static int StartEngine()
 {
-    if (InitEngine(screen_width, screen_height)) return 1;
+    if (InitEngine(screen_pages.screen_width, screen_pages.screen_height)) return 1;
     snprintf(engine_failure, sizeof engine_failure, "- can't init kv3d! code %i", engine_error);
     return 0;
 }
@@ -250,7 +251,7 @@ static const char *CatalogueFile() { return "velq.cfg"; }
 
 static int MeasureMenu()
 {
-    InitMenu(screen_page);  // measures only: nothing is drawn
+    InitMenu(screen_pages.screen_page);  // measures only: nothing is drawn
     return 1;
 }
 
@@ -280,7 +281,7 @@ static int OpenDisplay()
     ExplainStoredDepth();
     char icon[1024];
     const char *icon_path = ResourcePath("icon.bmp", icon, sizeof icon) ? icon : nullptr;
-    return InitDisplay(icon_path, screen_width, screen_height, color_depth, windowed, "VELQ");
+    return InitDisplay(icon_path, screen_pages.screen_width, screen_pages.screen_height, color_depth, windowed, "VELQ");
 }
 
 static const char *MusicFile() { return music_file; }

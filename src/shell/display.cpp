@@ -58,16 +58,17 @@ void SetUnsupportedModeHint(const char *hint)
 void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count)
 {
     int bytes = display_depth == 32 ? 4 : 2;
-    int row_bytes = screen_width * bytes;
-    if (pixel_count > screen_width * screen_height) pixel_count = screen_width * screen_height;
+    int row_bytes = screen_pages.screen_width * bytes;
+    if (pixel_count > screen_pages.screen_width * screen_pages.screen_height)
+        pixel_count = screen_pages.screen_width * screen_pages.screen_height;
     if (pitch == row_bytes) {
         ConvertPixels(surface, page, pixel_count);
         return;
     }
     unsigned char *row = (unsigned char *)surface;
-    for (int y = 0; y < screen_height; y++) {
-        ConvertPixels(row, page, screen_width);
-        page += screen_width;
+    for (int y = 0; y < screen_pages.screen_height; y++) {
+        ConvertPixels(row, page, screen_pages.screen_width);
+        page += screen_pages.screen_width;
         row += pitch;
     }
 }
@@ -96,7 +97,7 @@ int ToggleFullScreen()
     windowed = !windowed;
     PlatformShowCursor(windowed);
     client_rect = PlatformClientRect();
-    if (last_presented) Present(last_presented, screen_width * screen_height);
+    if (last_presented) Present(last_presented, screen_pages.screen_width * screen_pages.screen_height);
     return 1;
 }
 
@@ -112,7 +113,7 @@ int SaveScreenshot(const uint32_t *page)
         return 0;
     }
     // SavePNG renames its finished file over the empty one reserved for it.
-    if (!SavePNG(path, page, screen_width, screen_height)) {
+    if (!SavePNG(path, page, screen_pages.screen_width, screen_pages.screen_height)) {
         unlink(path);
         fprintf(stderr, "velq: no screenshot: %s cannot be written\n", path);
         return 0;
@@ -137,7 +138,7 @@ void Present(const uint32_t *page, int pixel_count)
         ConvertIntoSurface(surface, pitch, page, pixel_count);
         UnlockBackBuffer();
         last_presented = page;
-        if (play_run) RecordPresentedFrame(page, screen_width, screen_height);
+        if (play_run) RecordPresentedFrame(page, screen_pages.screen_width, screen_pages.screen_height);
     }
     if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top) PlatformPresentFrame(client_rect);
     static int first_traced = 0;
@@ -159,7 +160,7 @@ static const char *const step_text[DISPLAY_STEP_COUNT] = {
 static int RunSteps(const int *steps, int from, int to, int depth, long *code)
 {
     for (int i = from; i < to; i++) {
-        *code = step_runner(steps[i], depth, screen_width, screen_height);
+        *code = step_runner(steps[i], depth, screen_pages.screen_width, screen_pages.screen_height);
         if (*code != 0) return i;
     }
     return -1;
@@ -178,7 +179,7 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
             ReleaseDisplay();
             return 0;
         }
-        SetConverter(screen_width, screen_height, display_depth);
+        SetConverter(screen_pages.screen_width, screen_pages.screen_height, display_depth);
         failed = RunSteps(steps, back, count, display_depth, &code);
     }
     if (failed < 0) return 1;
@@ -214,8 +215,8 @@ static int OpenFullScreen(int depth)
 
 int OpenDisplay(const char *icon_path, int width, int height, int depth, int windowed_mode, const char *title)
 {
-    screen_width = width;  // the frame size every page has (start-up passes it)
-    screen_height = height;
+    screen_pages.screen_width = width;  // the frame size every page has (start-up passes it)
+    screen_pages.screen_height = height;
     display_depth = depth;
     SetConverter(width, height, depth);
     if (!PlatformOpenWindow(title, width, height, windowed_mode)) {

@@ -2,21 +2,15 @@
 
 #include <cstdlib>
 
-int screen_width = 640, screen_height = 480;
 int color_depth = 32;
 int windowed = 0;
 int show_setup = 1;
 int sound_setting = 1;
 int force_setup = 0;
 
-FrameBuffer screen_page = nullptr;
-FrameBuffer work_page = nullptr;
-FrameBuffer back_page = nullptr;
+ScreenPages screen_pages;
 
-bitmap_t pic_full = {nullptr, 0, 0};
-bitmap_t pic_help1 = {nullptr, 0, 0};
-bitmap_t pic_help2 = {nullptr, 0, 0};
-bitmap_t pic_topbar = {nullptr, 0, 0};
+void ResetScreenPages() { screen_pages = ScreenPages(); }
 
 ShellInput shell_input;
 

@@ -11,23 +11,31 @@
 // A frame-buffer page: screen_width x screen_height pixels 0x00RRGGBB, row after row.
 typedef uint32_t *FrameBuffer;
 
-extern int screen_width, screen_height;  // 640, 480
-extern int color_depth;                  // full-screen depth asked for: 16 or 32
-extern int windowed;                     // 1 = window on the desktop, 0 = full screen
-extern int show_setup;                   // 1 = show the setup dialog at start
-extern int sound_setting;                // the dialog's Sound check box
-extern int force_setup;                  // a command-line argument forces the dialog
+extern int color_depth;    // full-screen depth asked for: 16 or 32
+extern int windowed;       // 1 = window on the desktop, 0 = full screen
+extern int show_setup;     // 1 = show the setup dialog at start
+extern int sound_setting;  // the dialog's Sound check box
+extern int force_setup;    // a command-line argument forces the dialog
 // music_on and sfx_on, the sound switches, belong to the sound layer (sound/sound.h).
 
-extern FrameBuffer screen_page;  // what is on screen
-extern FrameBuffer work_page;    // where an article page is composed
-extern FrameBuffer back_page;    // untouched copy of the composed page
+// The frame, its three pages and the four screen pictures. The pages are
+// allocated and the pictures loaded at start and kept until shut-down; the
+// initial values are the state before start-up.
+struct ScreenPages {
+    int screen_width = 640, screen_height = 480;  // the frame size every page has
+    FrameBuffer screen_page = nullptr;            // what is on screen
+    FrameBuffer work_page = nullptr;              // where an article page is composed
+    FrameBuffer back_page = nullptr;              // untouched copy of the composed page
+    bitmap_t pic_full = {nullptr, 0, 0};          // "_full.jpg": background of the upper screen area
+    bitmap_t pic_help1 = {nullptr, 0, 0};         // "_help1.jpg": bottom bar of the main menu
+    bitmap_t pic_help2 = {nullptr, 0, 0};         // "_help2.jpg": bottom bar of the article screen
+    bitmap_t pic_topbar = {nullptr, 0, 0};        // "_topbar.jpg": top bar of the article screen
+};
+extern ScreenPages screen_pages;
 
-// The four screen pictures, loaded at start and kept until shut-down.
-extern bitmap_t pic_full;    // "_full.jpg": background of the upper screen area
-extern bitmap_t pic_help1;   // "_help1.jpg": bottom bar of the main menu
-extern bitmap_t pic_help2;   // "_help2.jpg": bottom bar of the article screen
-extern bitmap_t pic_topbar;  // "_topbar.jpg": top bar of the article screen
+// Back to the state before start-up: 640 x 480, no pages, no pictures (what
+// they held is not released: start-up's table releases it).
+void ResetScreenPages();
 
 // What the window procedure stores for the loops to read, and the run's flags;
 // the initial values are the state at start.

@@ -270,9 +270,9 @@ static void WriteShot(const char *path)
 static intptr_t ClientPosition(int x, int y)
 {
     int cw = client_rect.right - client_rect.left, ch = client_rect.bottom - client_rect.top;
-    if (cw <= 0 || ch <= 0) cw = screen_width, ch = screen_height;
-    unsigned cx = (unsigned)((x * cw + screen_width - 1) / screen_width);
-    unsigned cy = (unsigned)((y * ch + screen_height - 1) / screen_height);
+    if (cw <= 0 || ch <= 0) cw = screen_pages.screen_width, ch = screen_pages.screen_height;
+    unsigned cx = (unsigned)((x * cw + screen_pages.screen_width - 1) / screen_pages.screen_width);
+    unsigned cy = (unsigned)((y * ch + screen_pages.screen_height - 1) / screen_pages.screen_height);
     return (intptr_t)(((cy & 0xFFFF) << 16) | (cx & 0xFFFF));
 }
 

@@ -76,8 +76,9 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam)
     int client_width = client_rect.right - client_rect.left;
     int client_height = client_rect.bottom - client_rect.top;
     if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
-    unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)screen_width / (unsigned)client_width;
-    unsigned y = (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)screen_height / (unsigned)client_height;
+    unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)screen_pages.screen_width / (unsigned)client_width;
+    unsigned y =
+        (unsigned)(((uintptr_t)lparam >> 16) & 0xFFFF) * (unsigned)screen_pages.screen_height / (unsigned)client_height;
     shell_input.mouse_x = (int)x;
     shell_input.mouse_y = (int)y;
     if (TraceEnabled()) fprintf(stderr, "velq: mouse %d %d\n", shell_input.mouse_x, shell_input.mouse_y);
@@ -90,7 +91,7 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam)
 
 static void PresentAgain()
 {
-    if (last_presented) Present(last_presented, screen_width * screen_height);
+    if (last_presented) Present(last_presented, screen_pages.screen_width * screen_pages.screen_height);
 }
 
 intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)

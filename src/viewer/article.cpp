@@ -30,15 +30,16 @@ int watch_mode = 0;
 
 void DrawArticleBack(uint32_t *page)
 {
-    DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
-    DrawBMP(page, screen_width, screen_height, 0, BOTTOM_BAR_TOP, pic_help2);
-    DrawBMP(page, screen_width, screen_height, 0, 0, pic_topbar);
-    DarkArea(page, screen_width, screen_height, 0, TOP_BAR_HEIGHT, 640, PAGE_AREA_BOTTOM, 30, 30, 30);
+    DrawBMP(page, screen_pages.screen_width, screen_pages.screen_height, 0, 0, screen_pages.pic_full);
+    DrawBMP(page, screen_pages.screen_width, screen_pages.screen_height, 0, BOTTOM_BAR_TOP, screen_pages.pic_help2);
+    DrawBMP(page, screen_pages.screen_width, screen_pages.screen_height, 0, 0, screen_pages.pic_topbar);
+    DarkArea(page, screen_pages.screen_width, screen_pages.screen_height, 0, TOP_BAR_HEIGHT, 640, PAGE_AREA_BOTTOM, 30,
+             30, 30);
 }
 
 static void SelectBarFont(uint32_t *page, int bold_on)
 {
-    InitText(page, screen_width, screen_height);
+    InitText(page, screen_pages.screen_width, screen_pages.screen_height);
     text_state.underline = 0;  // InitText keeps it: the previous page's open <ul> must not mark the bars
     SelectFont("verdana", bold_on, 0);
     SetTextSize(BAR_TEXT_SIZE);
@@ -96,14 +97,14 @@ void PlaySfx(int kind)
 
 void RunPageFlip()
 {
-    size_t band_start = (size_t)screen_width * PAGE_FLIP_TOP;
-    int band = screen_width * (screen_height - PAGE_FLIP_ROWS_LESS);
+    size_t band_start = (size_t)screen_pages.screen_width * PAGE_FLIP_TOP;
+    int band = screen_pages.screen_width * (screen_pages.screen_height - PAGE_FLIP_ROWS_LESS);
     unsigned start = GetTicks();
     int progress = 0;
     for (;;) {
-        memcpy(back_page + band_start, work_page + band_start, (size_t)band * 4);
-        PageFlipBlend(back_page + band_start, screen_page + band_start, progress, band);
-        Present(back_page, screen_width * screen_height);
+        memcpy(screen_pages.back_page + band_start, screen_pages.work_page + band_start, (size_t)band * 4);
+        PageFlipBlend(screen_pages.back_page + band_start, screen_pages.screen_page + band_start, progress, band);
+        Present(screen_pages.back_page, screen_pages.screen_width * screen_pages.screen_height);
         // 256 steps over half a second of 1/50 s ticks: 10.24 steps per tick, so
         // the last blend is shown 25 ticks after the start.
         progress = (int)((double)(GetTicks() - start) * 256.0 / 50.0 / 0.5);
@@ -115,9 +116,9 @@ void RunPageFlip()
 
 void RefreshStandingClock(int hour, int minute, int *shown_time)
 {
-    FrameBuffer pages[3] = {screen_page, back_page, work_page};
-    if (UpdateClock(pages, 3, screen_width, screen_height, hour, minute, shown_time))
-        Present(screen_page, screen_width * screen_height);
+    FrameBuffer pages[3] = {screen_pages.screen_page, screen_pages.back_page, screen_pages.work_page};
+    if (UpdateClock(pages, 3, screen_pages.screen_width, screen_pages.screen_height, hour, minute, shown_time))
+        Present(screen_pages.screen_page, screen_pages.screen_width * screen_pages.screen_height);
 }
 
 // ---- --watch: the first report of the article, shown in a red bar ------------------
@@ -208,8 +209,8 @@ static void FormatReport(const ArticleDocument *doc)
 static void DrawMessageBar(uint32_t *page, const char *line)
 {
     enum { BAR_TOP = 380, BAR_BOTTOM = 400, BAR_COLOR = 0xB01010, TEXT_LEFT = 8, TEXT_RIGHT = 632 };
-    for (int y = BAR_TOP; y < BAR_BOTTOM && y < screen_height; y++)
-        for (int x = 0; x < screen_width; x++) page[(size_t)y * screen_width + x] = BAR_COLOR;
+    for (int y = BAR_TOP; y < BAR_BOTTOM && y < screen_pages.screen_height; y++)
+        for (int x = 0; x < screen_pages.screen_width; x++) page[(size_t)y * screen_pages.screen_width + x] = BAR_COLOR;
     SelectBarFont(page, 0);
     char text[(int)LINK_MESSAGE_LENGTH + (int)WATCH_REPORT + 4];
     snprintf(text, sizeof text, "%s", line);
@@ -245,16 +246,18 @@ static struct {
 
 static void PresentWithoutLight()
 {
-    memcpy(screen_page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
+    memcpy(screen_pages.screen_page, screen_pages.back_page,
+           (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
     hovered_link = -1;  // HoverLinks lights the link under the mouse again
-    Present(screen_page, screen_width * screen_height);
+    Present(screen_pages.screen_page, screen_pages.screen_width * screen_pages.screen_height);
 }
 
 static void TakeLinkBarAway()
 {
     if (!link_bar.on) return;
     link_bar.on = 0;
-    memcpy(back_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
+    memcpy(screen_pages.back_page, screen_pages.work_page,
+           (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
     PresentWithoutLight();
 }
 
@@ -266,8 +269,9 @@ static void UpdateLinkBar()
         link_bar.shown_count = link_message_count;
         link_bar.on = 1;
         link_bar.since = GetTicks();
-        memcpy(back_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
-        DrawMessageBar(back_page, link_message);
+        memcpy(screen_pages.back_page, screen_pages.work_page,
+               (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
+        DrawMessageBar(screen_pages.back_page, link_message);
         PresentWithoutLight();
     } else if (link_bar.on && GetTicks() - link_bar.since >= LINK_BAR_TICKS) {
         TakeLinkBarAway();
@@ -332,8 +336,8 @@ static void PreparePageStyles(ArticleDocument *doc)
     for (int p = 0; p < target && !shell_input.fatal_flag; p++) {
         if (doc->page_style_valid[p + 1]) continue;
         doc->current_page = p;
-        SelectBarFont(work_page, 0);  // the state the bars leave before a page's layout
-        LayoutPage(work_page, screen_width, screen_height, doc);
+        SelectBarFont(screen_pages.work_page, 0);  // the state the bars leave before a page's layout
+        LayoutPage(screen_pages.work_page, screen_pages.screen_width, screen_pages.screen_height, doc);
     }
     doc->current_page = target;
 }
@@ -349,26 +353,27 @@ static void ComposePage(ViewerState *v, int flip)
     int hour = 0, minute = 0;
     GetLocalClock(&hour, &minute);
     v->clock_time = hour * 60 + minute;
-    DrawArticleBack(work_page);
-    DrawClockTime(work_page, screen_width, screen_height, CLOCK_X, CLOCK_Y, hour, minute);
-    PrintPageNumber(work_page, doc->current_page + 1, doc->page_count);
-    DrawTitleLines(work_page, v->article, v->key);
-    LayoutPage(work_page, screen_width, screen_height, doc);
+    DrawArticleBack(screen_pages.work_page);
+    DrawClockTime(screen_pages.work_page, screen_pages.screen_width, screen_pages.screen_height, CLOCK_X, CLOCK_Y, hour,
+                  minute);
+    PrintPageNumber(screen_pages.work_page, doc->current_page + 1, doc->page_count);
+    DrawTitleLines(screen_pages.work_page, v->article, v->key);
+    LayoutPage(screen_pages.work_page, screen_pages.screen_width, screen_pages.screen_height, doc);
     if (watch_mode) {
         CheckShownPageTags(doc);
         EndCollecting();
         FormatReport(doc);
-        DrawReportBar(work_page);
+        DrawReportBar(screen_pages.work_page);
         WatchShownFiles(doc);
     }
     v->links = GetLinks(&v->link_count);
     link_bar.on = 0;  // a new page comes without the bar
-    size_t bytes = (size_t)screen_width * (size_t)screen_height * 4;
-    memcpy(back_page, work_page, bytes);
+    size_t bytes = (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4;
+    memcpy(screen_pages.back_page, screen_pages.work_page, bytes);
     if (flip) RunPageFlip();
-    Present(work_page, screen_width * screen_height);
-    memcpy(screen_page, work_page, bytes);
-    memcpy(back_page, work_page, bytes);
+    Present(screen_pages.work_page, screen_pages.screen_width * screen_pages.screen_height);
+    memcpy(screen_pages.screen_page, screen_pages.work_page, bytes);
+    memcpy(screen_pages.back_page, screen_pages.work_page, bytes);
 }
 
 // Loads the article at position v->article. 0 after a fatal report.
@@ -391,8 +396,8 @@ static int LoadCurrentArticle(ViewerState *v)
     v->loaded_article = v->article;
     doc->frame_left = ARTICLE_FRAME_LEFT;
     doc->frame_top = ARTICLE_FRAME_TOP;
-    doc->frame_right = screen_width - ARTICLE_FRAME_RIGHT_GAP;
-    doc->frame_bottom = screen_height - ARTICLE_FRAME_BOTTOM_GAP;
+    doc->frame_right = screen_pages.screen_width - ARTICLE_FRAME_RIGHT_GAP;
+    doc->frame_bottom = screen_pages.screen_height - ARTICLE_FRAME_BOTTOM_GAP;
     return 1;
 }
 
@@ -416,10 +421,12 @@ static void ReloadArticle(ViewerState *v)
                  ArticleLoadFailure());
         if (strcmp(watch_report.line, watch_report.shown)) fprintf(stderr, "velq: %s\n", watch_report.line);
         snprintf(watch_report.shown, sizeof watch_report.shown, "%s", watch_report.line);
-        memcpy(work_page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
-        DrawReportBar(work_page);
-        Present(work_page, screen_width * screen_height);
-        memcpy(screen_page, work_page, (size_t)screen_width * (size_t)screen_height * 4);
+        memcpy(screen_pages.work_page, screen_pages.back_page,
+               (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
+        DrawReportBar(screen_pages.work_page);
+        Present(screen_pages.work_page, screen_pages.screen_width * screen_pages.screen_height);
+        memcpy(screen_pages.screen_page, screen_pages.work_page,
+               (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
         return;
     }
     int page = doc->current_page;
@@ -427,8 +434,8 @@ static void ReloadArticle(ViewerState *v)
     *doc = fresh;
     doc->frame_left = ARTICLE_FRAME_LEFT;
     doc->frame_top = ARTICLE_FRAME_TOP;
-    doc->frame_right = screen_width - ARTICLE_FRAME_RIGHT_GAP;
-    doc->frame_bottom = screen_height - ARTICLE_FRAME_BOTTOM_GAP;
+    doc->frame_right = screen_pages.screen_width - ARTICLE_FRAME_RIGHT_GAP;
+    doc->frame_bottom = screen_pages.screen_height - ARTICLE_FRAME_BOTTOM_GAP;
     doc->current_page = page < doc->page_count ? page : doc->page_count - 1;
     if (doc->current_page < 0) doc->current_page = 0;
     hovered_link = -1;  // the composed page has no light
@@ -525,7 +532,7 @@ void ViewTopic(int topic_index)
         }
         if (!shell_input.quit_flag) UpdateLinkBar();
         if (!shell_input.mouse_button) EndLinkPress();  // the press is over: a new one may open again
-        HoverLinks(screen_page, v.links, v.link_count, shell_input.mouse_x, shell_input.mouse_y);
+        HoverLinks(screen_pages.screen_page, v.links, v.link_count, shell_input.mouse_x, shell_input.mouse_y);
         ActOnKey(&v, ReadKey(KEY_TAKE));
         if (watch_mode && shell_input.content_changed && !shell_input.quit_flag && !shell_input.fatal_flag) {
             shell_input.content_changed = 0;

@@ -101,7 +101,7 @@ void EndLinkPress() { pressed_count = 0; }
 
 static void RestoreUnlitPage(uint32_t *page)
 {
-    memcpy(page, back_page, (size_t)screen_width * (size_t)screen_height * 4);
+    memcpy(page, screen_pages.back_page, (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
 }
 
 void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
@@ -111,7 +111,7 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
         const LinkArea *area = &list[i];
         if (area->in_use && area->x1 < x && x <= area->x2 && area->y1 < y && y <= area->y2) found = i;
     }
-    int pixel_count = screen_width * screen_height;
+    int pixel_count = screen_pages.screen_width * screen_pages.screen_height;
     if (found < 0) {
         if (hovered_link == -1) return;
         RestoreUnlitPage(page);
@@ -129,7 +129,8 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
         const LinkArea *area = &list[i];
         // A picture link may reach past the page; only its visible part is lit.
         if (area->in_use && NamesEqualIgnoringCase(area->target, list[found].target))
-            BrightArea(page, screen_width, screen_height, area->x1, area->y1, area->x2, area->y2, 40, 50, 70);
+            BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, area->x1, area->y1, area->x2,
+                       area->y2, 40, 50, 70);
     }
     Present(page, pixel_count);
     hovered_link = found;

@@ -27,7 +27,7 @@ static int IsTopic(const CatalogueEntry *entry) { return NamesEqualIgnoringCase(
 
 static void SelectMenuFont(uint32_t *page)
 {
-    InitText(page, screen_width, screen_height);
+    InitText(page, screen_pages.screen_width, screen_pages.screen_height);
     text_state.underline = 0;  // InitText keeps it: an article page left inside <ul> must not mark the titles
     SelectFont("verdana", 0, 0);
     SetTextSize(10);
@@ -51,21 +51,23 @@ void InitMenu(uint32_t *page)
 
 void DrawMenuBack(uint32_t *page)
 {
-    DrawBMP(page, screen_width, screen_height, 0, 0, pic_full);
-    DrawBMP(page, screen_width, screen_height, 0, BOTTOM_BAR_TOP, pic_help1);
+    DrawBMP(page, screen_pages.screen_width, screen_pages.screen_height, 0, 0, screen_pages.pic_full);
+    DrawBMP(page, screen_pages.screen_width, screen_pages.screen_height, 0, BOTTOM_BAR_TOP, screen_pages.pic_help1);
 }
 
 void DrawMenu(uint32_t *page, int selection)
 {
     // Every halving truncates toward zero, as the geometry is defined.
-    int cx = screen_width / 2, cy = screen_height / 2;
+    int cx = screen_pages.screen_width / 2, cy = screen_pages.screen_height / 2;
     int left = cx - menuw / 2 - MENU_MARGIN, right = cx + menuw / 2 + MENU_MARGIN;
     int top = cy - menuh / 2 - MENU_MARGIN, bottom = cy + menuh / 2 + MENU_MARGIN;
-    MixArea(page, screen_width, screen_height, left, top, right, bottom, 20, 40, 60);
-    BrightArea(page, screen_width, screen_height, left - 2, top - 2, right, top, 20, 30, 30);
-    BrightArea(page, screen_width, screen_height, left - 2, top, left, bottom, 30, 40, 50);
-    DarkArea(page, screen_width, screen_height, right, top - 2, right + 2, bottom, 20, 20, 30);
-    DarkArea(page, screen_width, screen_height, left - 2, bottom, right + 2, bottom + 2, 30, 30, 40);
+    MixArea(page, screen_pages.screen_width, screen_pages.screen_height, left, top, right, bottom, 20, 40, 60);
+    BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left - 2, top - 2, right, top, 20, 30, 30);
+    BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left - 2, top, left, bottom, 30, 40, 50);
+    DarkArea(page, screen_pages.screen_width, screen_pages.screen_height, right, top - 2, right + 2, bottom, 20, 20,
+             30);
+    DarkArea(page, screen_pages.screen_width, screen_pages.screen_height, left - 2, bottom, right + 2, bottom + 2, 30,
+             30, 40);
 
     SelectMenuFont(page);
     int row = 0;
@@ -76,15 +78,17 @@ void DrawMenu(uint32_t *page, int selection)
         PrintText(catalogue[i].text);
         // The highlight comes after the title, so it brightens the letters too.
         if (row == selection)
-            BrightArea(page, screen_width, screen_height, left, row_top, right, row_top + MENU_ROW, 60, 70, 80);
+            BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left, row_top, right,
+                       row_top + MENU_ROW, 60, 70, 80);
         row++;
     }
 }
 
 void RefreshMenuClock(int hour, int minute, int *shown_time)
 {
-    if (UpdateClock(&screen_page, 1, screen_width, screen_height, hour, minute, shown_time))
-        Present(screen_page, screen_width * screen_height);
+    if (UpdateClock(&screen_pages.screen_page, 1, screen_pages.screen_width, screen_pages.screen_height, hour, minute,
+                    shown_time))
+        Present(screen_pages.screen_page, screen_pages.screen_width * screen_pages.screen_height);
 }
 
 void MainMenu()
@@ -95,11 +99,12 @@ void MainMenu()
         int hour = 0, minute = 0;
         if (shell_input.redraw_flag) {
             GetLocalClock(&hour, &minute);
-            DrawMenuBack(screen_page);
-            DrawMenu(screen_page, selection);
-            DrawClockTime(screen_page, screen_width, screen_height, CLOCK_X, CLOCK_Y, hour, minute);
+            DrawMenuBack(screen_pages.screen_page);
+            DrawMenu(screen_pages.screen_page, selection);
+            DrawClockTime(screen_pages.screen_page, screen_pages.screen_width, screen_pages.screen_height, CLOCK_X,
+                          CLOCK_Y, hour, minute);
             clock_time = hour * 60 + minute;
-            Present(screen_page, screen_width * screen_height);
+            Present(screen_pages.screen_page, screen_pages.screen_width * screen_pages.screen_height);
             shell_input.redraw_flag = 0;
         }
         // Sleeps until a message arrives or the clock's minute turns.

@@ -85,11 +85,11 @@ TEST_F(Resources, AllFourPicturesAreTriedBeforeTheFailureIsReported)
     EXPECT_EQ(recorded_boxes[0].caption, "Error");
     // The report names the picture that failed.
     EXPECT_EQ(recorded_boxes[0].text, "VELQ EXCEPTION: '- bitmaps not loaded!'\n'_topbar.jpg' was not found\n");
-    EXPECT_NE(pic_full.pixels, nullptr);
-    EXPECT_NE(pic_help1.pixels, nullptr);
-    EXPECT_NE(pic_help2.pixels, nullptr);
-    EXPECT_EQ(pic_topbar.pixels, nullptr);
-    EXPECT_NE(screen_page, nullptr);  // the pages came first
+    EXPECT_NE(screen_pages.pic_full.pixels, nullptr);
+    EXPECT_NE(screen_pages.pic_help1.pixels, nullptr);
+    EXPECT_NE(screen_pages.pic_help2.pixels, nullptr);
+    EXPECT_EQ(screen_pages.pic_topbar.pixels, nullptr);
+    EXPECT_NE(screen_pages.screen_page, nullptr);  // the pages came first
     EXPECT_EQ(shell_input.fatal_flag, 1);
 }
 
@@ -101,13 +101,13 @@ TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
     ASSERT_TRUE(Solid("_topbar.jpg", 640, 20, 0x101010));
     ASSERT_EQ(InitResources(), 1);
     EXPECT_TRUE(recorded_boxes.empty());
-    EXPECT_EQ(pic_full.width, 640);
-    EXPECT_EQ(pic_full.height, 400);
-    EXPECT_EQ(pic_full.pixels[0] & 0xFFFFFF, 0x204060u);
-    EXPECT_EQ(pic_topbar.height, 20);
-    ASSERT_NE(work_page, nullptr);
-    ASSERT_NE(back_page, nullptr);
-    EXPECT_EQ(screen_page[640 * 480 - 1], 0u);  // pages start black
+    EXPECT_EQ(screen_pages.pic_full.width, 640);
+    EXPECT_EQ(screen_pages.pic_full.height, 400);
+    EXPECT_EQ(screen_pages.pic_full.pixels[0] & 0xFFFFFF, 0x204060u);
+    EXPECT_EQ(screen_pages.pic_topbar.height, 20);
+    ASSERT_NE(screen_pages.work_page, nullptr);
+    ASSERT_NE(screen_pages.back_page, nullptr);
+    EXPECT_EQ(screen_pages.screen_page[640 * 480 - 1], 0u);  // pages start black
     EXPECT_EQ(engine_width, 640);
     EXPECT_EQ(hand_scene.header.object_count, 1);
     EXPECT_EQ(hand_path.position.count, 1);
@@ -117,10 +117,10 @@ TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
     EXPECT_EQ(printed.find("still textures"), std::string::npos) << printed;  // the hand gave its textures back
     EXPECT_EQ(hand_scene.objects, nullptr);
     EXPECT_EQ(zbuffer, nullptr);  // the engine is down
-    EXPECT_EQ(screen_page, nullptr);
-    EXPECT_EQ(work_page, nullptr);
-    EXPECT_EQ(pic_full.pixels, nullptr);
-    EXPECT_EQ(pic_help2.width, 0);
+    EXPECT_EQ(screen_pages.screen_page, nullptr);
+    EXPECT_EQ(screen_pages.work_page, nullptr);
+    EXPECT_EQ(screen_pages.pic_full.pixels, nullptr);
+    EXPECT_EQ(screen_pages.pic_help2.width, 0);
 }
 
 // A load that fails halfway is released like a whole one: the pages and the three
@@ -133,13 +133,13 @@ TEST_F(Resources, AFailedLoadIsReleasedAsFarAsItWent)
     testing::internal::CaptureStderr();
     ASSERT_EQ(InitResources(), 0);  // _topbar.jpg is missing
     testing::internal::GetCapturedStderr();
-    ASSERT_NE(pic_help2.pixels, nullptr);
+    ASSERT_NE(screen_pages.pic_help2.pixels, nullptr);
     testing::internal::CaptureStdout();
     FreeResources();
     FreeResources();
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(screen_page, nullptr);
-    EXPECT_EQ(pic_full.pixels, nullptr);
-    EXPECT_EQ(pic_help2.pixels, nullptr);
+    EXPECT_EQ(screen_pages.screen_page, nullptr);
+    EXPECT_EQ(screen_pages.pic_full.pixels, nullptr);
+    EXPECT_EQ(screen_pages.pic_help2.pixels, nullptr);
     EXPECT_EQ(printed, "+ stackheap closed. (emulated)\n");  // once, by the first release
 }

@@ -47,8 +47,8 @@ TEST_F(Display, PixelFormatDecidesTheDepth)
 // A 5 x 3 frame converted into surfaces of exact and of wider pitch.
 TEST_F(Display, ConversionFollowsTheSurfacePitch)
 {
-    screen_width = 5;
-    screen_height = 3;
+    screen_pages.screen_width = 5;
+    screen_pages.screen_height = 3;
     uint32_t page[15];
     for (int i = 0; i < 15; i++) page[i] = 0x00FFFFFFu - (uint32_t)i * 0x00080808u;
     for (int depth : {15, 16, 32}) {
@@ -71,8 +71,8 @@ TEST_F(Display, ConversionFollowsTheSurfacePitch)
     // Pure white shows as 0xFFDF at 16 bits and 0x7FFF at 15 bits.
     uint32_t white = 0xFFFFFF;
     uint16_t converted;
-    screen_width = 1;
-    screen_height = 1;
+    screen_pages.screen_width = 1;
+    screen_pages.screen_height = 1;
     display_depth = 16;
     SetConverter(1, 1, 16);
     ConvertIntoSurface(&converted, 2, &white, 1);

@@ -28,8 +28,7 @@ inline void ResetShellGlobals()
     ResetWindowState();
     ResetShellInput();
     windowed = 1;
-    screen_width = 640;
-    screen_height = 480;
+    ResetScreenPages();
     display_depth = 32;
     play_run = 0;
     play_ticks = 0;

@@ -18,9 +18,9 @@ TEST(StandingClock, NewMinuteRedrawsTheDigitsOnAllThreePagesOnly)
         WriteBMP24("_clkfont.bmp", 70, 11, [](int x, int) { return 0x010101u * (uint32_t)(20 * (x / 7 + 1)); }));
     ASSERT_EQ(LoadClockFont(), 1);
     std::vector<uint32_t> screen(640 * 480, 0x111111), back(640 * 480, 0x222222), work(640 * 480, 0x333333);
-    screen_page = screen.data();
-    back_page = back.data();
-    work_page = work.data();
+    screen_pages.screen_page = screen.data();
+    screen_pages.back_page = back.data();
+    screen_pages.work_page = work.data();
     screen[200 * 640 + 300] = 0x777777;  // a lit link area on screen
 
     int shown = 10 * 60 + 41;
@@ -37,7 +37,7 @@ TEST(StandingClock, NewMinuteRedrawsTheDigitsOnAllThreePagesOnly)
     EXPECT_EQ(screen[200 * 640 + 300], 0x777777u);
     EXPECT_EQ(back[200 * 640 + 300], 0x222222u);
     EXPECT_EQ(screen[427 * 640 + 610], 0x111111u);
-    screen_page = back_page = work_page = nullptr;
+    screen_pages.screen_page = screen_pages.back_page = screen_pages.work_page = nullptr;
 }
 
 }  // namespace

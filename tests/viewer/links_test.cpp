@@ -46,12 +46,12 @@ protected:
     std::vector<uint32_t> screen, back;
     void SetUp() override
     {
-        screen_width = 640;
-        screen_height = 480;
+        screen_pages.screen_width = 640;
+        screen_pages.screen_height = 480;
         screen.assign(640 * 480, kPage);
         back.assign(640 * 480, kPage);
-        screen_page = screen.data();
-        back_page = back.data();
+        screen_pages.screen_page = screen.data();
+        screen_pages.back_page = back.data();
         hovered_link = -1;
         opened.clear();
         link_opener = RecordOpen;
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        screen_page = back_page = nullptr;
+        screen_pages.screen_page = screen_pages.back_page = nullptr;
         link_opener = OpenTarget;
     }
     uint32_t At(int x, int y) const { return screen[(size_t)y * 640 + x]; }
@@ -107,7 +107,7 @@ TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
         SetUp();
-        HoverLinks(screen_page, list, 1, c.x, c.y);
+        HoverLinks(screen_pages.screen_page, list, 1, c.x, c.y);
         EXPECT_EQ(hovered_link, c.lights ? 0 : -1);
         EXPECT_EQ(At(150, 110), c.lights ? kLit : kPage);
         OpenLink(list, 1, c.x, c.y);
@@ -119,52 +119,52 @@ TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothin
 {
     LinkArea list[] = {Area(10, 10, 50, 20, "Page.HTML"), Area(60, 10, 90, 20, "other"),
                        Area(10, 30, 40, 40, "page.html")};
-    HoverLinks(screen_page, list, 3, 20, 15);
+    HoverLinks(screen_pages.screen_page, list, 3, 20, 15);
     EXPECT_EQ(hovered_link, 0);
     EXPECT_EQ(At(20, 15), kLit);
     EXPECT_EQ(At(20, 35), kLit);  // same target, other case: lit as one link
     EXPECT_EQ(At(70, 15), kPage);
     EXPECT_EQ(At(50, 15), kPage);  // the right edge column itself is not brightened
     Mark();
-    HoverLinks(screen_page, list, 3, 20, 35);  // the second area of the same link
+    HoverLinks(screen_pages.screen_page, list, 3, 20, 35);  // the second area of the same link
     EXPECT_FALSE(Redrawn());
     EXPECT_EQ(hovered_link, 0);
 
-    HoverLinks(screen_page, list, 3, 70, 15);  // another link: only its area is lit
+    HoverLinks(screen_pages.screen_page, list, 3, 70, 15);  // another link: only its area is lit
     EXPECT_EQ(hovered_link, 1);
     EXPECT_EQ(At(70, 15), kLit);
     EXPECT_EQ(At(20, 15), kPage);
     EXPECT_EQ(At(20, 35), kPage);
 
-    HoverLinks(screen_page, list, 3, 300, 300);  // off every link: the page comes back
+    HoverLinks(screen_pages.screen_page, list, 3, 300, 300);  // off every link: the page comes back
     EXPECT_EQ(hovered_link, -1);
     EXPECT_EQ(screen, back);
     Mark();
-    HoverLinks(screen_page, list, 3, 310, 300);  // nothing lit, nothing under the mouse
+    HoverLinks(screen_pages.screen_page, list, 3, 310, 300);  // nothing lit, nothing under the mouse
     EXPECT_FALSE(Redrawn());
 }
 
 TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered)
 {
     LinkArea before[] = {Area(10, 10, 50, 20, "t")};
-    HoverLinks(screen_page, before, 1, 20, 15);
+    HoverLinks(screen_pages.screen_page, before, 1, 20, 15);
     ASSERT_EQ(hovered_link, 0);
     std::fill(screen.begin(), screen.end(), kPage);  // the new page was shown without light
     LinkArea after[] = {Area(100, 100, 150, 120, "t")};
-    HoverLinks(screen_page, after, 1, 120, 110);
+    HoverLinks(screen_pages.screen_page, after, 1, 120, 110);
     EXPECT_EQ(At(120, 110), kPage);
-    HoverLinks(screen_page, after, 1, 300, 300);
-    HoverLinks(screen_page, after, 1, 120, 110);
+    HoverLinks(screen_pages.screen_page, after, 1, 300, 300);
+    HoverLinks(screen_pages.screen_page, after, 1, 120, 110);
     EXPECT_EQ(At(120, 110), kLit);
 }
 
 TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared)
 {
     LinkArea before[] = {Area(0, 0, 5, 5, "a"), Area(0, 10, 5, 15, "b"), Area(10, 10, 50, 20, "t")};
-    HoverLinks(screen_page, before, 3, 20, 15);
+    HoverLinks(screen_pages.screen_page, before, 3, 20, 15);
     ASSERT_EQ(hovered_link, 2);
     LinkArea after[] = {Area(10, 10, 50, 20, "t")};
-    HoverLinks(screen_page, after, 1, 20, 15);
+    HoverLinks(screen_pages.screen_page, after, 1, 20, 15);
     EXPECT_EQ(hovered_link, 0);
     EXPECT_EQ(At(20, 15), kLit);
 }
@@ -173,7 +173,7 @@ TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared)
 TEST_F(LinksTest, PictureLinkReachingPastThePageLightsOnlyItsVisiblePart)
 {
     LinkArea list[] = {Area(600, 440, 900, 700, "big.jpg")};
-    HoverLinks(screen_page, list, 1, 630, 470);
+    HoverLinks(screen_pages.screen_page, list, 1, 630, 470);
     EXPECT_EQ(At(639, 479), kLit);
     EXPECT_EQ(At(599, 479), kPage);
 }

@@ -29,8 +29,8 @@ protected:
         std::string copy = "cp " VELQ_FONT_DIR "/DejaVuSans.ttf DATA/verdana.TTF";
         ASSERT_EQ(system(copy.c_str()), 0);
         InitFontEngine();
-        screen_width = 640;
-        screen_height = 480;
+        screen_pages.screen_width = 640;
+        screen_pages.screen_height = 480;
         page.assign(640 * 480, Rgb(128, 128, 128));
         memset(catalogue, 0, sizeof catalogue);
         const char *records[][3] = {
@@ -144,7 +144,7 @@ TEST_F(MenuTest, StandingMenuRedrawsOnlyTheClockOnANewMinute)
     InitMenu(nullptr);
     DrawMenu(page.data(), 0);
     DrawClockTime(page.data(), 640, 480, CLOCK_X, CLOCK_Y, 10, 41);
-    screen_page = page.data();
+    screen_pages.screen_page = page.data();
     const std::vector<uint32_t> before = page;
 
     int shown = 10 * 60 + 41;
@@ -162,7 +162,7 @@ TEST_F(MenuTest, StandingMenuRedrawsOnlyTheClockOnANewMinute)
                 ASSERT_EQ(At(x, y), before[(size_t)y * 640 + x]) << x << "," << y;
         }
     }
-    screen_page = nullptr;
+    screen_pages.screen_page = nullptr;
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ struct ScreenPlace {
 static const ScreenPlace *ScreenPlaces()
 {
     static ScreenPlace places[4];
-    places[0] = {"_full.jpg", 0, screen_height, "the background of both screens"};
-    places[1] = {"_help1.jpg", BOTTOM_BAR_TOP, screen_height - BOTTOM_BAR_TOP, "the menu's bottom bar"};
-    places[2] = {"_help2.jpg", BOTTOM_BAR_TOP, screen_height - BOTTOM_BAR_TOP, "the article screen's bottom bar"};
+    places[0] = {"_full.jpg", 0, screen_pages.screen_height, "the background of both screens"};
+    places[1] = {"_help1.jpg", BOTTOM_BAR_TOP, screen_pages.screen_height - BOTTOM_BAR_TOP, "the menu's bottom bar"};
+    places[2] = {"_help2.jpg", BOTTOM_BAR_TOP, screen_pages.screen_height - BOTTOM_BAR_TOP,
+                 "the article screen's bottom bar"};
     places[3] = {"_topbar.jpg", 0, TOP_BAR_HEIGHT, "the article screen's top bar"};
     return places;
 }
@@ -67,16 +68,16 @@ static const ScreenPlace *ScreenPlaces()
 // under it.
 static void CheckScreenPictureSize(const ScreenPlace &place, const bitmap_t &picture)
 {
-    if (picture.width == screen_width && picture.height == place.height) return;
+    if (picture.width == screen_pages.screen_width && picture.height == place.height) return;
     const char *effects[2] = {"", ""};
-    if (picture.width > screen_width) effects[0] = "the screen cuts off its right side";
-    if (picture.width < screen_width) effects[0] = "what lies under it shows to its right";
-    int at_bottom = place.top + place.height >= screen_height;
+    if (picture.width > screen_pages.screen_width) effects[0] = "the screen cuts off its right side";
+    if (picture.width < screen_pages.screen_width) effects[0] = "what lies under it shows to its right";
+    int at_bottom = place.top + place.height >= screen_pages.screen_height;
     if (picture.height > place.height)
         effects[1] = at_bottom ? "the screen cuts off its bottom" : "it reaches over what is drawn below it";
     if (picture.height < place.height) effects[1] = "what lies under it shows below it";
     ReportAt(place.file, 1, "'%s' is %d x %d pixels, not the %d x %d of %s, drawn at (0, %d): %s%s%s", place.file,
-             picture.width, picture.height, screen_width, place.height, place.role, place.top, effects[0],
+             picture.width, picture.height, screen_pages.screen_width, place.height, place.role, place.top, effects[0],
              effects[0][0] && effects[1][0] ? "; " : "", effects[1]);
 }
 
@@ -85,13 +86,13 @@ static void CheckScreenPictureSize(const ScreenPlace &place, const bitmap_t &pic
 // a row is covered as far as the widest picture over it reaches.
 static void CheckScreenCovered(const char *screen, const bitmap_t *const *pictures, const int *tops, int count)
 {
-    int first_row = -1, last_row = -1, left = screen_width;
-    for (int y = 0; y < screen_height; y++) {
+    int first_row = -1, last_row = -1, left = screen_pages.screen_width;
+    for (int y = 0; y < screen_pages.screen_height; y++) {
         int reach = 0;
         for (int i = 0; i < count; i++)
             if (pictures[i]->pixels && y >= tops[i] && y < tops[i] + pictures[i]->height && pictures[i]->width > reach)
                 reach = pictures[i]->width;
-        if (reach >= screen_width) continue;
+        if (reach >= screen_pages.screen_width) continue;
         if (first_row < 0) first_row = y;
         last_row = y;
         if (reach < left) left = reach;
@@ -100,7 +101,8 @@ static void CheckScreenCovered(const char *screen, const bitmap_t *const *pictur
     ReportAt("_full.jpg", 0,
              "the %s leaves pixels no screen picture covers (x %d to %d, rows %d to %d): they keep whatever was on "
              "screen before (_full.jpg should be %d x %d)",
-             screen, left, screen_width - 1, first_row, last_row, screen_width, screen_height);
+             screen, left, screen_pages.screen_width - 1, first_row, last_row, screen_pages.screen_width,
+             screen_pages.screen_height);
 }
 
 static void CheckScreenPictures()
@@ -133,8 +135,8 @@ static void CheckClockDigits()
     MemFree(pixels);
     if (!pixels || width < 10) return;  // the clock's own start-up step says why
     int digit = width / 10, across = 4 * digit + 4;
-    int most_wide = (screen_width - CLOCK_X - 4) / 4, most_high = screen_height - CLOCK_Y;
-    if (CLOCK_X + across > screen_width || CLOCK_Y + height > screen_height)
+    int most_wide = (screen_pages.screen_width - CLOCK_X - 4) / 4, most_high = screen_pages.screen_height - CLOCK_Y;
+    if (CLOCK_X + across > screen_pages.screen_width || CLOCK_Y + height > screen_pages.screen_height)
         ReportAt(CLOCK_FONT_FILE, 0,
                  "'%s' gives digits of %d x %d pixels: the clock (4 digits and their gaps, %d x %d) drawn at (%d, %d) "
                  "is cut off by the screen's edge (digits may be at most %d x %d)",
