@@ -223,7 +223,7 @@ void PumpMessagesUntil(uint64_t deadline_ms)
         return;
     }
     // Each message ends one wait; the next waits for what is left of the time.
-    for (uint64_t now; !quit_flag && (now = GetMilliseconds()) < deadline_ms;) {
+    for (uint64_t now; !shell_input.quit_flag && (now = GetMilliseconds()) < deadline_ms;) {
         uint64_t left = deadline_ms - now;
         PumpWaiting(left > INT32_MAX ? INT32_MAX : (int)left);
     }

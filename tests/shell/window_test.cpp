@@ -230,8 +230,8 @@ TEST_F(WindowProcedure, PumpingUntilATimeHandlesEveryMessageAndKeepsToTheTime)
     moves_sent = 0;
     PumpMessagesUntil(1010);
     EXPECT_GE(fake_milliseconds, 1010u);         // the moves did not end the wait early
-    EXPECT_EQ(mouse_x, (moves_sent - 1) % 600);  // each was handled, the last one too
-    EXPECT_EQ(mouse_y, 7);
+    EXPECT_EQ(shell_input.mouse_x, (moves_sent - 1) % 600);  // each was handled, the last one too
+    EXPECT_EQ(shell_input.mouse_y, 7);
     // A time already past pumps once; the quit message ends the wait.
     int before = moves_sent;
     PumpMessagesUntil(900);
@@ -239,6 +239,6 @@ TEST_F(WindowProcedure, PumpingUntilATimeHandlesEveryMessageAndKeepsToTheTime)
     PostWindowMessage(WM_QUIT, 0, 0);
     uint64_t quit_at = fake_milliseconds;
     PumpMessagesUntil(quit_at + 1000);
-    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(shell_input.quit_flag, 1);
     EXPECT_LE(fake_milliseconds, quit_at + 2);
 }
