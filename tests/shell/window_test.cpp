@@ -229,7 +229,7 @@ TEST_F(WindowProcedure, PumpingUntilATimeHandlesEveryMessageAndKeepsToTheTime)
     fake_milliseconds = 1000;
     moves_sent = 0;
     PumpMessagesUntil(1010);
-    EXPECT_GE(fake_milliseconds, 1010u);         // the moves did not end the wait early
+    EXPECT_GE(fake_milliseconds, 1010u);                     // the moves did not end the wait early
     EXPECT_EQ(shell_input.mouse_x, (moves_sent - 1) % 600);  // each was handled, the last one too
     EXPECT_EQ(shell_input.mouse_y, 7);
     // A time already past pumps once; the quit message ends the wait.
