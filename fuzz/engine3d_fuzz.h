@@ -86,7 +86,7 @@ static void LeaveFuzzMagazine(int home)
 static void EnsureEngine()
 {
     static int started = 0;
-    if (started && texture_table.count < TEXTURE_SLOTS - 10) return;
+    if (started && engine_state.texture_table.count < TEXTURE_SLOTS - 10) return;
     if (started) ShutdownEngine();
     if (!InitEngine(FUZZ_WIDTH, FUZZ_HEIGHT)) abort();
     started = 1;
@@ -106,7 +106,7 @@ static void RenderFuzzFrames(Scene *scene, const Placement *cameras, int camera_
         for (int k = 0; k < time_count; k++) {
             ClearZBuffer();
             RenderScene(frame, scene, times[k], cameras[c]);
-            DarkMask16(frame, (const uint16_t *)zbuffer, FUZZ_WIDTH, FUZZ_HEIGHT);
+            DarkMask16(frame, (const uint16_t *)engine_state.zbuffer, FUZZ_WIDTH, FUZZ_HEIGHT);
             // As the exit sequence does after each frame: the emitters move on.
             for (int i = 0; i < scene->header.object_count; i++)
                 if (scene->objects[i].type == PARTICLE) AdvanceEmitterObject(scene, i, times[k]);

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider in(data, size);
     RoundDownScope round_down;
     PickViewport(in);
-    size_t pixels = (size_t)viewport.width * viewport.height;
+    size_t pixels = (size_t)raster_state.viewport.width * raster_state.viewport.height;
     GuardedBuffer frame(pixels * 4, 0x40), zbuffer(pixels * 2), shadow_map(pixels * 2);
     SetDepthBuffer((int16_t *)zbuffer.data());
     Map texture(PickSide(in), PickSide(in), in.ConsumeBool() ? 4 : 1, in);

@@ -81,7 +81,7 @@ Bench *Setup()
     if (!mkdtemp(dir) || chdir(dir) != 0 || !SaveLensSprite("lens.bmp")) abort();
     DetectMMX();  // as start-up does: the packed pixel paths
     SetDrawThreads(1);
-    if (!zbuffer && !InitEngine(kWidth, kHeight)) abort();  // the load cases may have started it
+    if (!engine_state.zbuffer && !InitEngine(kWidth, kHeight)) abort();  // the load cases may have started it
     bench = new Bench;
     uint32_t *pixels = (uint32_t *)MemAlloc((size_t)kTextureSide * kTextureSide * 4);
     for (int i = 0; i < kTextureSide * kTextureSide; i++)
@@ -98,7 +98,7 @@ void RenderFrame(Bench *bench, Scene *scene)
 {
     ClearZBuffer();
     RenderScene(bench->frame.data(), scene, 0.0f, Placement{0, 0, 0, 0, 0, 0});
-    DarkMask16(bench->frame.data(), (const uint16_t *)zbuffer, kWidth, kHeight);
+    DarkMask16(bench->frame.data(), (const uint16_t *)engine_state.zbuffer, kWidth, kHeight);
 }
 
 void BM_MemcpyFrame(benchmark::State &state) { velqbench::MemcpyBaseline(state, kPixels * 4); }

@@ -78,7 +78,7 @@ std::string MakeFolder(int faces, int unrelated)
         if (!f) abort();
         fclose(f);
     }
-    if (!zbuffer && !InitEngine(640, 480)) abort();
+    if (!engine_state.zbuffer && !InitEngine(640, 480)) abort();
     return dir;
 }
 
@@ -96,17 +96,17 @@ void BM_LoadScene(benchmark::State &state)
 {
     if (chdir(Folder((int)state.range(0)).c_str()) != 0) abort();
     const char *file = state.range(1) ? "missing.p3d" : "present.p3d";
-    void (*sink)(const char *) = load_diagnostic_sink;
-    load_diagnostic_sink = nullptr;
+    void (*sink)(const char *) = engine_state.load_diagnostic_sink;
+    engine_state.load_diagnostic_sink = nullptr;
     Scene scene;
     for (auto _ : state) {
-        int slots = texture_table.count;
+        int slots = engine_state.texture_table.count;
         if (!LoadScene(&scene, file)) state.SkipWithError("the scene does not load");
         benchmark::DoNotOptimize(scene.objects);
         FreeScene(&scene);
-        texture_table.count = slots;
+        engine_state.texture_table.count = slots;
     }
-    load_diagnostic_sink = sink;
+    engine_state.load_diagnostic_sink = sink;
 }
 
 }  // namespace

@@ -160,16 +160,16 @@ int DepthShadowLight(const Scene *scene)
 void BM_Receivers(benchmark::State &state)
 {
     Demo *demo = TheDemo();
-    int light = DepthShadowLight(&demo->scene), threads = DrawThreads(), path = raster_simd;
+    int light = DepthShadowLight(&demo->scene), threads = DrawThreads(), path = raster_state.raster_simd;
     SetDrawThreads(1);
     ExitFrame(demo, kMoments[state.range(0)]);  // places the meshes and fills the light's map and entries
-    raster_simd = (int)state.range(1);
+    raster_state.raster_simd = (int)state.range(1);
     RoundDownScope round_down;
     for (auto _ : state) {
         DrawShadowReceivers(demo->page.data(), &demo->scene, light);
         benchmark::DoNotOptimize(demo->page.data());
     }
-    raster_simd = path;
+    raster_state.raster_simd = path;
     SetDrawThreads(threads);
 }
 
@@ -200,7 +200,7 @@ void Record(const Submission &s)
     Recorded r = {};
     r.caster = s.kind == SUBMIT_SHADOW_DEPTH;
     r.mark = s.kind == SUBMIT_FACE && s.target != recording->page && (s.flags & FaceAffine);
-    r.reflection = s.target == recording->page && viewport.zbuffer != recording->zbuffer;
+    r.reflection = s.target == recording->page && raster_state.viewport.zbuffer != recording->zbuffer;
     const uint32_t fills = FaceAffine | FaceBlendHalf | FaceBlendAdd;
     bool drawn = s.n == 3 && (r.caster || r.mark || s.target == recording->page);
     if (s.kind == SUBMIT_FACE && (s.flags & FaceDepthTint)) drawn = false;
@@ -214,8 +214,9 @@ void Record(const Submission &s)
     if (s.kind == SUBMIT_FACE && (s.flags & FaceWire)) recording->left_out++;  // its wire
     r.texture = s.texture.pixels, r.texture_width = s.texture.width, r.texture_height = s.texture.height;
     if (r.caster) {  // depth only: any texture will do
-        r.texture = texture_table.slots[0].pixels;
-        r.texture_width = texture_table.slots[0].width, r.texture_height = texture_table.slots[0].height;
+        r.texture = engine_state.texture_table.slots[0].pixels;
+        r.texture_width = engine_state.texture_table.slots[0].width,
+        r.texture_height = engine_state.texture_table.slots[0].height;
     }
     if (s.kind == SUBMIT_TWO_MAP || s.kind == SUBMIT_SHADOW_RECEIVER) {
         bool bytes =
@@ -228,14 +229,16 @@ void Record(const Submission &s)
         r.state.blend = (s.flags & FaceBlendHalf)  ? velqbench::PEER_HALF
                         : (s.flags & FaceBlendAdd) ? velqbench::PEER_ADD
                                                    : velqbench::PEER_OPAQUE;
-    if (r.caster) r.state.map_viewport = true, r.state.width = viewport.width;
-    r.state.projection_scale = viewport.projection_scale;
+    if (r.caster) r.state.map_viewport = true, r.state.width = raster_state.viewport.width;
+    r.state.projection_scale = raster_state.viewport.projection_scale;
     if (r.mark) r.state.stencil = velqbench::PEER_STENCIL_MARK;
     if (r.reflection) {
         r.state.stencil = velqbench::PEER_STENCIL_INSIDE;
         r.state.scissor = true;
-        r.state.left = viewport.xmin + 1 + kWidth / 2, r.state.width = viewport.xmax - viewport.xmin;
-        r.state.top = viewport.ymin + kHeight / 2, r.state.height = viewport.ymax - viewport.ymin + 1;
+        r.state.left = raster_state.viewport.xmin + 1 + kWidth / 2,
+        r.state.width = raster_state.viewport.xmax - raster_state.viewport.xmin;
+        r.state.top = raster_state.viewport.ymin + kHeight / 2,
+        r.state.height = raster_state.viewport.ymax - raster_state.viewport.ymin + 1;
     }
     for (int k = 0; k < 3; k++) {
         r.v[k] = {s.positions[k].x, s.positions[k].y, s.positions[k].z, 0, 0, 0, 0};
@@ -250,11 +253,11 @@ Recording RecordFrame(Demo *demo, float t)
 {
     Recording rec;
     rec.page = demo->page.data();
-    rec.zbuffer = zbuffer;
+    rec.zbuffer = engine_state.zbuffer;
     recording = &rec;
-    watch_submission = Record;
+    raster_state.watch_submission = Record;
     ExitFrame(demo, t);
-    watch_submission = nullptr;
+    raster_state.watch_submission = nullptr;
     recording = nullptr;
     return rec;
 }

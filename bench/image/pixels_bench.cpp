@@ -42,8 +42,8 @@ void Report(benchmark::State &state) { state.SetBytesProcessed((int64_t)(state.i
 // Runs `op` on a fresh copy of a random page each iteration; the copy is not timed.
 template <typename Op> void RunInPlace(benchmark::State &state, Op op)
 {
-    mmx_present = state.range(0) >= 1;
-    avx2_present = state.range(0) == 2;
+    cpu_features.mmx_present = state.range(0) >= 1;
+    cpu_features.avx2_present = state.range(0) == 2;
     std::vector<uint32_t> original = RandomPage(2), page(kPixels);
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,7 +129,7 @@ void Paths(benchmark::internal::Benchmark *b)
 {
     b->Arg(0)->Arg(1);
     DetectMMX();
-    if (avx2_present) b->Arg(2);
+    if (cpu_features.avx2_present) b->Arg(2);
 }
 
 }  // namespace

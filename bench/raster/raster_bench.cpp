@@ -189,8 +189,8 @@ void DrawScene(Mode mode)
 void BM_Fill(benchmark::State &state)
 {
     RoundDownScope round_down;
-    int path = raster_simd;
-    raster_simd = (int)state.range(1);
+    int path = raster_state.raster_simd;
+    raster_state.raster_simd = (int)state.range(1);
     SetViewport(kWidth, kHeight);
     SetDepthBuffer(TheBuffers().zbuffer.data());
     TheScene();
@@ -199,7 +199,7 @@ void BM_Fill(benchmark::State &state)
         benchmark::DoNotOptimize(TheBuffers().frame.data());
         benchmark::ClobberMemory();
     }
-    raster_simd = path;
+    raster_state.raster_simd = path;
     state.SetItemsProcessed((int64_t)(state.iterations() * TheScene().covered));
 }
 

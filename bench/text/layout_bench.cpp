@@ -235,7 +235,7 @@ void RemoveMagazine()
 void EvictEveryGlyph()
 {
     for (int slot = 0; slot < GLYPH_SLOTS; slot++)
-        if (glyph_slots[slot].in_use) EvictGlyph(slot);
+        if (font_state.glyph_slots[slot].in_use) EvictGlyph(slot);
 }
 
 void BM_Memcpy(benchmark::State &state)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "engine3d/engine.h"
 #include "engine3d/exit.h"
 #include "engine3d/hand.h"
 #include "platform/platform.h"
@@ -45,15 +46,16 @@ static void PresentCounted(const uint32_t *page, int pixel_count)
 
 static int TakeKey() { return ReadKey(KEY_TAKE); }
 
-static const ExitHost shell_host = {GetTicks, PresentCounted, PumpAndPace,    &shell_input.quit_flag,
-                                    TakeKey,  &music_volume,  SetMusicVolume, VelqException};
+static const ExitHost shell_host = {
+    GetTicks,       PresentCounted, PumpAndPace, &shell_input.quit_flag, TakeKey, &sound_state.music_volume,
+    SetMusicVolume, VelqException};
 
 void RunExitSequenceOverShell()
 {
     uint64_t start_ms = frame_start_ms = GetMilliseconds(), start_cpu_us = PlatformProcessMicroseconds();
     frames_paced = 0;
     present_cpu_us = 0;
-    RunExitSequence(&shell_host, &hand_scene, &hand_path, screen_pages.screen_page);
+    RunExitSequence(&shell_host, &engine_state.hand_scene, &engine_state.hand_path, screen_pages.screen_page);
     if (!TraceEnabled()) return;
     // The pacing, for tests: without vertical sync at most one frame per
     // EXIT_FRAME_MS, whatever the processor could draw.

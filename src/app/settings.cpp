@@ -22,10 +22,10 @@ struct SettingValue {
 };
 
 static const SettingValue setting_values[] = {
-    {"Show setup", &show_setup, 1},
-    {"bpp", &color_depth, 0},
-    {"windowed", &windowed, 1},
-    {"sound", &sound_setting, 1},
+    {"Show setup", &setup_settings.show_setup, 1},
+    {"bpp", &setup_settings.color_depth, 0},
+    {"windowed", &setup_settings.windowed, 1},
+    {"sound", &setup_settings.sound_setting, 1},
 };
 enum { SETTING_VALUE_COUNT = sizeof(setting_values) / sizeof(setting_values[0]) };
 
@@ -89,9 +89,9 @@ static void ApplySettingLine(char *line)
 
 void LoadSettings()
 {
-    show_setup = 1;
-    color_depth = 32;
-    windowed = 0;
+    setup_settings.show_setup = 1;
+    setup_settings.color_depth = 32;
+    setup_settings.windowed = 0;
     char path[SETTINGS_PATH_LENGTH], why[FILE_REFUSAL_LENGTH];
     if (!SettingsPath(path, sizeof(path))) return;
     FILE *file = OpenRegularFile(path, SETTINGS_MAX_BYTES, why, sizeof why);

@@ -60,57 +60,57 @@ int SetupDialogProc(Dialog *dialog, unsigned message, uintptr_t wparam, intptr_t
     case ID_START: EndDialog(dialog, DIALOG_STARTED); return 1;
     case ID_CANCEL: EndDialog(dialog, DIALOG_CANCELLED); return 1;
     case ID_FULL_SCREEN:
-        windowed = 0;
+        setup_settings.windowed = 0;
         EnableDialogControl(dialog, ID_16_BIT, 1);
         EnableDialogControl(dialog, ID_32_BIT, 1);
         return 0;
     case ID_IN_A_WINDOW:
         // A window takes the desktop's depth: the colour choice does not apply.
-        windowed = 1;
+        setup_settings.windowed = 1;
         EnableDialogControl(dialog, ID_16_BIT, 0);
         EnableDialogControl(dialog, ID_32_BIT, 0);
         return 0;
-    case ID_16_BIT: color_depth = 16; return 0;
-    case ID_32_BIT: color_depth = 32; return 0;
-    case ID_SHOW_CONFIG: show_setup = !show_setup; return 0;
-    case ID_SOUND: sound_setting = !sound_setting; return 0;
+    case ID_16_BIT: setup_settings.color_depth = 16; return 0;
+    case ID_32_BIT: setup_settings.color_depth = 32; return 0;
+    case ID_SHOW_CONFIG: setup_settings.show_setup = !setup_settings.show_setup; return 0;
+    case ID_SOUND: setup_settings.sound_setting = !setup_settings.sound_setting; return 0;
     }
     return 0;
 }
 
 void InitSetupControls(Dialog *dialog)
 {
-    if (color_depth == 16) CheckDialogControl(dialog, ID_16_BIT, 1);
-    if (color_depth == 32) CheckDialogControl(dialog, ID_32_BIT, 1);
-    int mode = windowed == 0 ? ID_FULL_SCREEN : ID_IN_A_WINDOW;
+    if (setup_settings.color_depth == 16) CheckDialogControl(dialog, ID_16_BIT, 1);
+    if (setup_settings.color_depth == 32) CheckDialogControl(dialog, ID_32_BIT, 1);
+    int mode = setup_settings.windowed == 0 ? ID_FULL_SCREEN : ID_IN_A_WINDOW;
     CheckDialogControl(dialog, mode, 1);
     SetupDialogProc(dialog, DIALOG_COMMAND, (uintptr_t)mode, 0);
-    CheckDialogControl(dialog, ID_SHOW_CONFIG, show_setup == 1);
-    CheckDialogControl(dialog, ID_SOUND, sound_setting == 1);
+    CheckDialogControl(dialog, ID_SHOW_CONFIG, setup_settings.show_setup == 1);
+    CheckDialogControl(dialog, ID_SOUND, setup_settings.sound_setting == 1);
 }
 
 // ---- the run's settings -------------------------------------------------------------
 
 int BeginSetup(int force)
 {
-    if (play_run) {
-        show_setup = 1;
-        color_depth = 32;
-        windowed = 0;
+    if (play_state.play_run) {
+        setup_settings.show_setup = 1;
+        setup_settings.color_depth = 32;
+        setup_settings.windowed = 0;
         if (command_line.config_path[0]) LoadSettings();
         return 0;
     }
     LoadSettings();
-    if (force) show_setup = 1;
+    if (force) setup_settings.show_setup = 1;
     if (force) return 1;
-    return show_setup != 0 && !HasDisplayOverrides();
+    return setup_settings.show_setup != 0 && !HasDisplayOverrides();
 }
 
 void ApplyDisplayOverrides()
 {
-    if (command_line.window_override >= 0) windowed = command_line.window_override;
-    if (command_line.bpp_override) color_depth = command_line.bpp_override;
-    if (command_line.nosound) sound_setting = 0;
+    if (command_line.window_override >= 0) setup_settings.windowed = command_line.window_override;
+    if (command_line.bpp_override) setup_settings.color_depth = command_line.bpp_override;
+    if (command_line.nosound) setup_settings.sound_setting = 0;
 }
 
 // Runs the dialog in its own window until START or Cancel. Returns the result, or
@@ -134,7 +134,7 @@ int FinishSetup(int result)
                  SettingsSaveFailure());
         ShowMessage("VELQ Config", text);
     }
-    music_on = sfx_on = sound_setting != 0;
+    sound_state.music_on = sound_state.sfx_on = setup_settings.sound_setting != 0;
     return 1;
 }
 

@@ -51,7 +51,7 @@ void ComposeSplashScreen(uint32_t *pixels)
 
 void ShowSplash()
 {
-    if (splash_window || play_run) return;
+    if (splash_window || play_state.play_run) return;
     static uint32_t pixels[SPLASH_WIDTH * SPLASH_HEIGHT];
     ComposeSplashScreen(pixels);
     // Borderless: dialog 105 has no caption.

@@ -38,6 +38,7 @@
 #include "viewer/clock.h"
 #include "viewer/menu.h"
 #include "viewer/resume.h"
+#include "viewer/viewerstate.h"
 
 // ---- the steps ----------------------------------------------------------------------
 // Each start returns 1 to go on, 0 to end start-up; each release undoes its start.
@@ -61,7 +62,7 @@ static int OpenDataArchive()
 
 static int StartPlatform()
 {
-    if (PlatformInit(play_run)) return 1;
+    if (PlatformInit(play_state.play_run)) return 1;
     fprintf(stderr,
             "Error: no display could be opened (%s).\n"
             "VELQ needs an X11 or Wayland session; a --play run needs none.\n",
@@ -78,17 +79,17 @@ static void StopPlatform()
     PlatformShutdown();
 }
 
-static int RunSetupDialog() { return ShowSetupDialog(force_setup); }
+static int RunSetupDialog() { return ShowSetupDialog(setup_settings.force_setup); }
 
 static int OpenSplash()
 {
-    if (!play_run) ShowSplash();
+    if (!play_state.play_run) ShowSplash();
     return 1;
 }
 
 static int StartSound()
 {
-    if (music_on && !InitSound()) music_on = 0;  // no audio device: the run goes on silently
+    if (sound_state.music_on && !InitSound()) sound_state.music_on = 0;  // no audio device: the run goes on silently
     return 1;
 }
 
@@ -130,7 +131,7 @@ static void FreePages()
     MemFree(screen_pages.work_page);
     MemFree(screen_pages.back_page);
     screen_pages.screen_page = screen_pages.work_page = screen_pages.back_page = nullptr;
-    last_presented = nullptr;  // it pointed into a page
+    main_window.last_presented = nullptr;  // it pointed into a page
 }
 
 // The four screen pictures are all loaded before any is tested; the report names
@@ -183,11 +184,11 @@ static char engine_failure[64];
 static int StartEngine()
 {
     if (InitEngine(screen_pages.screen_width, screen_pages.screen_height)) return 1;
-    snprintf(engine_failure, sizeof engine_failure, "- can't init kv3d! code %i", engine_error);
+    snprintf(engine_failure, sizeof engine_failure, "- can't init kv3d! code %i", engine_state.engine_error);
     return 0;
 }
 
-static const char *EngineFailureReason() { return EngineErrorText(engine_error); }
+static const char *EngineFailureReason() { return EngineErrorText(engine_state.engine_error); }
 
 // The loaders print their own line; the report's second line repeats it with the
 // file's name, since a windowed run shows no standard output.
@@ -203,7 +204,7 @@ static const char *HandPathReason() { return HandReason("handp.pkf"); }
 static const char *HandModelFile() { return "handp.p3d"; }
 static const char *HandPathFile() { return "handp.pkf"; }
 // Of the engine's failures only the flare sprite's is about a content file.
-static const char *EngineFailureFile() { return engine_error == ENGINE_FLARES ? "lens.bmp" : nullptr; }
+static const char *EngineFailureFile() { return engine_state.engine_error == ENGINE_FLARES ? "lens.bmp" : nullptr; }
 
 static int DetectPackedPixels()
 {
@@ -221,13 +222,22 @@ static int StartFontEngine()
 // failure has its own report, and says whether the catalogue names no sample or
 // the file named could not be used. A sample that was not loaded has handle 0,
 // which FreeSample passes over.
-static int SamplesWanted() { return sfx_on && music_on; }
-static int LoadArticleSample() { return !SamplesWanted() || LoadSample(&sample_article, sfx_article_file); }
-static int LoadPageSample() { return !SamplesWanted() || LoadSample(&sample_page, sfx_page_file); }
-static int LoadBackSample() { return !SamplesWanted() || LoadSample(&sample_back, sfx_back_file); }
-static void FreeArticleSample() { FreeSample(&sample_article); }
-static void FreePageSample() { FreeSample(&sample_page); }
-static void FreeBackSample() { FreeSample(&sample_back); }
+static int SamplesWanted() { return sound_state.sfx_on && sound_state.music_on; }
+static int LoadArticleSample()
+{
+    return !SamplesWanted() || LoadSample(&sound_state.sample_article, sound_state.sfx_article_file);
+}
+static int LoadPageSample()
+{
+    return !SamplesWanted() || LoadSample(&sound_state.sample_page, sound_state.sfx_page_file);
+}
+static int LoadBackSample()
+{
+    return !SamplesWanted() || LoadSample(&sound_state.sample_back, sound_state.sfx_back_file);
+}
+static void FreeArticleSample() { FreeSample(&sound_state.sample_article); }
+static void FreePageSample() { FreeSample(&sound_state.sample_page); }
+static void FreeBackSample() { FreeSample(&sound_state.sample_back); }
 
 static char sample_reason[256];
 
@@ -240,12 +250,12 @@ static const char *SampleReason(const char *kind, const char *file)
         snprintf(sample_reason, sizeof sample_reason, "%s", SoundErrorText());
     return sample_reason;
 }
-static const char *ArticleSampleReason() { return SampleReason("article", sfx_article_file); }
-static const char *PageSampleReason() { return SampleReason("page", sfx_page_file); }
-static const char *BackSampleReason() { return SampleReason("back", sfx_back_file); }
-static const char *ArticleSampleFile() { return sfx_article_file; }
-static const char *PageSampleFile() { return sfx_page_file; }
-static const char *BackSampleFile() { return sfx_back_file; }
+static const char *ArticleSampleReason() { return SampleReason("article", sound_state.sfx_article_file); }
+static const char *PageSampleReason() { return SampleReason("page", sound_state.sfx_page_file); }
+static const char *BackSampleReason() { return SampleReason("back", sound_state.sfx_back_file); }
+static const char *ArticleSampleFile() { return sound_state.sfx_article_file; }
+static const char *PageSampleFile() { return sound_state.sfx_page_file; }
+static const char *BackSampleFile() { return sound_state.sfx_back_file; }
 static const char *ClockFontFile() { return CLOCK_FONT_FILE; }
 static const char *CatalogueFile() { return "velq.cfg"; }
 
@@ -267,11 +277,12 @@ static void ExplainStoredDepth()
 {
     char path[SETTINGS_PATH_LENGTH], hint[SETTINGS_PATH_LENGTH + 200];
     hint[0] = 0;
-    if (!windowed && color_depth != 16 && color_depth != 32 && SettingsPath(path, sizeof path))
+    if (!setup_settings.windowed && setup_settings.color_depth != 16 && setup_settings.color_depth != 32 &&
+        SettingsPath(path, sizeof path))
         snprintf(hint, sizeof hint,
                  "The settings file %s asks for bpp=%d: start VELQ with --bpp 32 (or 16), or with any other "
                  "argument to choose again in the setup dialog.",
-                 path, color_depth);
+                 path, setup_settings.color_depth);
     SetUnsupportedModeHint(hint);
 }
 
@@ -281,14 +292,15 @@ static int OpenDisplay()
     ExplainStoredDepth();
     char icon[1024];
     const char *icon_path = ResourcePath("icon.bmp", icon, sizeof icon) ? icon : nullptr;
-    return InitDisplay(icon_path, screen_pages.screen_width, screen_pages.screen_height, color_depth, windowed, "VELQ");
+    return InitDisplay(icon_path, screen_pages.screen_width, screen_pages.screen_height, setup_settings.color_depth,
+                       setup_settings.windowed, "VELQ");
 }
 
-static const char *MusicFile() { return music_file; }
+static const char *MusicFile() { return sound_state.music_file; }
 
 static int StartMusicStep()
 {
-    if (!music_on || StartMusic()) return 1;
+    if (!sound_state.music_on || StartMusic()) return 1;
     fprintf(stderr, "Error: the music module could not be started\n");
     return 0;
 }
@@ -499,8 +511,8 @@ static void VisitCheck(const StartupStep &step, int ok, void (*visit)(const Star
 
 int CheckStartupResources(void (*visit)(const StartupCheck &check))
 {
-    int saved_music = music_on, saved_sfx = sfx_on, failed = 0;
-    music_on = sfx_on = 1;
+    int saved_music = sound_state.music_on, saved_sfx = sound_state.sfx_on, failed = 0;
+    sound_state.music_on = sound_state.sfx_on = 1;
     int sound = InitSoundWithoutOutput();
     for (int i = 0; i < STARTUP_STEP_COUNT; i++) {
         if (!startup_steps[i].resource) continue;
@@ -514,8 +526,8 @@ int CheckStartupResources(void (*visit)(const StartupCheck &check))
     VisitCheck(music_check, music, visit);
     FreeResources();
     if (sound) AudioFree();
-    music_on = saved_music;
-    sfx_on = saved_sfx;
+    sound_state.music_on = saved_music;
+    sound_state.sfx_on = saved_sfx;
     return failed;
 }
 
@@ -601,7 +613,7 @@ static int PrepareRun(int argc, char **argv, int *status)
             printf("velq %s\n", VELQ_VERSION);
         return 0;
     }
-    force_setup = command_line.force_setup;
+    setup_settings.force_setup = command_line.force_setup;
     if (command_line.play_script[0]) {
         char error[512];
         if (!LoadPlayScript(command_line.play_script, &loaded_script, error, sizeof error)) {
@@ -611,15 +623,15 @@ static int PrepareRun(int argc, char **argv, int *status)
         }
         StartPlayRun(&loaded_script);
         SetFixedClock(command_line.clock_hour, command_line.clock_minute);
-        quiet_boxes = 1;
+        main_window.quiet_boxes = 1;
     }
     if (!EnterMagazineDirectory()) {
         *status = 1;
         return 0;
     }
-    watch_mode = command_line.watch;
-    resume_on = !play_run;  // a play run neither reads nor writes the reading place
-    if (resume_on && !command_line.fresh) LoadResumePlace();
+    viewer_state.watch_mode = command_line.watch;
+    viewer_state.resume_on = !play_state.play_run;  // a play run neither reads nor writes the reading place
+    if (viewer_state.resume_on && !command_line.fresh) LoadResumePlace();
     return 1;
 }
 
@@ -629,11 +641,11 @@ int VelqMain(int argc, char **argv)
     if (!PrepareRun(argc, argv, &status)) return status;
     status = StartUp();
     ShutDown();
-    if (shell_input.fatal_flag || play_failed) status = 1;
+    if (shell_input.fatal_flag || play_state.play_failed) status = 1;
     // A run that failed has said why; a run that ended normally before its
     // script did has left steps undone, which a script's author must hear of.
     char unreached[PLAY_STEP_TEXT + 128];
-    if (play_run && status == 0 && UnreachedPlayStep(unreached, sizeof unreached)) {
+    if (play_state.play_run && status == 0 && UnreachedPlayStep(unreached, sizeof unreached)) {
         fprintf(stderr, "velq: %s\n", unreached);
         status = 2;
     }

@@ -12,14 +12,13 @@
 // The light map is one byte per texel, the amount SubMask takes off the texture.
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/lights.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/texture.h"
 #include "files/memory.h"
 #include "image/pixels.h"
 #include "raster/raster.h"
-
-BumpLight bump_light = {64.0f, 64.0f, 2.0f, 1.0f};
 
 enum : uint32_t { UNCOVERED = 0x80008000u, UNCOVERED_HALF = 0x8000u };
 enum { BUMP_SLOT_REFS = 1000000, SPOT_REACH = 129 };
@@ -104,7 +103,7 @@ static int AddBumpSlots(BumpData *bump)
 
 int InitBump(BumpData *bump, Scene *scene, int map_slot)
 {
-    bump_light = BumpLight{64.0f, 64.0f, 2.0f, 1.0f};
+    engine_state.bump_light = BUMP_LIGHT_START;
     size_t n = (size_t)bump->width * bump->height;
     bump->light_map = (uint8_t *)MemAlloc(n);
     bump->output = (uint32_t *)MemAlloc(n * 4);
@@ -123,7 +122,7 @@ int InitBump(BumpData *bump, Scene *scene, int map_slot)
     RenderNormalMap(scene, bump);
     WidenCoverage(bump);
     if (!AddBumpSlots(bump)) return 0;
-    FillGradients(bump, (const uint8_t *)texture_table.slots[map_slot].pixels);
+    FillGradients(bump, (const uint8_t *)engine_state.texture_table.slots[map_slot].pixels);
     return 1;
 }
 
@@ -170,7 +169,7 @@ static uint8_t SpotLight(int dxl, int dyl, uint32_t gradient, uint32_t normal)
 static void LightTheMap(BumpData *bump)
 {
     int w = bump->width, h = bump->height;
-    int x = TruncToInt(bump_light.x), y = TruncToInt(bump_light.y);
+    int x = TruncToInt(engine_state.bump_light.x), y = TruncToInt(engine_state.bump_light.y);
     for (int i = 0; i < h - 1; i++) {
         for (int k = 0; k < w - 1; k++) {
             int t = i * w + k;
@@ -193,10 +192,12 @@ static void CopyTexture(BumpData *bump, const Texture *t)
 
 static void MoveSpot(int w, int h)
 {
-    bump_light.x += bump_light.dx;
-    bump_light.y += bump_light.dy;
-    if (bump_light.x > (float)w || bump_light.x < 0.0f) bump_light.dx = -bump_light.dx;
-    if (bump_light.y > (float)h || bump_light.y < 0.0f) bump_light.dy = -bump_light.dy;
+    engine_state.bump_light.x += engine_state.bump_light.dx;
+    engine_state.bump_light.y += engine_state.bump_light.dy;
+    if (engine_state.bump_light.x > (float)w || engine_state.bump_light.x < 0.0f)
+        engine_state.bump_light.dx = -engine_state.bump_light.dx;
+    if (engine_state.bump_light.y > (float)h || engine_state.bump_light.y < 0.0f)
+        engine_state.bump_light.dy = -engine_state.bump_light.dy;
 }
 
 void DrawBump(uint32_t *frame, Scene *scene, BumpData *bump)
@@ -205,7 +206,7 @@ void DrawBump(uint32_t *frame, Scene *scene, BumpData *bump)
     DrawQueuedFaces();  // the lit picture changes below; no queued face may still read it
     RenderNormalMap(scene, bump);
     LightTheMap(bump);
-    CopyTexture(bump, &texture_table.slots[mesh->faces[0].texture_slot]);
+    CopyTexture(bump, &engine_state.texture_table.slots[mesh->faces[0].texture_slot]);
     SubMask(bump->output, bump->width, bump->height, 0, 0, bump->light_map, bump->width, bump->height);
     MoveSpot(bump->width, bump->height);
     for (int f = 0; f < mesh->face_count; f++) DrawFace(frame, mesh, f, bump->output_slot, mesh->faces[f].flags);

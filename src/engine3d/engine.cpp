@@ -11,9 +11,23 @@
 #include "image/picture.h"
 #include "raster/raster.h"
 
-int engine_error = 0;
-int engine_width = 0, engine_height = 0;
-int16_t *zbuffer = nullptr;
+// Zero everywhere but the transform, the bump light and the loaders' sink.
+static EngineState StartingEngineState()
+{
+    static EngineState state;  // static: zeroed, and too large for the stack
+    state.CurrentMatrix = IDENTITY_MATRIX;
+    state.bump_light = BUMP_LIGHT_START;
+    state.load_diagnostic_sink = PrintLoadDiagnostic;
+    return state;
+}
+EngineState engine_state = StartingEngineState();
+
+void ResetEngineFrame()
+{
+    engine_state.CurrentMatrix = IDENTITY_MATRIX;
+    engine_state.flash = 0;
+    if (engine_state.zbuffer) ClearZBuffer();
+}
 
 enum { GRADIENT_SIDE = 128 };
 
@@ -67,7 +81,7 @@ static int MakeShadowSlot()
         MemFree(pixels);
         return 0;
     }
-    shadow_slot = slot;
+    engine_state.shadow_slot = slot;
     return 1;
 }
 
@@ -80,11 +94,11 @@ static int CheckRoundingMode()
 
 static int AllocZBuffer()
 {
-    zbuffer = (int16_t *)MemAlloc((size_t)engine_width * engine_height * 2);
-    if (!zbuffer) return ENGINE_ZBUFFER;
-    if ((uintptr_t)zbuffer & 1) return ENGINE_ZBUFFER_ALIGN;
-    SetDepthBuffer(zbuffer);
-    memset(zbuffer, 0, (size_t)engine_width * engine_height * 2);
+    engine_state.zbuffer = (int16_t *)MemAlloc((size_t)engine_state.engine_width * engine_state.engine_height * 2);
+    if (!engine_state.zbuffer) return ENGINE_ZBUFFER;
+    if ((uintptr_t)engine_state.zbuffer & 1) return ENGINE_ZBUFFER_ALIGN;
+    SetDepthBuffer(engine_state.zbuffer);
+    memset(engine_state.zbuffer, 0, (size_t)engine_state.engine_width * engine_state.engine_height * 2);
     return ENGINE_OK;
 }
 
@@ -95,13 +109,13 @@ static void ReleaseEngine()
     FreeFlares();
     FreeScreenEnvTable();
     FreeShadowBuffers();
-    if (texture_table.count > 0) {
-        FreeTextureSlot(shadow_slot);
-        FreeTextureSlot(env_slot);
+    if (engine_state.texture_table.count > 0) {
+        FreeTextureSlot(engine_state.shadow_slot);
+        FreeTextureSlot(engine_state.env_slot);
         FreeTextureSlot(0);
     }
-    MemFree(zbuffer);
-    zbuffer = nullptr;
+    MemFree(engine_state.zbuffer);
+    engine_state.zbuffer = nullptr;
     SetDepthBuffer(nullptr);
 }
 
@@ -121,13 +135,13 @@ int InitEngine(int width, int height)
 {
     RoundDownScope round_down;
     ClearTextureTable();
-    env_slot = shadow_slot = 0;
-    engine_width = width;
-    engine_height = height;
-    engine_error = ENGINE_OK;
+    engine_state.env_slot = engine_state.shadow_slot = 0;
+    engine_state.engine_width = width;
+    engine_state.engine_height = height;
+    engine_state.engine_error = ENGINE_OK;
     int code = StartEngine(width, height);
-    if (code == ENGINE_OK && zbuffer) return 1;
-    engine_error = code;
+    if (code == ENGINE_OK && engine_state.zbuffer) return 1;
+    engine_state.engine_error = code;
     ReleaseEngine();
     ClearTextureTable();
     return 0;
@@ -137,11 +151,12 @@ void ShutdownEngine()
 {
     ReleaseEngine();
     int left = 0;
-    for (int i = 0; i < texture_table.count; i++) left += texture_table.slots[i].pixels != nullptr;
+    for (int i = 0; i < engine_state.texture_table.count; i++)
+        left += engine_state.texture_table.slots[i].pixels != nullptr;
     if (left > 0) {
         fputs("- still textures in cache: {", stdout);
-        for (int i = 0; i < texture_table.count; i++) {
-            Texture *t = &texture_table.slots[i];
+        for (int i = 0; i < engine_state.texture_table.count; i++) {
+            Texture *t = &engine_state.texture_table.slots[i];
             if (!t->pixels) continue;
             printf("%s[%i] ", t->name, t->refs);
             FreeTextureSlot(i);
@@ -152,7 +167,8 @@ void ShutdownEngine()
 
 void ClearZBuffer()
 {
-    if (zbuffer) memset(zbuffer, 0, (size_t)engine_width * engine_height * 2);
+    if (engine_state.zbuffer)
+        memset(engine_state.zbuffer, 0, (size_t)engine_state.engine_width * engine_state.engine_height * 2);
 }
 
 // The steps are accumulated in float, as the sequence always did: 1.25 and 1.875
@@ -161,20 +177,20 @@ void ClearZBuffer()
 void ScreenToTexture(uint32_t *buffer, const uint32_t *page)
 {
     RoundDownScope round_down;
-    float step_x = (float)engine_width * (1.0f / 512.0f);
-    float step_y = (float)engine_height * (1.0f / 256.0f);
+    float step_x = (float)engine_state.engine_width * (1.0f / 512.0f);
+    float step_y = (float)engine_state.engine_height * (1.0f / 256.0f);
     float y = 0.0f;
     for (int r = 0; r < SCREEN_TEXTURE_HEIGHT; r++, y += step_y) {
         int row = TruncToInt(y);
-        if (row >= engine_height) row = engine_height - 1;
+        if (row >= engine_state.engine_height) row = engine_state.engine_height - 1;
         float x = 0.0f;
         for (int k = 0; k < SCREEN_TEXTURE_WIDTH; k++, x += step_x) {
             int column = TruncToInt(x);
-            if (column >= engine_width) column = engine_width - 1;
-            buffer[r * SCREEN_TEXTURE_WIDTH + k] = page[row * engine_width + column];
+            if (column >= engine_state.engine_width) column = engine_state.engine_width - 1;
+            buffer[r * SCREEN_TEXTURE_WIDTH + k] = page[row * engine_state.engine_width + column];
         }
     }
-    Texture *slot = &texture_table.slots[0];
+    Texture *slot = &engine_state.texture_table.slots[0];
     MemFree(slot->pixels);
     slot->pixels = buffer;
     slot->width = SCREEN_TEXTURE_WIDTH;

@@ -25,7 +25,7 @@ void RenderExitFrame(uint32_t *page, Scene *scene, Placement camera, float t)
     RoundDownScope round_down;
     ClearZBuffer();
     RenderScene(page, scene, t, camera);
-    DarkenByDepth(page, zbuffer, engine_width, engine_height);
+    DarkenByDepth(page, engine_state.zbuffer, engine_state.engine_width, engine_state.engine_height);
 }
 
 void AdvanceExitEmitters(Scene *scene, float t)
@@ -43,7 +43,7 @@ static const uint32_t COVERAGE_MARKER = 0x00FF00FF;
 int MeasureExitCoverage(Scene *scene, const CameraPath *path, Placement fixed_camera,
                         CoverageSample samples[COVERAGE_SAMPLES])
 {
-    int pixels = engine_width * engine_height;
+    int pixels = engine_state.engine_width * engine_state.engine_height;
     uint32_t *page = (uint32_t *)MemAlloc((size_t)pixels * 4);
     if (!page) return 0;
     {
@@ -61,7 +61,7 @@ int MeasureExitCoverage(Scene *scene, const CameraPath *path, Placement fixed_ca
         for (int p = 0; p < pixels; p++) page[p] = COVERAGE_MARKER;
         RenderExitFrame(page, scene, camera, t);
         int undrawn = 0;
-        for (int p = 0; p < pixels; p++) undrawn += page[p] == COVERAGE_MARKER && zbuffer[p] == 0;
+        for (int p = 0; p < pixels; p++) undrawn += page[p] == COVERAGE_MARKER && engine_state.zbuffer[p] == 0;
         samples[i] = CoverageSample{t, undrawn};
     }
     MemFree(page);
@@ -70,7 +70,7 @@ int MeasureExitCoverage(Scene *scene, const CameraPath *path, Placement fixed_ca
 
 void DescribeExitCoverage(const CoverageSample samples[COVERAGE_SAMPLES], char *text, int size)
 {
-    int pixels = engine_width * engine_height;
+    int pixels = engine_state.engine_width * engine_state.engine_height;
     char times[COVERAGE_SAMPLES * 32] = "";
     size_t used = 0;
     for (int i = 0; i < COVERAGE_SAMPLES; i++) {
@@ -112,7 +112,7 @@ void RunExitSequence(const ExitHost *host, Scene *scene, const CameraPath *path,
         PrepareTracks(scene, &end);
     }
     ScreenToTexture(capture, page);  // slot 0 owns the capture from here on
-    const int pixels = engine_width * engine_height;
+    const int pixels = engine_state.engine_width * engine_state.engine_height;
     unsigned start = host->get_ticks(), fade_start = 0;
     int fade_started = 0;
     float t = 0.0f;

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/texture.h"
 #include "files/memory.h"
 #include "image/picture.h"
 #include "image/pixels.h"
 #include "raster/raster.h"
-
-int flash = 0;
-uint32_t *lens_sprite[LENS_SPRITES];
-int lens_size[LENS_SPRITES];
 
 static const int SPRITE_SIZE_AT_320[LENS_SPRITES] = {80, 48, 38, 28, 7};
 
@@ -41,11 +38,11 @@ static uint32_t GlowPixel(int s, float d)
 
 static void DrawGeneratedSprite(int k)
 {
-    int s = lens_size[k], r = s / 2, band = s / 10;
+    int s = engine_state.lens_size[k], r = s / 2, band = s / 10;
     for (int y = 0; y < s; y++) {
         for (int x = 0; x < s; x++) {
             float d = sqrtf((float)((x - r) * (x - r) + (y - r) * (y - r)));
-            lens_sprite[k][y * s + x] = k == 4 ? GlowPixel(s, d) : RingPixel(k, d, r, band);
+            engine_state.lens_sprite[k][y * s + x] = k == 4 ? GlowPixel(s, d) : RingPixel(k, d, r, band);
         }
     }
 }
@@ -64,14 +61,16 @@ int InitFlares()
 {
     FreeFlares();
     flare_failure[0] = 0;
-    for (int k = 0; k < LENS_SPRITES; k++) lens_size[k] = SPRITE_SIZE_AT_320[k] * viewport.width / 320;
     for (int k = 0; k < LENS_SPRITES; k++)
-        if (lens_size[k] <= 0) return FailFlares("the frame is too narrow for the flare sprites");
-    lens_sprite[0] = LoadBMPScaled("lens.bmp", lens_size[0], lens_size[0]);
-    if (!lens_sprite[0]) return FailFlares(PictureFailureOf("lens.bmp"));
+        engine_state.lens_size[k] = SPRITE_SIZE_AT_320[k] * raster_state.viewport.width / 320;
+    for (int k = 0; k < LENS_SPRITES; k++)
+        if (engine_state.lens_size[k] <= 0) return FailFlares("the frame is too narrow for the flare sprites");
+    engine_state.lens_sprite[0] = LoadBMPScaled("lens.bmp", engine_state.lens_size[0], engine_state.lens_size[0]);
+    if (!engine_state.lens_sprite[0]) return FailFlares(PictureFailureOf("lens.bmp"));
     for (int k = 1; k < LENS_SPRITES; k++) {
-        lens_sprite[k] = (uint32_t *)MemAlloc((size_t)lens_size[k] * lens_size[k] * 4);
-        if (!lens_sprite[k]) return FailFlares("out of memory for the flare sprites");
+        engine_state.lens_sprite[k] =
+            (uint32_t *)MemAlloc((size_t)engine_state.lens_size[k] * engine_state.lens_size[k] * 4);
+        if (!engine_state.lens_sprite[k]) return FailFlares("out of memory for the flare sprites");
         DrawGeneratedSprite(k);
     }
     return 1;
@@ -79,7 +78,7 @@ int InitFlares()
 
 void FreeFlares()
 {
-    for (uint32_t *&sprite : lens_sprite) {
+    for (uint32_t *&sprite : engine_state.lens_sprite) {
         MemFree(sprite);
         sprite = nullptr;
     }
@@ -89,9 +88,9 @@ void FreeFlares()
 
 ScreenSpot ProjectPoint(Vec3 q)
 {
-    float scale = viewport.projection_scale;
-    float sx = q.x * scale / q.z + (float)(viewport.width / 2);
-    float sy = -q.y * scale / q.z + (float)(viewport.height / 2);
+    float scale = raster_state.viewport.projection_scale;
+    float sx = q.x * scale / q.z + (float)(raster_state.viewport.width / 2);
+    float sy = -q.y * scale / q.z + (float)(raster_state.viewport.height / 2);
     return ScreenSpot{sx, sy, TruncToInt(sx), TruncToInt(sy)};
 }
 
@@ -99,7 +98,10 @@ ScreenSpot ProjectPoint(Vec3 q)
 // here, so the quotient fits.
 int PointDepth(float z) { return TruncToInt(4194304.0f / z) >> 4; }
 
-int PointVisible(int x, int y, float z) { return viewport.zbuffer[y * viewport.width + x] < PointDepth(z); }
+int PointVisible(int x, int y, float z)
+{
+    return raster_state.viewport.zbuffer[y * raster_state.viewport.width + x] < PointDepth(z);
+}
 
 static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
@@ -118,20 +120,20 @@ constexpr float FLASH_LIMIT = 1073741824.0f;
 static void AddFlash(float sx, float sy, float cx, float cy)
 {
     if (sx == cx && sy == cy) {
-        flash += 100;
+        engine_state.flash += 100;
         return;
     }
     float dx = sx - cx, dy = sy - cy;
-    float sum = (float)flash + 40000.0f / (dx * dx + dy * dy) - 10.0f;
+    float sum = (float)engine_state.flash + 40000.0f / (dx * dx + dy * dy) - 10.0f;
     // Within a hundredth of a pixel of the centre the share passes the int range,
     // where the truncation would give the most negative flash instead of the
     // brightest; held at 2^30 (BrightAll takes anything above 255 as 255).
-    flash = TruncToInt(sum < FLASH_LIMIT ? sum : FLASH_LIMIT);
+    engine_state.flash = TruncToInt(sum < FLASH_LIMIT ? sum : FLASH_LIMIT);
 }
 
 void DrawFlare(uint32_t *frame, FlareData *flare)
 {
-    int width = viewport.width, height = viewport.height;
+    int width = raster_state.viewport.width, height = raster_state.viewport.height;
     Vec3 q = flare->camera = TransformPoint(flare->position);
     if (!(q.z >= POINT_NEAR_Z)) return;
     DrawQueuedFaces();  // the flare reads the depth buffer and adds to the frame
@@ -141,15 +143,15 @@ void DrawFlare(uint32_t *frame, FlareData *flare)
     if (!PointVisible(Clamp(spot.x, 0, width - 1), Clamp(spot.y, 0, height - 1), q.z)) return;
     float cx = (float)(width / 2), cy = (float)(height / 2);
     AddFlash(spot.sx, spot.sy, cx, cy);
-    float m = viewport.projection_scale / q.z;
-    float half = (float)lens_size[0] * m * 0.5f;
-    AddImageScaled(frame, width, height, spot.sx - half, spot.sy - half, lens_sprite[0], lens_size[0], lens_size[0], m,
-                   m);
+    float m = raster_state.viewport.projection_scale / q.z;
+    float half = (float)engine_state.lens_size[0] * m * 0.5f;
+    AddImageScaled(frame, width, height, spot.sx - half, spot.sy - half, engine_state.lens_sprite[0],
+                   engine_state.lens_size[0], engine_state.lens_size[0], m, m);
     for (int k = 1; k < LENS_SPRITES; k++) {
-        int s = lens_size[k];
+        int s = engine_state.lens_size[k];
         int x = TruncToInt(cx + (spot.sx - cx) * FLARE_LINE[k] - (float)(s / 2));
         int y = TruncToInt(cy + (spot.sy - cy) * FLARE_LINE[k] - (float)(s / 2));
-        AddImage(frame, width, height, x, y, lens_sprite[k], s, s);
+        AddImage(frame, width, height, x, y, engine_state.lens_sprite[k], s, s);
     }
 }
 
@@ -159,15 +161,15 @@ void DrawFlare(uint32_t *frame, FlareData *flare)
 // far above as half its width (the width's offset serves both axes).
 void DrawVertexSprites(uint32_t *frame, const Mesh *mesh)
 {
-    const Texture *sprite = &texture_table.slots[mesh->faces[0].texture_slot];
-    int width = viewport.width, height = viewport.height;
+    const Texture *sprite = &engine_state.texture_table.slots[mesh->faces[0].texture_slot];
+    int width = raster_state.viewport.width, height = raster_state.viewport.height;
     DrawQueuedFaces();  // the sprites read the depth buffer and add to the frame
     for (int v = 0; v < mesh->vertex_count; v++) {
         Vec3 q = mesh->camera[v];
         if (!(q.z > POINT_NEAR_Z)) continue;
         ScreenSpot spot = ProjectPoint(q);
         if (!PointVisible(Clamp(spot.x, 0, width - 1), Clamp(spot.y, 0, height - 1), q.z)) continue;
-        float m = viewport.projection_scale / q.z;
+        float m = raster_state.viewport.projection_scale / q.z;
         float offset = (float)sprite->width * m * 0.5f;
         AddImageScaled(frame, width, height, spot.sx - offset, spot.sy - offset, sprite->pixels, sprite->width,
                        sprite->height, m, m);

@@ -20,10 +20,6 @@ enum { LENS_SPRITES = 5 };
 
 constexpr float POINT_NEAR_Z = 5.0f;  // flares, particles and sprites need z above this
 
-extern int flash;  // whole-frame brightening accumulated by one frame's flares
-extern uint32_t *lens_sprite[LENS_SPRITES];
-extern int lens_size[LENS_SPRITES];  // sides at the viewport width: 160, 96, 76, 56, 14 at 640
-
 // A camera-space point on the frame: its projection and the pixel under it.
 struct ScreenSpot {
     float sx, sy;

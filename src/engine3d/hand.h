@@ -9,9 +9,6 @@
 inline const char *const HAND_MODEL_FILE = "handp.p3d";
 inline const char *const HAND_PATH_FILE = "handp.pkf";
 
-extern Scene hand_scene;
-extern CameraPath hand_path;
-
 // Prints the progress line "+ loading 3d" and loads "handp.p3d"; 0 when it does
 // not load (the loader has printed why).
 int LoadHandModel();

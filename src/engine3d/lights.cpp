@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/texture.h"
 #include "engine3d/vec3.h"
@@ -12,22 +13,20 @@
 #include "image/pixels.h"
 #include "raster/raster.h"
 
-int16_t *depth_map = nullptr;
-uint8_t *light_mask = nullptr;
-
 int InitShadowBuffers()
 {
     FreeShadowBuffers();
     const size_t texels = (size_t)SHADOW_MAP_SIZE * SHADOW_MAP_SIZE;
-    depth_map = (int16_t *)MemAlloc(texels * 2);
-    if (!depth_map) return 0;
-    memset(depth_map, 0, texels * 2);
-    light_mask = LoadBMP8Scaled("zs_mask.bmp", SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
-    if (!light_mask && PictureFailure()[0]) NoteRefusedPicture("the spotlight mask", "an empty mask", PictureFailure());
-    if (!light_mask) {
-        light_mask = (uint8_t *)MemAlloc(texels);
-        if (!light_mask) return 0;
-        memset(light_mask, 0, texels);
+    engine_state.depth_map = (int16_t *)MemAlloc(texels * 2);
+    if (!engine_state.depth_map) return 0;
+    memset(engine_state.depth_map, 0, texels * 2);
+    engine_state.light_mask = LoadBMP8Scaled("zs_mask.bmp", SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+    if (!engine_state.light_mask && PictureFailure()[0])
+        NoteRefusedPicture("the spotlight mask", "an empty mask", PictureFailure());
+    if (!engine_state.light_mask) {
+        engine_state.light_mask = (uint8_t *)MemAlloc(texels);
+        if (!engine_state.light_mask) return 0;
+        memset(engine_state.light_mask, 0, texels);
     }
     return 1;
 }
@@ -35,10 +34,10 @@ int InitShadowBuffers()
 void FreeShadowBuffers()
 {
     FreeMirrorWork();
-    MemFree(depth_map);
-    MemFree(light_mask);
-    depth_map = nullptr;
-    light_mask = nullptr;
+    MemFree(engine_state.depth_map);
+    MemFree(engine_state.light_mask);
+    engine_state.depth_map = nullptr;
+    engine_state.light_mask = nullptr;
 }
 
 // ---- light-map lights -------------------------------------------------------------
@@ -110,7 +109,7 @@ static void GatherLitFace(const Mesh *mesh, const Face *face, LitFace *out)
 
 static void SubmitLitFace(uint32_t *frame, const Face *face, const LitFace *lit, TexCoord map_coords[3])
 {
-    const Texture *map = &texture_table.slots[face->map_slot];
+    const Texture *map = &engine_state.texture_table.slots[face->map_slot];
     for (int k = 0; k < 3; k++)
         map_coords[k] =
             TexCoord{ClampMapCoord(map_coords[k].u, map->width), ClampMapCoord(map_coords[k].v, map->height)};
@@ -128,7 +127,7 @@ void DrawLitModel(uint32_t *frame, Scene *scene, int light, int model, Vec3 posi
         return;
     }
     Mesh *mesh = scene->objects[model].mesh;
-    int map_width = texture_table.slots[mesh->faces[0].map_slot].width;
+    int map_width = engine_state.texture_table.slots[mesh->faces[0].map_slot].width;
     if (data->mode == 4 && !(mesh->faces[0].flags & FaceEnvMap)) ComputeVertexNormals(mesh);
     for (int f = 0; f < mesh->face_count; f++) {
         LitFace lit;
@@ -146,7 +145,7 @@ void DrawDoubleLitModel(uint32_t *frame, Scene *scene, int light_a, int light_b,
 {
     const LightMapData *a = scene->objects[light_a].light, *b = scene->objects[light_b].light;
     const Mesh *mesh = scene->objects[model].mesh;
-    float map_width = (float)texture_table.slots[mesh->faces[0].map_slot].width;
+    float map_width = (float)engine_state.texture_table.slots[mesh->faces[0].map_slot].width;
     for (int f = 0; f < mesh->face_count; f++) {
         LitFace lit;
         TexCoord map_coords[3];
@@ -217,7 +216,7 @@ static void CastDepthShadow(Scene *scene, DepthShadowData *light, int j, float t
         ScreenPoint points[3];
         float depths[3];
         FaceCorners(mesh, face, corners);
-        SubmitShadowDepth(depth_map, 3, corners, points, depths);
+        SubmitShadowDepth(engine_state.depth_map, 3, corners, points, depths);
         for (int k = 0; k < 3; k++) {
             int v = face->vertex[k];
             entry->map_x[v] = MapTexel(points[k].x);
@@ -231,10 +230,10 @@ void RenderShadowDepth(Scene *scene, int i, float t)
 {
     DepthShadowData *light = scene->objects[i].depth_shadow;
     UseMapViewport(SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);  // saves the frame's viewport
-    float scale = viewport.projection_scale;
+    float scale = raster_state.viewport.projection_scale;
     SetViewport(SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
     SetProjectionScale(light->scale * LIGHT_SCALE);
-    memset(depth_map, 0, (size_t)SHADOW_MAP_SIZE * SHADOW_MAP_SIZE * sizeof *depth_map);
+    memset(engine_state.depth_map, 0, (size_t)SHADOW_MAP_SIZE * SHADOW_MAP_SIZE * sizeof *engine_state.depth_map);
     for (int j = 0; j < scene->header.object_count; j++)
         if (UsesDepthShadow(&scene->objects[j])) CastDepthShadow(scene, light, j, t);
     SetProjectionScale(scale);
@@ -260,8 +259,9 @@ void DrawShadowReceivers(uint32_t *frame, Scene *scene, int i)
                 map_coords[k] = TexCoord{entry->map_y[v], entry->map_x[v]};
                 depths[k] = (float)entry->depth[v];
             }
-            SubmitShadowReceiver(frame, 3, corners, coords, map_coords, TextureMap(face->texture_slot), depth_map,
-                                 light_mask, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, depths);
+            SubmitShadowReceiver(frame, 3, corners, coords, map_coords, TextureMap(face->texture_slot),
+                                 engine_state.depth_map, engine_state.light_mask, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE,
+                                 depths);
         }
     }
 }
@@ -282,7 +282,7 @@ static void ReportOnce(int *said, const char *line)
 static int BackupSlot(int slot)
 {
     static int said_full = 0, said_memory = 0, said_name = 0;
-    const Texture *t = &texture_table.slots[slot];
+    const Texture *t = &engine_state.texture_table.slots[slot];
     char name[TEXTURE_NAME_SIZE];
     if (strlen(t->name) + 2 > sizeof name) {
         ReportOnce(&said_name, "- texture name too long for a shadow backup!\n");
@@ -291,10 +291,10 @@ static int BackupSlot(int slot)
     snprintf(name, sizeof name, "%s@", t->name);
     int backup = FindTexture(name);
     if (backup > 0) {
-        const Texture *b = &texture_table.slots[backup];
+        const Texture *b = &engine_state.texture_table.slots[backup];
         return b->width == t->width && b->height == t->height && b->texel_bytes == 4 ? backup : -1;
     }
-    if (texture_table.count >= TEXTURE_SLOTS) {
+    if (engine_state.texture_table.count >= TEXTURE_SLOTS) {
         ReportOnce(&said_full, "out of texs!\n");
         return -1;
     }
@@ -429,11 +429,13 @@ void BakeFaceShadows(uint32_t *frame, Scene *scene, int model, int f)
     int backup = BackupSlot(face->texture_slot);
     ShadowPlane plane;
     int stamped = 0;
-    Texture *t = &texture_table.slots[face->texture_slot];
+    Texture *t = &engine_state.texture_table.slots[face->texture_slot];
     TexelRect rect = FaceTexels(face, t);
     if (backup > 0 && MakeShadowPlane(mesh, face, ShadowLight(scene), &plane))
         stamped = StampCasterShadows(scene, model, f, &plane, t, rect);
     DrawFace(frame, mesh, f, face->texture_slot, face->flags);
     if (stamped) DrawQueuedFaces();  // the face must be drawn before its texture is put back
-    if (stamped) CopyRect(t->pixels, texture_table.slots[backup].pixels, t->width, rect.x0, rect.y0, rect.x1, rect.y1);
+    if (stamped)
+        CopyRect(t->pixels, engine_state.texture_table.slots[backup].pixels, t->width, rect.x0, rect.y0, rect.x1,
+                 rect.y1);
 }

@@ -20,9 +20,6 @@
 
 enum { LIGHT_MODES = 5 };
 
-extern int16_t *depth_map;   // 256 x 256 depth values seen from a ZSHADOW light
-extern uint8_t *light_mask;  // 256 x 256 bytes: "zs_mask.bmp", or all 0 without it
-
 // 0 when memory runs out.
 int InitShadowBuffers();
 // Also releases the mirrors' work areas.
@@ -88,7 +85,7 @@ void FreeMirrorWork();
 struct BumpLight {
     float x, y, dx, dy;
 };
-extern BumpLight bump_light;
+constexpr BumpLight BUMP_LIGHT_START = {64.0f, 64.0f, 2.0f, 1.0f};
 
 // Makes the bump's work tables for its map of width x height texels (map_slot,
 // 8-bit) and its two "$3dbmp$" slots: the light map (8-bit) and the lit picture.

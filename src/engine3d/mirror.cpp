@@ -75,7 +75,7 @@ struct PixelRect {
 // plane (clipping there can carry the face anywhere). Empty when x1 < x0.
 static PixelRect MirrorRect(const Mesh *mesh, int f, int n)
 {
-    const PixelRect whole = {0, 0, viewport.width - 1, viewport.height - 1};
+    const PixelRect whole = {0, 0, raster_state.viewport.width - 1, raster_state.viewport.height - 1};
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (int g = f; g < f + n; g++) {
         for (int k = 0; k < 3; k++) {
@@ -90,9 +90,10 @@ static PixelRect MirrorRect(const Mesh *mesh, int f, int n)
     }
     // Far outside the frame the rectangle is held to it before it becomes an int.
     auto held = [](float v, int size) { return v < -1.0f ? -1.0f : v > (float)size ? (float)size : v; };
-    PixelRect rect = {
-        TruncToInt(held(x0, viewport.width)) - MIRROR_MARGIN, TruncToInt(held(y0, viewport.height)) - MIRROR_MARGIN,
-        TruncToInt(held(x1, viewport.width)) + MIRROR_MARGIN, TruncToInt(held(y1, viewport.height)) + MIRROR_MARGIN};
+    PixelRect rect = {TruncToInt(held(x0, raster_state.viewport.width)) - MIRROR_MARGIN,
+                      TruncToInt(held(y0, raster_state.viewport.height)) - MIRROR_MARGIN,
+                      TruncToInt(held(x1, raster_state.viewport.width)) + MIRROR_MARGIN,
+                      TruncToInt(held(y1, raster_state.viewport.height)) + MIRROR_MARGIN};
     rect.x0 = rect.x0 < 0 ? 0 : rect.x0;
     rect.y0 = rect.y0 < 0 ? 0 : rect.y0;
     rect.x1 = rect.x1 > whole.x1 ? whole.x1 : rect.x1;
@@ -139,7 +140,7 @@ static size_t MarkMirror(const Mesh *mesh, int f, int n, PixelRect rect)
         SubmitFace(mirror_work.marks, 3, corners, coords, RasterMap{marker, 4, 4, 4}, FaceAffine);
     }
     DrawQueuedFaces();  // the marks, and everything before them, are drawn
-    MaskPass pass = {rect, viewport.width, 0};
+    MaskPass pass = {rect, raster_state.viewport.width, 0};
     RunRowBands(OpenMaskRows, &pass, rect.y0, rect.y1 - rect.y0 + 1);
     return pass.open;
 }
@@ -154,7 +155,7 @@ static void CloseMaskRows(void *context, int top, int bottom)
 
 static void CloseMask(PixelRect rect)
 {
-    MaskPass pass = {rect, viewport.width, 0};
+    MaskPass pass = {rect, raster_state.viewport.width, 0};
     RunRowBands(CloseMaskRows, &pass, rect.y0, rect.y1 - rect.y0 + 1);
 }
 
@@ -197,17 +198,17 @@ static void DrawReflectedMesh(uint32_t *frame, const Mesh *mesh)
 // left bound lies one column outside, as spans exclude their left end).
 static void ClipToRect(PixelRect rect)
 {
-    int left = rect.x0 - viewport.width / 2 - 1, right = rect.x1 - viewport.width / 2;
-    int top = rect.y0 - viewport.height / 2, bottom = rect.y1 - viewport.height / 2;
-    if (left > viewport.xmin) viewport.xmin = left;
-    if (right < viewport.xmax) viewport.xmax = right;
-    if (top > viewport.ymin) viewport.ymin = top;
-    if (bottom < viewport.ymax) viewport.ymax = bottom;
+    int left = rect.x0 - raster_state.viewport.width / 2 - 1, right = rect.x1 - raster_state.viewport.width / 2;
+    int top = rect.y0 - raster_state.viewport.height / 2, bottom = rect.y1 - raster_state.viewport.height / 2;
+    if (left > raster_state.viewport.xmin) raster_state.viewport.xmin = left;
+    if (right < raster_state.viewport.xmax) raster_state.viewport.xmax = right;
+    if (top > raster_state.viewport.ymin) raster_state.viewport.ymin = top;
+    if (bottom < raster_state.viewport.ymax) raster_state.viewport.ymax = bottom;
 }
 
 static void DrawReflection(uint32_t *frame, Scene *scene, int model, Vec3 origin, Vec3 normal, PixelRect rect)
 {
-    const Viewport saved = viewport;
+    const Viewport saved = raster_state.viewport;
     SetDepthBuffer(mirror_work.mask);
     ClipToRect(rect);
     for (int m = 0; m < scene->header.object_count; m++) {
@@ -215,12 +216,12 @@ static void DrawReflection(uint32_t *frame, Scene *scene, int model, Vec3 origin
         ReflectMesh(scene->objects[m].mesh, origin, normal);
         DrawReflectedMesh(frame, scene->objects[m].mesh);
     }
-    viewport = saved;
+    raster_state.viewport = saved;
 }
 
 void DrawMirror(uint32_t *frame, Scene *scene, int model, int f, int n)
 {
-    if (!PrepareMirrorWork((size_t)viewport.width * viewport.height)) return;
+    if (!PrepareMirrorWork((size_t)raster_state.viewport.width * raster_state.viewport.height)) return;
     const Mesh *mirror = scene->objects[model].mesh;
     PixelRect rect = MirrorRect(mirror, f, n);
     if (rect.x1 < rect.x0 || rect.y1 < rect.y0) return;

@@ -233,7 +233,7 @@ void DrawEmitter(uint32_t *frame, const EmitterData *emitter)
 {
     if (!KnownKind(emitter->kind)) return;
     DrawQueuedFaces();  // the crosses read the depth buffer and add to the frame
-    int width = viewport.width, height = viewport.height;
+    int width = raster_state.viewport.width, height = raster_state.viewport.height;
     for (int i = 0; i < emitter->count; i++) {
         const Particle *p = &emitter->particles[i];
         Vec3 q = TransformPoint(p->position);

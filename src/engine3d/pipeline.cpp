@@ -9,8 +9,6 @@
 #include "image/pixels.h"
 #include "raster/raster.h"
 
-Matrix4 CurrentMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
 static const double HALF_PI = 1.5707963267948966;  // added in double, rounded to float at once
 
 // ---- matrices -------------------------------------------------------------------------
@@ -50,24 +48,25 @@ static Matrix4 RotationZ(float a)
 
 void SetCamera(float x, float y, float z, float ax, float ay, float az)
 {
-    CurrentMatrix = Multiply(Multiply(Multiply(Translation(x, y, z), RotationY(ay)), RotationX(ax)), RotationZ(az));
+    engine_state.CurrentMatrix =
+        Multiply(Multiply(Multiply(Translation(x, y, z), RotationY(ay)), RotationX(ax)), RotationZ(az));
 }
 
 void PushObjectTransform(float x, float y, float z, float ax, float ay, float az)
 {
     Matrix4 local = Multiply(Multiply(Multiply(RotationY(ay), RotationZ(az)), RotationX(ax)), Translation(x, y, z));
-    CurrentMatrix = Multiply(local, CurrentMatrix);
+    engine_state.CurrentMatrix = Multiply(local, engine_state.CurrentMatrix);
 }
 
 void PushInverseTransform(float x, float y, float z, float ax, float ay, float az)
 {
     Matrix4 local = Multiply(Multiply(Multiply(Translation(x, y, z), RotationX(ax)), RotationZ(az)), RotationY(ay));
-    CurrentMatrix = Multiply(local, CurrentMatrix);
+    engine_state.CurrentMatrix = Multiply(local, engine_state.CurrentMatrix);
 }
 
 Vec3 TransformPoint(Vec3 p)
 {
-    const float(*m)[4] = CurrentMatrix.m;
+    const float(*m)[4] = engine_state.CurrentMatrix.m;
     return Vec3{p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
                 p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
                 p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]};
@@ -228,8 +227,8 @@ static void DarkenRows(void *context, int top, int bottom)
 void BrightenFrame(uint32_t *frame, int amount)
 {
     DrawQueuedFaces();
-    FramePass pass = {frame, nullptr, amount, viewport.width};
-    RunRowBands(BrightenRows, &pass, 0, viewport.height);
+    FramePass pass = {frame, nullptr, amount, raster_state.viewport.width};
+    RunRowBands(BrightenRows, &pass, 0, raster_state.viewport.height);
 }
 
 void DarkenByDepth(uint32_t *frame, const int16_t *depth, int width, int height)
@@ -281,10 +280,10 @@ static void DrawSolidPass(uint32_t *frame, Scene *scene)
 // Pass 4: the flares, then the whole frame brightened by what they added up to.
 static void DrawFlarePass(uint32_t *frame, Scene *scene)
 {
-    flash = 0;
+    engine_state.flash = 0;
     for (int i = 0; i < scene->header.object_count; i++)
         if (scene->objects[i].type == SUN) DrawFlare(frame, scene->objects[i].flare);
-    if (flash != 0) BrightenFrame(frame, flash);
+    if (engine_state.flash != 0) BrightenFrame(frame, engine_state.flash);
 }
 
 // First-face flags that hand a mesh to a drawer of its own instead of DrawModel
@@ -326,12 +325,12 @@ void DrawObjects(uint32_t *frame, Scene *scene)
     for (int i = 0; i < count; i++) {
         if (scene->objects[i].type != MODEL || !Has(FirstFlags(&scene->objects[i]), FaceScreenEnv)) continue;
         CopyScreenToEnv(frame);
-        DrawAllFaces(frame, scene->objects[i].mesh, env_slot);
+        DrawAllFaces(frame, scene->objects[i].mesh, engine_state.env_slot);
     }
     // The depth tint reads no texture; "$env$" stands in for one.
     for (int i = 0; i < count; i++)
         if (scene->objects[i].type == MODEL && Has(FirstFlags(&scene->objects[i]), FaceDepthTint))
-            DrawAllFaces(frame, scene->objects[i].mesh, env_slot);
+            DrawAllFaces(frame, scene->objects[i].mesh, engine_state.env_slot);
 }
 
 // Meshes that other passes or objects draw: DrawModel leaves them alone.
@@ -413,7 +412,7 @@ static void NormalCoords(const Mesh *mesh, const Face *face, int first_side, int
 void DrawFace(uint32_t *frame, const Mesh *mesh, int f, int slot, uint32_t flags)
 {
     const Face *face = &mesh->faces[f];
-    const Texture *t = &texture_table.slots[slot];
+    const Texture *t = &engine_state.texture_table.slots[slot];
     RasterVertex corners[3];
     TexCoord coords[3];
     FaceCorners(mesh, face, corners);
@@ -428,7 +427,7 @@ void DrawFace(uint32_t *frame, const Mesh *mesh, int f, int slot, uint32_t flags
 // the other way round from DrawFace.
 static void TwoMapCoords(const Mesh *mesh, const Face *face, uint32_t flags, TexCoord coords[3])
 {
-    const Texture *t = &texture_table.slots[face->texture_slot];
+    const Texture *t = &engine_state.texture_table.slots[face->texture_slot];
     if (Has(flags, FaceEnvMap))
         NormalCoords(mesh, face, t->width, t->height, 0, coords);
     else
@@ -444,7 +443,7 @@ void TwoMapCoords(const Mesh *mesh, const Face *face, TexCoord coords[3])
 void DrawTwoMapFace(uint32_t *frame, const Mesh *mesh, int f, uint32_t flags)
 {
     const Face *face = &mesh->faces[f];
-    const Texture *map = &texture_table.slots[face->map_slot];
+    const Texture *map = &engine_state.texture_table.slots[face->map_slot];
     RasterVertex corners[3];
     TexCoord coords[3], map_coords[3];
     FaceCorners(mesh, face, corners);

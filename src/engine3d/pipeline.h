@@ -19,8 +19,7 @@
 struct Matrix4 {
     float m[4][4];
 };
-
-extern Matrix4 CurrentMatrix;  // the engine's single working transform
+constexpr Matrix4 IDENTITY_MATRIX = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 // CurrentMatrix = T(x, y, z) x Ry(ay) x Rx(ax) x Rz(az): with the negated camera
 // position and pitch, yaw and roll, the view transform. All zeros: the identity.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/flares.h"
 #include "engine3d/lights.h"
 #include "engine3d/texture.h"
@@ -82,9 +83,8 @@ static void *AllocZeroed(long long size)
 
 // ---- diagnostics ----------------------------------------------------------------------
 
-static void PrintDiagnostic(const char *line) { fputs(line, stdout); }
+void PrintLoadDiagnostic(const char *line) { fputs(line, stdout); }
 
-void (*load_diagnostic_sink)(const char *line) = PrintDiagnostic;
 static char last_problem[400];
 
 int ReportLoadProblem(const char *format, ...)
@@ -95,7 +95,7 @@ int ReportLoadProblem(const char *format, ...)
     vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     NoteLoadProblem(line);
-    if (load_diagnostic_sink) load_diagnostic_sink(line);
+    if (engine_state.load_diagnostic_sink) engine_state.load_diagnostic_sink(line);
     return 0;
 }
 
@@ -117,9 +117,6 @@ int ParentObject(const Scene *scene, int i)
 }
 
 // ---- textures of the faces ---------------------------------------------------------
-
-MissingTexture scene_missing[SCENE_MISSING_RECORDS];
-int scene_missing_count = 0;
 
 static int (*stop_check)() = nullptr;
 
@@ -204,22 +201,23 @@ static int IsEngineSlotName(const char *name)
 static void RecordMissing(const char *name, int is_map, const char *reason)
 {
     if (IsEngineSlotName(name)) return;
-    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    int kept = engine_state.scene_missing_count < SCENE_MISSING_RECORDS ? engine_state.scene_missing_count
+                                                                        : SCENE_MISSING_RECORDS;
     const char *known = "no picture file has this name";
     for (int i = 0; i < kept; i++) {
-        const MissingTexture *m = &scene_missing[i];
+        const MissingTexture *m = &engine_state.scene_missing[i];
         if (m->is_map != is_map || strcmp(m->name, name) != 0) continue;
         if (m->object == resolving_object) return;
         known = m->reason;
     }
-    if (scene_missing_count < SCENE_MISSING_RECORDS) {
-        MissingTexture *m = &scene_missing[scene_missing_count];
+    if (engine_state.scene_missing_count < SCENE_MISSING_RECORDS) {
+        MissingTexture *m = &engine_state.scene_missing[engine_state.scene_missing_count];
         m->object = resolving_object;
         m->is_map = is_map;
         snprintf(m->name, sizeof m->name, "%s", name);
         snprintf(m->reason, sizeof m->reason, "%s", reason ? reason : known);
     }
-    if (scene_missing_count <= SCENE_MISSING_RECORDS) scene_missing_count++;
+    if (engine_state.scene_missing_count <= SCENE_MISSING_RECORDS) engine_state.scene_missing_count++;
 }
 
 // A name not in the table yet is loaded as NAME.bmp (LoadTexture then tries the
@@ -237,7 +235,7 @@ static int ResolveSlot(const char *name, int is_map)
     }
     char file[FACE_NAME_SIZE + 8];
     snprintf(file, sizeof file, "%s.bmp", name);
-    int table_full = texture_table.count >= TEXTURE_SLOTS;
+    int table_full = engine_state.texture_table.count >= TEXTURE_SLOTS;
     slot = is_map ? LoadMapTexture(file) : LoadTexture(file);
     if (slot != 0) return slot;
     char reason[SCENE_MISSING_REASON];
@@ -436,8 +434,8 @@ static int ReadBump(SceneReader *reader, Scene *scene, int i)
     if (bump->model < 0 || bump->model >= i || scene->objects[bump->model].type != MODEL)
         return Refuse("- bump names no earlier model!\n");
     const Face *face = &scene->objects[bump->model].mesh->faces[0];
-    const Texture *map = &texture_table.slots[face->map_slot];
-    const Texture *texture = &texture_table.slots[face->texture_slot];
+    const Texture *map = &engine_state.texture_table.slots[face->map_slot];
+    const Texture *texture = &engine_state.texture_table.slots[face->texture_slot];
     if (!map->pixels || map->texel_bytes != 1 || map->width != texture->width || map->height != texture->height)
         return Refuse("- bump map is no 8-bit map of its texture's size!\n");
     bump->width = map->width;
@@ -644,7 +642,7 @@ int LoadScene(Scene *scene, const char *name)
     RoundDownScope round_down;
     memset(scene, 0, sizeof *scene);
     NoteLoadProblem("");
-    scene_missing_count = 0;
+    engine_state.scene_missing_count = 0;
     ForgetMissedNames();
     Stream *stream = StreamOpen(name, "rb");
     if (!stream) return Refuse("- file not found!\n");

@@ -168,7 +168,8 @@ struct Scene {
 int LoadScene(Scene *scene, const char *name);
 
 // The face names of the last LoadScene that found no usable picture, so their
-// faces show the standard texture (or no map): one record per object and name.
+// faces show the standard texture (or no map): one record per object and name,
+// kept in engine_state.scene_missing (engine.h).
 // Empty names and the names of slots already in the table (the fixed "$env$",
 // "$shadow$", ...) are never missing. The loader looks each name up once per
 // load, however many faces repeat it.
@@ -179,9 +180,6 @@ struct MissingTexture {
     char name[FACE_NAME_SIZE];
     char reason[SCENE_MISSING_REASON];  // "no picture file has this name", a refusal, or a full table
 };
-extern MissingTexture scene_missing[SCENE_MISSING_RECORDS];
-// The records kept; SCENE_MISSING_RECORDS + 1 when more were found than kept.
-extern int scene_missing_count;
 
 // Installs the check LoadScene makes before every object and face: when it
 // returns 1 (the process is asked to end) the load stops at once with
@@ -191,8 +189,9 @@ void SetSceneStopCheck(int (*stop)());
 // The loaders' diagnostic lines (LoadScene, LoadCameraPath) go to standard output
 // unless a tool sets another sink (null: nowhere). LastLoadProblem is the last
 // load's problem either way, without its newline ("" after a clean load); it also
-// names a missing keyframe file, which its loader does not report.
-extern void (*load_diagnostic_sink)(const char *line);
+// names a missing keyframe file, which its loader does not report. The sink is
+// engine_state.load_diagnostic_sink (engine.h).
+void PrintLoadDiagnostic(const char *line);  // the default sink
 const char *LastLoadProblem();
 // Reports a problem line (printf-style) through the sink; returns 0.
 int ReportLoadProblem(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/scene.h"
 #include "files/memory.h"
 #include "files/names.h"
@@ -11,17 +12,12 @@
 #include "image/picture.h"
 #include "raster/raster.h"
 
-TextureTable texture_table;
-int env_slot = 0;
-int shadow_slot = 0;
-int32_t *screen_env_table = nullptr;
-
 enum { NAME_WORK_SIZE = 128 };
 
 void ClearTextureTable()
 {
-    for (int i = 0; i < texture_table.count; i++) MemFree(texture_table.slots[i].pixels);
-    memset(&texture_table, 0, sizeof texture_table);
+    for (int i = 0; i < engine_state.texture_table.count; i++) MemFree(engine_state.texture_table.slots[i].pixels);
+    memset(&engine_state.texture_table, 0, sizeof engine_state.texture_table);
 }
 
 // Copies `name` into a slot name, cut at its first '.' and to the field.
@@ -35,9 +31,9 @@ static void StoreSlotName(Texture *slot, const char *name)
 
 int AddTextureSlot(const char *name, uint32_t *pixels, int width, int height, int texel_bytes, int refs)
 {
-    if (texture_table.count >= TEXTURE_SLOTS) return -1;
-    int index = texture_table.count++;
-    Texture *slot = &texture_table.slots[index];
+    if (engine_state.texture_table.count >= TEXTURE_SLOTS) return -1;
+    int index = engine_state.texture_table.count++;
+    Texture *slot = &engine_state.texture_table.slots[index];
     memset(slot, 0, sizeof *slot);
     StoreSlotName(slot, name);
     slot->pixels = pixels;
@@ -50,16 +46,17 @@ int AddTextureSlot(const char *name, uint32_t *pixels, int width, int height, in
 
 void SetTextureFile(int slot, const char *file)
 {
-    if (slot >= 0 && slot < texture_table.count)
-        snprintf(texture_table.slots[slot].file, sizeof texture_table.slots[slot].file, "%.63s", file);
+    if (slot >= 0 && slot < engine_state.texture_table.count)
+        snprintf(engine_state.texture_table.slots[slot].file, sizeof engine_state.texture_table.slots[slot].file,
+                 "%.63s", file);
 }
 
 // A freed slot keeps the name "$" but has no pixels: it is never found, so a face
 // that happens to name "$" gets a fresh load instead of an empty slot.
 int FindTexture(const char *name)
 {
-    for (int i = 0; i < texture_table.count; i++) {
-        const Texture *slot = &texture_table.slots[i];
+    for (int i = 0; i < engine_state.texture_table.count; i++) {
+        const Texture *slot = &engine_state.texture_table.slots[i];
         if ((slot->pixels || i == 0) && strcmp(slot->name, name) == 0) return i;
     }
     return 0;
@@ -82,7 +79,7 @@ void NoteRefusedPicture(const char *role, const char *stand_in, const char *reas
 {
     char line[400];
     snprintf(line, sizeof line, "- %s is refused, %s stands in: %s\n", role, stand_in, reason);
-    if (load_diagnostic_sink) load_diagnostic_sink(line);
+    if (engine_state.load_diagnostic_sink) engine_state.load_diagnostic_sink(line);
 }
 
 // Keeps the first reason a file was refused for among the spellings tried (a
@@ -104,7 +101,7 @@ static void NoteRefusedTexture(const char *name, const char *refusal)
 
 int LoadTexture(const char *name)
 {
-    if (texture_table.count >= TEXTURE_SLOTS) return 0;
+    if (engine_state.texture_table.count >= TEXTURE_SLOTS) return 0;
     char work[NAME_WORK_SIZE];
     snprintf(work, sizeof work, "%s", name);
     char *dot = strrchr(work, '.');
@@ -138,7 +135,7 @@ int LoadTexture(const char *name)
 // 32-bit pixels, exactly as LoadBMP8 reads them; the slot records which.
 int LoadMapTexture(const char *name)
 {
-    if (texture_table.count >= TEXTURE_SLOTS) return 0;
+    if (engine_state.texture_table.count >= TEXTURE_SLOTS) return 0;
     int width = 0, height = 0;
     int texel_bytes = BmpPixelDepth(name) == 8 ? 1 : 4;
     uint32_t *pixels = texel_bytes == 1 ? (uint32_t *)LoadBMP8(name, &width, &height) : LoadBMP(name, &width, &height);
@@ -155,19 +152,19 @@ int LoadMapTexture(const char *name)
 
 void AddTextureRef(int slot)
 {
-    if (slot > 0 && slot < texture_table.count) texture_table.slots[slot].refs++;
+    if (slot > 0 && slot < engine_state.texture_table.count) engine_state.texture_table.slots[slot].refs++;
 }
 
 void ReleaseTextureRef(int slot)
 {
-    if (slot <= 0 || slot >= texture_table.count) return;
-    if (--texture_table.slots[slot].refs <= 0) FreeTextureSlot(slot);
+    if (slot <= 0 || slot >= engine_state.texture_table.count) return;
+    if (--engine_state.texture_table.slots[slot].refs <= 0) FreeTextureSlot(slot);
 }
 
 void FreeTextureSlot(int slot)
 {
-    if (slot < 0 || slot >= texture_table.count) return;
-    Texture *t = &texture_table.slots[slot];
+    if (slot < 0 || slot >= engine_state.texture_table.count) return;
+    Texture *t = &engine_state.texture_table.slots[slot];
     MemFree(t->pixels);
     t->pixels = nullptr;
     t->refs = 0;
@@ -176,8 +173,8 @@ void FreeTextureSlot(int slot)
 
 int TextureServes(int slot, int use)
 {
-    if (slot < 0 || slot >= texture_table.count) return 0;
-    const Texture *t = &texture_table.slots[slot];
+    if (slot < 0 || slot >= engine_state.texture_table.count) return 0;
+    const Texture *t = &engine_state.texture_table.slots[slot];
     if (!t->pixels || t->width <= 0 || t->height <= 0) return 0;
     if (use == USE_MAP8) return (long long)t->width * t->height * t->texel_bytes >= MAP8_SIZE * MAP8_SIZE;
     return t->texel_bytes == 4 && t->width >= 2 && t->height >= 2;
@@ -185,15 +182,15 @@ int TextureServes(int slot, int use)
 
 void DescribeUnservedTexture(int slot, int use, char *out, size_t size)
 {
-    if (texture_table.count == 0) {
+    if (engine_state.texture_table.count == 0) {
         snprintf(out, size, "no texture is loaded: the 3D engine has not started");
         return;
     }
-    if (slot < 0 || slot >= texture_table.count || !texture_table.slots[slot].pixels) {
+    if (slot < 0 || slot >= engine_state.texture_table.count || !engine_state.texture_table.slots[slot].pixels) {
         snprintf(out, size, "its slot %d holds no texels", slot);
         return;
     }
-    const Texture *t = &texture_table.slots[slot];
+    const Texture *t = &engine_state.texture_table.slots[slot];
     char what[TEXTURE_FILE_SIZE + 24];
     if (slot == 0)
         snprintf(what, sizeof what, "the standard texture%s%.63s", t->file[0] ? " " : "", t->file);
@@ -211,7 +208,7 @@ void DescribeUnservedTexture(int slot, int use, char *out, size_t size)
 
 RasterMap TextureMap(int slot)
 {
-    const Texture *t = &texture_table.slots[slot];
+    const Texture *t = &engine_state.texture_table.slots[slot];
     return RasterMap{t->pixels, t->width, t->height, t->texel_bytes};
 }
 
@@ -237,8 +234,8 @@ static int EnvAxis(int i, int half)
 int BuildScreenEnvTable(int width, int height)
 {
     uint32_t *pixels = (uint32_t *)MemAlloc((size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
-    screen_env_table = (int32_t *)MemAlloc((size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
-    if (!pixels || !screen_env_table) {
+    engine_state.screen_env_table = (int32_t *)MemAlloc((size_t)ENV_MAP_SIDE * ENV_MAP_SIDE * 4);
+    if (!pixels || !engine_state.screen_env_table) {
         MemFree(pixels);
         return 0;
     }
@@ -248,13 +245,13 @@ int BuildScreenEnvTable(int width, int height)
         MemFree(pixels);
         return 0;
     }
-    env_slot = slot;
+    engine_state.env_slot = slot;
     for (int r = 0; r < ENV_MAP_SIDE; r++) {
         int x = EnvAxis(r, width / 2);
         for (int k = 0; k < ENV_MAP_SIDE; k++) {
             int y = EnvAxis(k, height / 2);
             int inside = x >= 0 && x < width && y >= 0 && y < height;
-            screen_env_table[r * ENV_MAP_SIDE + k] = inside ? y * width + x : 0;
+            engine_state.screen_env_table[r * ENV_MAP_SIDE + k] = inside ? y * width + x : 0;
         }
     }
     return 1;
@@ -262,18 +259,18 @@ int BuildScreenEnvTable(int width, int height)
 
 void FreeScreenEnvTable()
 {
-    MemFree(screen_env_table);
-    screen_env_table = nullptr;
+    MemFree(engine_state.screen_env_table);
+    engine_state.screen_env_table = nullptr;
 }
 
 // Entries outside the frame point at pixel 0, which is blackened first; the
 // frame keeps that black pixel.
 void CopyScreenToEnv(uint32_t *frame)
 {
-    if (!screen_env_table) return;
-    uint32_t *env = texture_table.slots[env_slot].pixels;
+    if (!engine_state.screen_env_table) return;
+    uint32_t *env = engine_state.texture_table.slots[engine_state.env_slot].pixels;
     if (!env) return;
     DrawQueuedFaces();  // the frame as drawn so far; no queued face may still read the old copy
     frame[0] = 0;
-    for (int k = 0; k < ENV_MAP_SIDE * ENV_MAP_SIDE; k++) env[k] = frame[screen_env_table[k]];
+    for (int k = 0; k < ENV_MAP_SIDE * ENV_MAP_SIDE; k++) env[k] = frame[engine_state.screen_env_table[k]];
 }

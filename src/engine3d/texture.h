@@ -39,10 +39,6 @@ struct TextureTable {
     int count;
 };
 
-extern TextureTable texture_table;
-extern int env_slot;     // index of "$env$"
-extern int shadow_slot;  // index of "$shadow$"
-
 // Face material word: the bits of a face's flags. The flags of a mesh's first
 // face decide how the whole mesh is drawn; each face's own flags decide how it
 // is submitted. Bits not listed have no meaning. The bits the rasteriser reads
@@ -106,4 +102,3 @@ int MapUseForFlags(uint32_t flags);
 int BuildScreenEnvTable(int width, int height);
 void FreeScreenEnvTable();
 void CopyScreenToEnv(uint32_t *frame);
-extern int32_t *screen_env_table;

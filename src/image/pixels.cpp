@@ -19,8 +19,7 @@
 
 #include "image/pixels_packed.h"
 
-int mmx_present = 0;
-int avx2_present = 0;
+CpuFeatures cpu_features = {0, 0};
 
 static int converter_depth = 32;
 
@@ -94,7 +93,7 @@ const PackedLoops sse2_loops = packed::Loops<Sse2>();
 static const PackedLoops *PackedPath()
 {
 #if VELQ_PACKED
-    if (mmx_present) return avx2_present && avx2_loops ? avx2_loops : &sse2_loops;
+    if (cpu_features.mmx_present) return cpu_features.avx2_present && avx2_loops ? avx2_loops : &sse2_loops;
 #endif
     return nullptr;
 }
@@ -418,15 +417,15 @@ void ConvertPixels(void *destination, const uint32_t *source, int pixel_count)
 // 32-bit processors before it issues the instruction; on x86-64 it always works.
 int DetectMMX()
 {
-    mmx_present = 0;
-    avx2_present = 0;
+    cpu_features.mmx_present = 0;
+    cpu_features.avx2_present = 0;
 #if defined(__i386__) || defined(__x86_64__)
     unsigned eax, ebx, ecx, edx;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 23))) mmx_present = 1;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 23))) cpu_features.mmx_present = 1;
     // The compiler's check also asks the system whether it saves the 32-byte
     // registers; without it AVX2 instructions fault.
     __builtin_cpu_init();
-    avx2_present = avx2_loops && __builtin_cpu_supports("avx2");
+    cpu_features.avx2_present = avx2_loops && __builtin_cpu_supports("avx2");
 #endif
-    return mmx_present;
+    return cpu_features.mmx_present;
 }

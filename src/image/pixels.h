@@ -7,8 +7,12 @@
 
 #include "image/bitmap.h"
 
-extern int mmx_present;   // packed path available (set by DetectMMX)
-extern int avx2_present;  // the packed path may use AVX2, eight pixels at a time (set by DetectMMX)
+// What the processor offers the pixel routines; DetectMMX fills it at start.
+struct CpuFeatures {
+    int mmx_present;   // the packed path is available
+    int avx2_present;  // the packed path may use AVX2, eight pixels at a time
+};
+extern CpuFeatures cpu_features;
 
 // Each routine says whether it is clipped to the buffer (width x height) and what it
 // does with bits 24-31, which carry no colour.

@@ -91,12 +91,12 @@ static long CreateDisplay()
         return 0;
     }
     int forced = asked && strcmp(asked, "renderer") == 0;
-    if (main_sdl_windowed && !forced) {
+    if (sdl_window.main_sdl_windowed && !forced) {
         UseWindowSurface("the window surface (a window shows the frame 1:1)");
         return 0;
     }
-    renderer = SDL_CreateRenderer(main_sdl_window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(main_sdl_window, -1, 0);
+    renderer = SDL_CreateRenderer(sdl_window.main_sdl_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(sdl_window.main_sdl_window, -1, 0);
     if (!renderer) return (long)0xFFFFFFFFu;
     if (!forced && RendererIsSoftware(renderer)) {
         SDL_DestroyRenderer(renderer);
@@ -113,7 +113,10 @@ static long CreateDisplay()
 }
 
 // The window surface as it is now (SDL makes it again after a resize).
-static SDL_Surface *WindowSurface() { return main_sdl_window ? SDL_GetWindowSurface(main_sdl_window) : nullptr; }
+static SDL_Surface *WindowSurface()
+{
+    return sdl_window.main_sdl_window ? SDL_GetWindowSurface(sdl_window.main_sdl_window) : nullptr;
+}
 
 static long SurfaceStep(int step, int depth, int width, int height)
 {
@@ -121,7 +124,8 @@ static long SurfaceStep(int step, int depth, int width, int height)
     case DISPLAY_COOPERATE:
     case DISPLAY_CLIPPER:
     case DISPLAY_VIEWPORT: return 0;  // renderer state: nothing to set
-    case DISPLAY_MODE: return Result(SDL_SetWindowFullscreen(main_sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP));
+    case DISPLAY_MODE:
+        return Result(SDL_SetWindowFullscreen(sdl_window.main_sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP));
     case DISPLAY_PRIMARY: return WindowSurface() ? 0 : (long)0xFFFFFFFFu;
     case DISPLAY_BIND: return 0;
     case DISPLAY_BACK_BUFFER:
@@ -139,14 +143,15 @@ static long RendererStep(int step, int depth, int width, int height)
     switch (step) {
     // What is outside the frame area is black.
     case DISPLAY_COOPERATE: return Result(SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255));
-    case DISPLAY_MODE: return Result(SDL_SetWindowFullscreen(main_sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP));
+    case DISPLAY_MODE:
+        return Result(SDL_SetWindowFullscreen(sdl_window.main_sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP));
     case DISPLAY_PRIMARY: {
         int w = 0, h = 0;
         return SDL_GetRendererOutputSize(renderer, &w, &h) != 0 ? (long)0xFFFFFFFFu : 0;
     }
     case DISPLAY_CLIPPER: return Result(SDL_RenderSetClipRect(renderer, nullptr));
     case DISPLAY_BIND:
-        if (SDL_GetRenderer(main_sdl_window) != renderer) {
+        if (SDL_GetRenderer(sdl_window.main_sdl_window) != renderer) {
             SDL_SetError("the renderer is not bound to the main window");
             return (long)0xFFFFFFFFu;
         }
@@ -163,7 +168,7 @@ static long RendererStep(int step, int depth, int width, int height)
 
 long PlatformDisplayStep(int step, int depth, int width, int height)
 {
-    if (!main_sdl_window) {
+    if (!sdl_window.main_sdl_window) {
         SDL_SetError("no main window");
         return (long)0xFFFFFFFFu;
     }
@@ -198,8 +203,8 @@ void PlatformUnlockFrame()
 static int OutputRect(WindowRect target, int output_w, int output_h, SDL_Rect *dest)
 {
     int wx = 0, wy = 0, ww = 0, wh = 0;
-    SDL_GetWindowPosition(main_sdl_window, &wx, &wy);
-    SDL_GetWindowSize(main_sdl_window, &ww, &wh);
+    SDL_GetWindowPosition(sdl_window.main_sdl_window, &wx, &wy);
+    SDL_GetWindowSize(sdl_window.main_sdl_window, &ww, &wh);
     if (ww <= 0 || wh <= 0) return 0;
     dest->x = (int)((long long)(target.left - wx) * output_w / ww);
     dest->y = (int)((long long)(target.top - wy) * output_h / wh);
@@ -231,12 +236,12 @@ static void PresentThroughSurface(WindowRect target)
         SDL_BlitSurface(frame_surface, nullptr, window, &dest);
     else
         SDL_BlitScaled(frame_surface, nullptr, window, &dest);
-    SDL_UpdateWindowSurface(main_sdl_window);
+    SDL_UpdateWindowSurface(sdl_window.main_sdl_window);
 }
 
 void PlatformPresentFrame(WindowRect target)
 {
-    if (!main_sdl_window) return;
+    if (!sdl_window.main_sdl_window) return;
     if (frame_surface) return PresentThroughSurface(target);
     if (!renderer || !frame_texture) return;
     int ow = 0, oh = 0;

@@ -3,11 +3,16 @@
 #pragma once
 #include <SDL.h>
 
-extern SDL_Window *main_sdl_window;
-extern int main_sdl_windowed;
-// The size of the frame the main window shows (PlatformOpenWindow's width and
-// height): full screen keeps its aspect, and a window returns to this size.
-extern int window_frame_width, window_frame_height;
+// The main window as the backend holds it; the initial values are the state
+// before PlatformOpenWindow.
+struct SdlWindow {
+    SDL_Window *main_sdl_window = nullptr;
+    int main_sdl_windowed = 1;
+    // The size of the frame the main window shows (PlatformOpenWindow's width and
+    // height): full screen keeps its aspect, and a window returns to this size.
+    int window_frame_width = 640, window_frame_height = 480;
+};
+extern SdlWindow sdl_window;
 
 // 1 when the current video driver shows windows (not offscreen or dummy).
 int VideoDriverShowsWindows();

@@ -12,9 +12,7 @@
 #include "platform/platform.h"
 #include "platform/sdl_state.h"
 
-SDL_Window *main_sdl_window = nullptr;
-int main_sdl_windowed = 1;
-int window_frame_width = 640, window_frame_height = 480;
+SdlWindow sdl_window;
 
 static int platform_started = 0;
 static int platform_real_display = 0;
@@ -110,12 +108,12 @@ int PlatformOpenWindow(const char *title, int width, int height, int windowed)
         return 0;
     }
     PlatformCloseWindow();
-    main_sdl_windowed = windowed;
-    window_frame_width = width;
-    window_frame_height = height;
+    sdl_window.main_sdl_windowed = windowed;
+    sdl_window.window_frame_width = width;
+    sdl_window.window_frame_height = height;
     if (windowed) {
-        main_sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        sdl_window.main_sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                                      height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     } else {
         SDL_DisplayMode desktop;
         int w = width, h = height;
@@ -123,45 +121,45 @@ int PlatformOpenWindow(const char *title, int width, int height, int windowed)
             w = desktop.w;
             h = desktop.h;
         }
-        main_sdl_window =
+        sdl_window.main_sdl_window =
             SDL_CreateWindow(title, 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
     }
-    return main_sdl_window != nullptr;
+    return sdl_window.main_sdl_window != nullptr;
 }
 
 void PlatformShowWindow()
 {
-    if (!main_sdl_window) return;
-    SDL_ShowWindow(main_sdl_window);
-    SDL_RaiseWindow(main_sdl_window);
+    if (!sdl_window.main_sdl_window) return;
+    SDL_ShowWindow(sdl_window.main_sdl_window);
+    SDL_RaiseWindow(sdl_window.main_sdl_window);
 }
 
 void PlatformHideWindow()
 {
-    if (main_sdl_window) SDL_HideWindow(main_sdl_window);
+    if (sdl_window.main_sdl_window) SDL_HideWindow(sdl_window.main_sdl_window);
 }
 
 void PlatformCloseWindow()
 {
     PlatformReleaseDisplay();
-    if (main_sdl_window) SDL_DestroyWindow(main_sdl_window);
-    main_sdl_window = nullptr;
+    if (sdl_window.main_sdl_window) SDL_DestroyWindow(sdl_window.main_sdl_window);
+    sdl_window.main_sdl_window = nullptr;
     pending_count = pending_next = 0;  // the rest of a gone window's event
 }
 
-int PlatformWindowIsOpen() { return main_sdl_window != nullptr; }
+int PlatformWindowIsOpen() { return sdl_window.main_sdl_window != nullptr; }
 
 void PlatformSetWindowTitle(const char *title)
 {
-    if (main_sdl_window && title) SDL_SetWindowTitle(main_sdl_window, title);
+    if (sdl_window.main_sdl_window && title) SDL_SetWindowTitle(sdl_window.main_sdl_window, title);
 }
 
 void PlatformSetWindowIcon(const char *bmp_path)
 {
-    if (!main_sdl_window || !bmp_path) return;
+    if (!sdl_window.main_sdl_window || !bmp_path) return;
     SDL_Surface *icon = SDL_LoadBMP(bmp_path);
     if (!icon) return;  // the icon is decoration: a missing file is not an error
-    SDL_SetWindowIcon(main_sdl_window, icon);
+    SDL_SetWindowIcon(sdl_window.main_sdl_window, icon);
     SDL_FreeSurface(icon);
 }
 
@@ -171,10 +169,10 @@ void PlatformSetWindowIcon(const char *bmp_path)
 static SDL_Rect FrameArea()
 {
     SDL_Rect area = {0, 0, 0, 0};
-    if (!main_sdl_window) return area;
-    SDL_GetWindowSize(main_sdl_window, &area.w, &area.h);
-    if (main_sdl_windowed || area.w <= 0 || area.h <= 0) return area;
-    int fw = window_frame_width, fh = window_frame_height;
+    if (!sdl_window.main_sdl_window) return area;
+    SDL_GetWindowSize(sdl_window.main_sdl_window, &area.w, &area.h);
+    if (sdl_window.main_sdl_windowed || area.w <= 0 || area.h <= 0) return area;
+    int fw = sdl_window.window_frame_width, fh = sdl_window.window_frame_height;
     // Compare w/h with fw/fh in integers: the wider side gets black bars.
     if ((long long)area.w * fh > (long long)area.h * fw) {
         int w = (int)((long long)area.h * fw / fh);
@@ -191,9 +189,9 @@ static SDL_Rect FrameArea()
 WindowRect PlatformClientRect()
 {
     WindowRect rect = {0, 0, 0, 0};
-    if (!main_sdl_window) return rect;
+    if (!sdl_window.main_sdl_window) return rect;
     int x = 0, y = 0;
-    SDL_GetWindowPosition(main_sdl_window, &x, &y);
+    SDL_GetWindowPosition(sdl_window.main_sdl_window, &x, &y);
     SDL_Rect area = FrameArea();
     rect.left = x + area.x;
     rect.top = y + area.y;
@@ -220,7 +218,7 @@ static intptr_t PackMouse(int x, int y)
 
 static int IsMainWindowEvent(uint32_t window_id)
 {
-    return main_sdl_window && window_id == SDL_GetWindowID(main_sdl_window);
+    return sdl_window.main_sdl_window && window_id == SDL_GetWindowID(sdl_window.main_sdl_window);
 }
 
 // One SDL event into at most two messages (a mouse move is preceded by the
@@ -230,7 +228,7 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2])
     if (HandleDialogWindowEvent(&event)) return 0;  // the splash's own event
     switch (event.type) {
     case SDL_QUIT:  // the session or the last window asks to end: as a close does
-        if (!main_sdl_window) {
+        if (!sdl_window.main_sdl_window) {
             close_requested = 1;
             return 0;
         }
@@ -290,7 +288,7 @@ static int TranslateEvent(const SDL_Event &event, WindowMessage out[2])
 // A request to end the process is a close of the main window, once there is one.
 static int TakeCloseRequest(WindowMessage *message)
 {
-    if (!main_sdl_window) return 0;
+    if (!sdl_window.main_sdl_window) return 0;
     if (close_requested) {
         close_requested = 0;
     } else if (PlatformQuitRequested() && !quit_signal_taken) {
@@ -316,7 +314,7 @@ int PlatformNextMessage(WindowMessage *message, int wait_ms)
     uint64_t deadline = wait_ms > 0 ? SDL_GetTicks64() + (uint64_t)wait_ms : 0;
     for (;;) {
         if (TakeCloseRequest(message)) return 1;
-        if (main_sdl_window && PlatformTakeFileChange()) {
+        if (sdl_window.main_sdl_window && PlatformTakeFileChange()) {
             *message = {WM_CONTENTCHANGED, 0, 0};
             return 1;
         }

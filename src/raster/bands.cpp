@@ -281,8 +281,9 @@ void OpenFrameBands(uint32_t *frame)
 {
     CloseFrameBands();
     int threads = DrawThreads();
-    if (threads <= 1 || !frame || viewport.height <= 0) return;
-    int64_t top = viewport.ymin, rows = (int64_t)viewport.ymax - viewport.ymin + 1;
+    if (threads <= 1 || !frame || raster_state.viewport.height <= 0) return;
+    int64_t top = raster_state.viewport.ymin,
+            rows = (int64_t)raster_state.viewport.ymax - raster_state.viewport.ymin + 1;
     int bands = threads * BANDS_PER_THREAD;
     if (rows < bands) bands = rows > 1 ? (int)rows : 1;
     std::lock_guard<std::mutex> lock(pool.mutex);

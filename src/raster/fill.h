@@ -161,7 +161,7 @@ template <typename Fill> void DrawProjected(Fill &fill, const CameraVertex *came
 {
     constexpr int kA = Fill::kFloats + Fill::kInts;
     ScreenVertex screen[CLIP_CAPACITY], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];
-    float p = viewport.projection_scale;
+    float p = raster_state.viewport.projection_scale;
     for (int i = 0; i < n; i++) {
         screen[i].x = camera[i].x * p / camera[i].z;
         screen[i].y = -(camera[i].y * p) / camera[i].z;

@@ -6,8 +6,6 @@
 
 #include "raster/polygon.h"
 
-uint32_t *glow_target;
-
 uint32_t AddBrightness(uint32_t pixel, int amount)
 {
     uint32_t out = 0;
@@ -20,9 +18,9 @@ uint32_t AddBrightness(uint32_t pixel, int amount)
 
 void AddGlowDot(int x, int y, int value)
 {
-    int width = viewport.width;
-    if (y <= 1 || y >= viewport.height - 1 || x < 1 || x >= width - 1) return;
-    uint32_t *p = glow_target + (int64_t)y * width + x;
+    int width = raster_state.viewport.width;
+    if (y <= 1 || y >= raster_state.viewport.height - 1 || x < 1 || x >= width - 1) return;
+    uint32_t *p = raster_state.glow_target + (int64_t)y * width + x;
     int quarter = value / 4;
     *p = AddBrightness(*p, value);
     p[1] = AddBrightness(p[1], quarter);
@@ -46,7 +44,7 @@ int64_t CutAt(int64_t b, int64_t distance, int64_t b1, int64_t b2, int64_t a1, i
 void DrawSteps(int64_t major1, int64_t minor1, int64_t major2, int64_t minor2, int step, bool steep)
 {
     int64_t a = std::llabs(minor2 - minor1), b = major2 - major1, err = 2 * a - b, minor = minor1;
-    int half_w = viewport.width / 2, half_h = viewport.height / 2;
+    int half_w = raster_state.viewport.width / 2, half_h = raster_state.viewport.height / 2;
     auto dot = [&](int64_t major, int64_t minor_now) {
         if (steep)
             AddGlowDot((int)minor_now + half_w, (int)major + half_h, GLOW_VALUE);
@@ -70,8 +68,8 @@ void DrawSteps(int64_t major1, int64_t minor1, int64_t major2, int64_t minor2, i
 void DrawGlowLine(int ix1, int iy1, int ix2, int iy2)
 {
     int64_t x1 = ix1, y1 = iy1, x2 = ix2, y2 = iy2;
-    int64_t left = viewport.xmin + GLOW_MARGIN, right = viewport.xmax - GLOW_MARGIN;
-    int64_t top = viewport.ymin + GLOW_MARGIN, bottom = viewport.ymax - GLOW_MARGIN;
+    int64_t left = raster_state.viewport.xmin + GLOW_MARGIN, right = raster_state.viewport.xmax - GLOW_MARGIN;
+    int64_t top = raster_state.viewport.ymin + GLOW_MARGIN, bottom = raster_state.viewport.ymax - GLOW_MARGIN;
     if (left > right || top > bottom) return;  // a viewport too small to hold the margins
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
     if (x2 < left || x1 > right) return;
@@ -95,9 +93,9 @@ void DrawGlowWire(uint32_t *target, int n, const RasterVertex *positions)
 {
     RASTER_CHECK_ROUNDING();
     DrawQueuedFaces();  // the dots add to what the queued fills write
-    glow_target = target;
+    raster_state.glow_target = target;
     if (!target || n < 3 || CountBehindNear(positions, n) > 0 || !FacesViewer(positions)) return;
-    float p = viewport.projection_scale;
+    float p = raster_state.viewport.projection_scale;
     auto project_x = [&](int i) { return TruncToInt(positions[i].x * p / positions[i].z); };
     auto project_y = [&](int i) { return TruncToInt(-(positions[i].y * p) / positions[i].z); };
     for (int i = 0; i < n; i++) {

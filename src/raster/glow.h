@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// Frame buffer the lines are drawn into; DrawGlowWire sets it.
-extern uint32_t *glow_target;
-
 enum {
     GLOW_VALUE = 128,  // brightness added at a dot; a quarter of it on each of its four neighbours
     GLOW_MARGIN = 4,   // lines stay this many pixels inside the viewport's clip rectangle

@@ -41,7 +41,11 @@ struct ClipCounts {
     int beyond[4];  // by ClipSide
 };
 
-inline ClipRect ViewportClip() { return {viewport.xmin, viewport.xmax, viewport.ymin, viewport.ymax}; }
+inline ClipRect ViewportClip()
+{
+    return {raster_state.viewport.xmin, raster_state.viewport.xmax, raster_state.viewport.ymin,
+            raster_state.viewport.ymax};
+}
 
 // Where a fill writes, as the viewport said when the face was submitted: a face
 // queued for banded drawing is drawn after the viewport may have changed.
@@ -50,7 +54,11 @@ struct SpanLayout {
     int xmin, xmax;     // clip columns: spans exclude xmin, include xmax
 };
 
-inline SpanLayout CurrentLayout() { return {viewport.width, viewport.centre, viewport.xmin, viewport.xmax}; }
+inline SpanLayout CurrentLayout()
+{
+    return {raster_state.viewport.width, raster_state.viewport.centre, raster_state.viewport.xmin,
+            raster_state.viewport.xmax};
+}
 
 // Writes "TRI-Exception: [message]", a BEL and a new line to standard output.
 void RasterError(const char *message);

@@ -141,8 +141,6 @@ struct Viewport {
     int16_t *zbuffer;        // width * height signed depth values, same indexing as the frame
 };
 
-extern Viewport viewport;
-
 // The main view of a width x height screen: clip x from -width/2 - 1 to
 // width/2 - 1, y from -height/2 to height/2 - 1, centre (width*height)/2 +
 // width/2, projection scale width/2 (integer halves). The depth buffer pointer is
@@ -300,6 +298,19 @@ struct Submission {
     uint32_t flags;
 };
 
-// Called by every submission call on entry, before anything is drawn; null (the
-// default) when nobody watches.
-extern void (*watch_submission)(const Submission &submission);
+// ---- the rasteriser's state -----------------------------------------------------
+
+// Everything the rasteriser keeps between calls.
+struct RasterState {
+    Viewport viewport;      // the target every submission draws through (the setters above)
+    int raster_simd;        // the pixel loops that draw a run (RasterSimd, span.h): the best path at start
+    uint32_t *glow_target;  // the frame the glow wire's dots go to; DrawGlowWire sets it (glow.h)
+    // Called by every submission call on entry, before anything is drawn; null (the
+    // default) when nobody watches.
+    void (*watch_submission)(const Submission &submission);
+};
+extern RasterState raster_state;
+
+// Back to the start: an empty viewport, the best pixel loops, no glow target, no
+// watcher. Tests start from it.
+void ResetRasterState();

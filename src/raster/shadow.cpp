@@ -48,15 +48,15 @@ void SubmitShadowDepth(int16_t *depth_map, int n, const RasterVertex *positions,
                        float *out_light_depths)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission(
+    if (raster_state.watch_submission)
+        raster_state.watch_submission(
             {SUBMIT_SHADOW_DEPTH, depth_map, n, positions, nullptr, nullptr, nullptr, {}, {}, nullptr, nullptr, 0});
     // 2^34 * 0.2 rounded to float at once, as the light depth of z = NEAR_Z.
     const float unseen = (float)((double)DEPTH_SCALE * 0.2);
     for (int i = 0; i < n; i++) out_points[i] = {0.0f, 0.0f}, out_light_depths[i] = unseen;
     if (CountBehindNear(positions, n) > 0) return;  // no near clipping in this pass
 
-    float p = viewport.projection_scale;
+    float p = raster_state.viewport.projection_scale;
     for (int i = 0; i < n; i++) {
         const RasterVertex &q = positions[i];
         out_points[i] = {q.x * p / q.z, -(q.y * p) / q.z};
@@ -83,26 +83,26 @@ void SubmitShadowReceiver(uint32_t *target, int n, const RasterVertex *positions
                           const uint8_t *light_map, int map_width, int map_height, const float *light_depths)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission({SUBMIT_SHADOW_RECEIVER,
-                          target,
-                          n,
-                          positions,
-                          nullptr,
-                          coords,
-                          map_coords,
-                          texture,
-                          {light_map, map_width, map_height, 1},
-                          depth_map,
-                          light_depths,
-                          0});
+    if (raster_state.watch_submission)
+        raster_state.watch_submission({SUBMIT_SHADOW_RECEIVER,
+                                       target,
+                                       n,
+                                       positions,
+                                       nullptr,
+                                       coords,
+                                       map_coords,
+                                       texture,
+                                       {light_map, map_width, map_height, 1},
+                                       depth_map,
+                                       light_depths,
+                                       0});
     // Both maps are read as SHADOW_MAP_SIZE x SHADOW_MAP_SIZE, whatever the sides say.
-    if (!target || !viewport.zbuffer || !Texture32Usable(texture) || !depth_map || !light_map ||
+    if (!target || !raster_state.viewport.zbuffer || !Texture32Usable(texture) || !depth_map || !light_map ||
         map_width < SHADOW_MAP_SIZE || map_height < SHADOW_MAP_SIZE)
         return;
     if (!VertexCountUsable(n) || !FacesViewer(positions)) return;
     AffineFill<FILL_SHADOW_RECV> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer;
+    fill.target = target, fill.depth = raster_state.viewport.zbuffer;
     fill.sources = {TexelsOf(texture), depth_map, light_map, TextureLog2(map_width), TextureLog2(map_height)};
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, map_coords, light_depths);
@@ -113,19 +113,19 @@ int StampPlanarShadow(int n, const ScreenPoint *points, uint32_t *buffer, int wi
                       int y1)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission({SUBMIT_STAMP,
-                          buffer,
-                          n,
-                          nullptr,
-                          points,
-                          nullptr,
-                          nullptr,
-                          {buffer, width, height, 4},
-                          {},
-                          nullptr,
-                          nullptr,
-                          0});
+    if (raster_state.watch_submission)
+        raster_state.watch_submission({SUBMIT_STAMP,
+                                       buffer,
+                                       n,
+                                       nullptr,
+                                       points,
+                                       nullptr,
+                                       nullptr,
+                                       {buffer, width, height, 4},
+                                       {},
+                                       nullptr,
+                                       nullptr,
+                                       0});
     if (n > MAX_POLY_VERTICES) return 0;
     ClipRect rect = {x0, (int)((int64_t)x1 - 1), y0, (int)((int64_t)y1 - 1)};
     ScreenVertex screen[MAX_POLY_VERTICES], work_a[CLIP_CAPACITY], work_b[CLIP_CAPACITY];

@@ -29,8 +29,6 @@ enum RasterSimd {
                        // shorter than SHORT_RUN take the plain loop, which costs the least there
 };
 enum { SHORT_RUN = 8 };
-// RASTER_AVX2 where the processor has it, else RASTER_SSE2; set at start.
-extern int raster_simd;
 // The best path this processor and build have.
 int BestRasterSimd();
 
@@ -284,9 +282,9 @@ inline void FillPixels(uint32_t *frame, int16_t *zbuf, int count, SpanAccumulato
                        const SpanSources &sources)
 {
     int done = 0;
-    if (raster_simd == RASTER_AVX2) {
+    if (raster_state.raster_simd == RASTER_AVX2) {
         if (count >= SHORT_RUN) done = avx2_fill_loops->fill[M](frame, zbuf, count, acc, step, sources);
-    } else if (raster_simd == RASTER_SSE2) {
+    } else if (raster_state.raster_simd == RASTER_SSE2) {
         done = FillPixelsPacked<M>(frame, zbuf, count, acc, step, sources);
     }
     if (done < count)

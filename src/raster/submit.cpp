@@ -109,7 +109,7 @@ template <AffineMode M>
 void SubmitAffineMode(uint32_t *target, int n, const RasterVertex *positions, const TexCoord *coords, RasterMap texture)
 {
     AffineFill<M> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
+    fill.target = target, fill.depth = raster_state.viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
     DrawFromCamera(fill, camera, n, 2, ProjectAffine);
@@ -130,7 +130,7 @@ void SubmitPerspective(uint32_t *target, int n, const RasterVertex *positions, c
                        RasterMap texture)
 {
     PerspectiveFill fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
+    fill.target = target, fill.depth = raster_state.viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, coords, nullptr, nullptr);
     DrawFromCamera(fill, camera, n, 2, ProjectPerspective);
@@ -139,7 +139,7 @@ void SubmitPerspective(uint32_t *target, int n, const RasterVertex *positions, c
 void SubmitDepthTint(uint32_t *target, int n, const RasterVertex *positions)
 {
     AffineFill<FILL_DEPTH_TINT> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer;
+    fill.target = target, fill.depth = raster_state.viewport.zbuffer;
     CameraVertex camera[MAX_POLY_VERTICES];
     GatherCameraVertices(camera, n, positions, nullptr, nullptr, nullptr);
     DrawFromCamera(fill, camera, n, 0, ProjectDepth);
@@ -149,7 +149,7 @@ template <AffineMode M>
 void SubmitTwoMapMode(uint32_t *target, int n, const CameraVertex *camera, RasterMap texture, RasterMap map)
 {
     AffineFill<M> fill = {};
-    fill.target = target, fill.depth = viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
+    fill.target = target, fill.depth = raster_state.viewport.zbuffer, fill.sources.tex = TexelsOf(texture);
     fill.sources.map = map.pixels, fill.sources.map_log2w = TextureLog2(map.width);
     fill.sources.map_log2h = TextureLog2(map.height);
     DrawFromCamera(fill, camera, n, 4, ProjectTwoMap);
@@ -159,7 +159,7 @@ void SubmitTwoMapMode(uint32_t *target, int n, const CameraVertex *camera, Raste
 // the drawers take (more than MAX_POLY_VERTICES is reported), facing the viewer.
 bool ReachesFill(int n, const RasterVertex *positions)
 {
-    return viewport.zbuffer && VertexCountUsable(n) && FacesViewer(positions);
+    return raster_state.viewport.zbuffer && VertexCountUsable(n) && FacesViewer(positions);
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ void SubmitFace(uint32_t *target, int n, const RasterVertex *positions, const Te
                 uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission(
+    if (raster_state.watch_submission)
+        raster_state.watch_submission(
             {SUBMIT_FACE, target, n, positions, nullptr, coords, nullptr, texture, {}, nullptr, nullptr, flags});
     if (!target) return;
     if (flags & FaceDepthTint) {
@@ -191,8 +191,8 @@ void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const 
                   const TexCoord *map_coords, RasterMap texture, RasterMap map, uint32_t flags)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission(
+    if (raster_state.watch_submission)
+        raster_state.watch_submission(
             {SUBMIT_TWO_MAP, target, n, positions, nullptr, coords, map_coords, texture, map, nullptr, nullptr, flags});
     bool map8 = (flags & FaceMapSub8) || !(flags & (FaceMapAdd32 | FaceMapSub32));
     if (!target || !Texture32Usable(texture) || (map8 ? !Map8Usable(map) : !Texture32Usable(map))) return;
@@ -212,8 +212,8 @@ void SubmitTwoMap(uint32_t *target, int n, const RasterVertex *positions, const 
 void SubmitScreen(uint32_t *target, int n, const ScreenPoint *points, const TexCoord *coords, RasterMap texture)
 {
     RASTER_CHECK_ROUNDING();
-    if (watch_submission)
-        watch_submission(
+    if (raster_state.watch_submission)
+        raster_state.watch_submission(
             {SUBMIT_SCREEN, target, n, nullptr, points, coords, nullptr, texture, {}, nullptr, nullptr, 0});
     if (!target || !Texture32Usable(texture) || !VertexCountUsable(n)) return;
     AffineFill<FILL_TEXTURE_2D> fill = {};

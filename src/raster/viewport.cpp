@@ -2,9 +2,9 @@
 #include "raster/raster.h"
 #include "raster/span.h"
 
-Viewport viewport;
-int raster_simd = BestRasterSimd();
-void (*watch_submission)(const Submission &submission) = nullptr;
+RasterState raster_state = {{}, BestRasterSimd(), nullptr, nullptr};
+
+void ResetRasterState() { raster_state = RasterState{{}, BestRasterSimd(), nullptr, nullptr}; }
 
 int BestRasterSimd()
 {
@@ -27,37 +27,37 @@ int TextureLog2(int size)
 
 void SetViewport(int width, int height)
 {
-    viewport.width = width;
-    viewport.height = height;
-    viewport.xmin = -width / 2 - 1;
-    viewport.xmax = width / 2 - 1;
-    viewport.ymin = -height / 2;
-    viewport.ymax = height / 2 - 1;
-    viewport.centre = (width * height) / 2 + width / 2;
-    viewport.projection_scale = (float)(width / 2);
+    raster_state.viewport.width = width;
+    raster_state.viewport.height = height;
+    raster_state.viewport.xmin = -width / 2 - 1;
+    raster_state.viewport.xmax = width / 2 - 1;
+    raster_state.viewport.ymin = -height / 2;
+    raster_state.viewport.ymax = height / 2 - 1;
+    raster_state.viewport.centre = (width * height) / 2 + width / 2;
+    raster_state.viewport.projection_scale = (float)(width / 2);
 }
 
-void SetProjectionScale(float scale) { viewport.projection_scale = scale; }
+void SetProjectionScale(float scale) { raster_state.viewport.projection_scale = scale; }
 
-void SetDepthBuffer(int16_t *zbuffer) { viewport.zbuffer = zbuffer; }
+void SetDepthBuffer(int16_t *zbuffer) { raster_state.viewport.zbuffer = zbuffer; }
 
 void UseMapViewport(int w, int h)
 {
-    saved_viewport = viewport;
-    viewport.width = w;
-    viewport.height = h;
-    viewport.xmin = 0;
-    viewport.ymin = 0;
-    viewport.xmax = w - 1;
-    viewport.ymax = h - 1;
-    viewport.centre = 0;
+    saved_viewport = raster_state.viewport;
+    raster_state.viewport.width = w;
+    raster_state.viewport.height = h;
+    raster_state.viewport.xmin = 0;
+    raster_state.viewport.ymin = 0;
+    raster_state.viewport.xmax = w - 1;
+    raster_state.viewport.ymax = h - 1;
+    raster_state.viewport.centre = 0;
 }
 
 void RestoreViewport()
 {
-    float scale = viewport.projection_scale;
-    int16_t *zbuffer = viewport.zbuffer;
-    viewport = saved_viewport;
-    viewport.projection_scale = scale;
-    viewport.zbuffer = zbuffer;
+    float scale = raster_state.viewport.projection_scale;
+    int16_t *zbuffer = raster_state.viewport.zbuffer;
+    raster_state.viewport = saved_viewport;
+    raster_state.viewport.projection_scale = scale;
+    raster_state.viewport.zbuffer = zbuffer;
 }

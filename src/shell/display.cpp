@@ -12,8 +12,6 @@
 #include "shell/message_box.h"
 #include "shell/playrun.h"
 
-int display_depth = 32;
-
 static int display_open = 0;
 static char unsupported_mode_hint[512];
 static long (*step_runner)(int, int, int, int) = PlatformDisplayStep;
@@ -36,11 +34,11 @@ int CheckPixelFormat(const PixelFormat *format)
 {
     if (format->bytes_per_pixel == 2) {
         int is_555 = format->red_mask == 0x7C00 && format->green_mask == 0x3E0 && format->blue_mask == 0x1F;
-        display_depth = is_555 ? 15 : 16;  // any other 16-bit masks are taken as 5-6-5
+        main_window.display_depth = is_555 ? 15 : 16;  // any other 16-bit masks are taken as 5-6-5
         return 1;
     }
     if (format->bytes_per_pixel == 4) {
-        display_depth = 32;
+        main_window.display_depth = 32;
         return 1;
     }
     char text[1024];
@@ -57,7 +55,7 @@ void SetUnsupportedModeHint(const char *hint)
 
 void ConvertIntoSurface(void *surface, int pitch, const uint32_t *page, int pixel_count)
 {
-    int bytes = display_depth == 32 ? 4 : 2;
+    int bytes = main_window.display_depth == 32 ? 4 : 2;
     int row_bytes = screen_pages.screen_width * bytes;
     if (pixel_count > screen_pages.screen_width * screen_pages.screen_height)
         pixel_count = screen_pages.screen_width * screen_pages.screen_height;
@@ -89,15 +87,16 @@ void UnlockBackBuffer()
 int ToggleFullScreen()
 {
     if (!display_open) return 0;
-    if (!PlatformSetFullscreen(windowed)) {
-        fprintf(stderr, "velq: the window cannot switch %s: %s\n", windowed ? "to full screen" : "to a window",
-                PlatformError());
+    if (!PlatformSetFullscreen(setup_settings.windowed)) {
+        fprintf(stderr, "velq: the window cannot switch %s: %s\n",
+                setup_settings.windowed ? "to full screen" : "to a window", PlatformError());
         return 0;
     }
-    windowed = !windowed;
-    PlatformShowCursor(windowed);
-    client_rect = PlatformClientRect();
-    if (last_presented) Present(last_presented, screen_pages.screen_width * screen_pages.screen_height);
+    setup_settings.windowed = !setup_settings.windowed;
+    PlatformShowCursor(setup_settings.windowed);
+    main_window.client_rect = PlatformClientRect();
+    if (main_window.last_presented)
+        Present(main_window.last_presented, screen_pages.screen_width * screen_pages.screen_height);
     return 1;
 }
 
@@ -131,16 +130,18 @@ void ReleaseDisplay()
 
 void Present(const uint32_t *page, int pixel_count)
 {
-    if (shell_input.fatal_flag || !app_active || !display_open || !page) return;
+    if (shell_input.fatal_flag || !main_window.app_active || !display_open || !page) return;
     int pitch = 0;
     void *surface = LockBackBuffer(&pitch);
     if (surface) {
         ConvertIntoSurface(surface, pitch, page, pixel_count);
         UnlockBackBuffer();
-        last_presented = page;
-        if (play_run) RecordPresentedFrame(page, screen_pages.screen_width, screen_pages.screen_height);
+        main_window.last_presented = page;
+        if (play_state.play_run) RecordPresentedFrame(page, screen_pages.screen_width, screen_pages.screen_height);
     }
-    if (client_rect.right > client_rect.left && client_rect.bottom > client_rect.top) PlatformPresentFrame(client_rect);
+    if (main_window.client_rect.right > main_window.client_rect.left &&
+        main_window.client_rect.bottom > main_window.client_rect.top)
+        PlatformPresentFrame(main_window.client_rect);
     static int first_traced = 0;
     if (!first_traced && TraceEnabled()) {
         // Wall-clock seconds, so that a script can count from before the process started.
@@ -179,8 +180,8 @@ static int RunDisplaySetUp(const int *steps, int count, PixelFormat format, int 
             ReleaseDisplay();
             return 0;
         }
-        SetConverter(screen_pages.screen_width, screen_pages.screen_height, display_depth);
-        failed = RunSteps(steps, back, count, display_depth, &code);
+        SetConverter(screen_pages.screen_width, screen_pages.screen_height, main_window.display_depth);
+        failed = RunSteps(steps, back, count, main_window.display_depth, &code);
     }
     if (failed < 0) return 1;
     if (PlatformError()[0]) fprintf(stderr, "velq: display set-up failed: %s\n", PlatformError());
@@ -217,7 +218,7 @@ int OpenDisplay(const char *icon_path, int width, int height, int depth, int win
 {
     screen_pages.screen_width = width;  // the frame size every page has (start-up passes it)
     screen_pages.screen_height = height;
-    display_depth = depth;
+    main_window.display_depth = depth;
     SetConverter(width, height, depth);
     if (!PlatformOpenWindow(title, width, height, windowed_mode)) {
         char text[512];
@@ -225,7 +226,7 @@ int OpenDisplay(const char *icon_path, int width, int height, int depth, int win
         ShowMessage("ERROR", text);
         return 0;
     }
-    main_window_open = 1;
+    main_window.main_window_open = 1;
     PlatformSetWindowIcon(icon_path);
     display_open = 1;                          // lets ReleaseDisplay and the failure path clean up
     if (!windowed_mode) PlatformShowWindow();  // full screen shows before the display opens
@@ -233,6 +234,6 @@ int OpenDisplay(const char *icon_path, int width, int height, int depth, int win
     if (!ok) return 0;
     if (windowed_mode) PlatformShowWindow();
     if (TraceEnabled()) fprintf(stderr, "velq: display: frames shown through %s\n", PlatformPresentPath());
-    client_rect = PlatformClientRect();
+    main_window.client_rect = PlatformClientRect();
     return 1;
 }

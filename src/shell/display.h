@@ -7,8 +7,6 @@
 
 #include "platform/platform.h"
 
-extern int display_depth;  // the display's real depth after CheckPixelFormat: 15, 16 or 32
-
 // Opens the main window and the display for frames of width x height pixels
 // (which become screen_width and screen_height). windowed = 1: a resizable window
 // on the desktop's format; 0: desktop-size full screen at `depth` (16 or 32).

@@ -18,7 +18,7 @@ void FatalError(const char *text)
     ReleaseDisplay();
     // A full-screen window stays on top of everything: the box would open
     // behind it, out of reach, and the run would seem to hang.
-    if (!windowed && main_window_open) PlatformHideWindow();
+    if (!setup_settings.windowed && main_window.main_window_open) PlatformHideWindow();
     if (text) {
         if (shell_input.fatal_flag || box_open) {
             WriteErrorLine(text);

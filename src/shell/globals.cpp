@@ -2,11 +2,7 @@
 
 #include <cstdlib>
 
-int color_depth = 32;
-int windowed = 0;
-int show_setup = 1;
-int sound_setting = 1;
-int force_setup = 0;
+SetupSettings setup_settings;
 
 ScreenPages screen_pages;
 
@@ -23,10 +19,9 @@ int ReadKey(KeyRead how)
     return key;
 }
 
-int main_window_open = 0;
-int app_active = 0;
-WindowRect client_rect = {0, 0, 0, 0};
-const uint32_t *last_presented = nullptr;
+MainWindow main_window;
+
+void ResetMainWindow() { main_window = MainWindow(); }
 
 int TraceEnabled()
 {

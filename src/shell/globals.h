@@ -11,11 +11,16 @@
 // A frame-buffer page: screen_width x screen_height pixels 0x00RRGGBB, row after row.
 typedef uint32_t *FrameBuffer;
 
-extern int color_depth;    // full-screen depth asked for: 16 or 32
-extern int windowed;       // 1 = window on the desktop, 0 = full screen
-extern int show_setup;     // 1 = show the setup dialog at start
-extern int sound_setting;  // the dialog's Sound check box
-extern int force_setup;    // a command-line argument forces the dialog
+// What the run was started with: the stored settings, the setup dialog's
+// choices and the command line's say. The initial values are the defaults.
+struct SetupSettings {
+    int color_depth = 32;   // full-screen depth asked for: 16 or 32
+    int windowed = 0;       // 1 = window on the desktop, 0 = full screen
+    int show_setup = 1;     // 1 = show the setup dialog at start
+    int sound_setting = 1;  // the dialog's Sound check box
+    int force_setup = 0;    // a command-line argument forces the dialog
+};
+extern SetupSettings setup_settings;
 // music_on and sfx_on, the sound switches, belong to the sound layer (sound/sound.h).
 
 // The frame, its three pages and the four screen pictures. The pages are
@@ -62,11 +67,20 @@ enum KeyRead { KEY_PEEK, KEY_TAKE };
 // The virtual-key code of the key press the window procedure stored, 0 when none.
 int ReadKey(KeyRead how);
 
-// The main window as the display and the window procedure both see it.
-extern int main_window_open;            // the main window exists (InitDisplay created it)
-extern int app_active;                  // set by the first activation message; Present waits for it
-extern WindowRect client_rect;          // where the frame is shown, screen coordinates
-extern const uint32_t *last_presented;  // the page most recently presented, null before the first
+// The main window as the display, the message boxes and the window procedure
+// see it; the initial values are the state before InitDisplay.
+struct MainWindow {
+    int main_window_open = 0;                  // the main window exists (InitDisplay created it)
+    int app_active = 0;                        // set by the first activation message; Present waits for it
+    WindowRect client_rect = {0, 0, 0, 0};     // where the frame is shown, screen coordinates
+    const uint32_t *last_presented = nullptr;  // the page most recently presented, null before the first
+    int display_depth = 32;                    // the display's real depth after CheckPixelFormat: 15, 16 or 32
+    int quiet_boxes = 0;                       // 1 while boxes must stay off the screen (play runs, no display)
+};
+extern MainWindow main_window;
+
+// Back to the state before InitDisplay (nothing is closed: DestroyMainWindow does that).
+void ResetMainWindow();
 
 // VELQ_TRACE=1 in the environment: diagnostic lines on standard error, for
 // checks from outside: what the window procedure stored (keys, the client size,

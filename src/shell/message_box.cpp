@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "shell/globals.h"
 #include "ui/dialog.h"
-
-int quiet_boxes = 0;
 
 static void (*message_box_hook)(const char *, const char *) = nullptr;
 
@@ -30,7 +29,7 @@ void ShowMessage(const char *caption, const char *text)
         message_box_hook(caption, text);
         return;
     }
-    if (quiet_boxes || PlatformMessageBox(caption, text)) return;
+    if (main_window.quiet_boxes || PlatformMessageBox(caption, text)) return;
     // The system box could not be shown (an X server without the core fonts SDL's
     // box needs shows nothing at all): VELQ draws its own, unless the box went
     // because the process is asked to end.

@@ -15,6 +15,3 @@ void WriteErrorLine(const char *text);
 // Replaces the box (tests record the messages); null restores the platform box.
 // The standard-error line is written in every case.
 void SetMessageBoxHook(void (*hook)(const char *caption, const char *text));
-
-// 1 while boxes must stay off the screen (play runs, no display).
-extern int quiet_boxes;

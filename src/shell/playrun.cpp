@@ -12,9 +12,9 @@
 #include "image/png.h"
 #include "shell/globals.h"
 
-int play_run = 0;
-unsigned play_ticks = 0;
-int play_failed = 0;
+PlayState play_state;
+
+void ResetPlayState() { play_state = PlayState(); }
 
 static PlayScript script;
 static int next_step = 0;
@@ -224,14 +224,14 @@ void StartPlayRun(const PlayScript *steps)
     wait_until = 0;
     close_sent = 0;
     frame_presented = 0;
-    play_ticks = 0;
-    play_failed = 0;
-    play_run = 1;
+    play_state.play_ticks = 0;
+    play_state.play_failed = 0;
+    play_state.play_run = 1;
 }
 
 void StopPlayRun()
 {
-    play_run = 0;
+    play_state.play_run = 0;
     MemFree(shot_frame);
     shot_frame = nullptr;
     shot_width = shot_height = 0;
@@ -247,7 +247,7 @@ void RecordPresentedFrame(const uint32_t *page, int width, int height)
     }
     if (shot_frame) memcpy(shot_frame, page, (size_t)width * (size_t)height * 4);
     frame_presented = 1;
-    play_ticks++;
+    play_state.play_ticks++;
 }
 
 static void WriteShot(const char *path)
@@ -259,17 +259,18 @@ static void WriteShot(const char *path)
         snprintf(full, sizeof full, "%s", path);
     if (!shot_frame) {
         fprintf(stderr, "velq: shot %s: no frame has been presented yet\n", path);
-        play_failed = 1;
+        play_state.play_failed = 1;
         return;
     }
-    if (!SavePNG(full, shot_frame, shot_width, shot_height)) play_failed = 1;
+    if (!SavePNG(full, shot_frame, shot_width, shot_height)) play_state.play_failed = 1;
 }
 
 // Mouse position in client pixels that the window procedure scales back to
 // frame pixel (x, y): the smallest client pixel that maps onto it.
 static intptr_t ClientPosition(int x, int y)
 {
-    int cw = client_rect.right - client_rect.left, ch = client_rect.bottom - client_rect.top;
+    int cw = main_window.client_rect.right - main_window.client_rect.left,
+        ch = main_window.client_rect.bottom - main_window.client_rect.top;
     if (cw <= 0 || ch <= 0) cw = screen_pages.screen_width, ch = screen_pages.screen_height;
     unsigned cx = (unsigned)((x * cw + screen_pages.screen_width - 1) / screen_pages.screen_width);
     unsigned cy = (unsigned)((y * ch + screen_pages.screen_height - 1) / screen_pages.screen_height);
@@ -281,8 +282,8 @@ int PlayScriptStarted() { return frame_presented; }
 int NextPlayMessage(WindowMessage *message)
 {
     for (;;) {
-        if (play_ticks < wait_until || close_sent) {
-            play_ticks++;  // an idle pass
+        if (play_state.play_ticks < wait_until || close_sent) {
+            play_state.play_ticks++;  // an idle pass
             return 0;
         }
         if (next_step >= script.count) {
@@ -296,7 +297,7 @@ int NextPlayMessage(WindowMessage *message)
         case PLAY_MOVE: *message = {WM_MOUSEMOVE, 0, ClientPosition(step.a, step.b)}; return 1;
         case PLAY_CLICK: *message = {WM_LBUTTONDOWN, MK_LBUTTON, ClientPosition(step.a, step.b)}; return 1;
         case PLAY_WHEEL: *message = {WM_MOUSEWHEEL, (uintptr_t)(uint16_t)(int16_t)step.a << 16, 0}; return 1;
-        case PLAY_WAIT: wait_until = play_ticks + (unsigned)step.a; break;
+        case PLAY_WAIT: wait_until = play_state.play_ticks + (unsigned)step.a; break;
         case PLAY_SLEEP: PlatformSleep(step.a); break;
         case PLAY_SHOT: WriteShot(step.path); break;
         case PLAY_QUIT:

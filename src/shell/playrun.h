@@ -58,8 +58,17 @@ struct PlayScript {
     int count;
 };
 
-extern int play_run;         // 1 while a script drives the run
-extern unsigned play_ticks;  // the virtual clock
+// The run as a script drives it; the initial values are the state of a run
+// without a script.
+struct PlayState {
+    int play_run = 0;         // 1 while a script drives the run
+    unsigned play_ticks = 0;  // the virtual clock
+    int play_failed = 0;      // a shot could not be written: the run ends with exit status 1
+};
+extern PlayState play_state;
+
+// Back to a run without a script (the script itself is StopPlayRun's).
+void ResetPlayState();
 
 // Parses script text into steps. Returns 1, or 0 with a message ("step N: ...")
 // in error (error_size bytes).
@@ -83,8 +92,6 @@ int NextPlayMessage(WindowMessage *message);
 // Called by Present: keeps a copy of the presented page for shots and advances
 // the virtual clock by one.
 void RecordPresentedFrame(const uint32_t *page, int width, int height);
-// Set when a shot could not be written: the run ends with exit status 1.
-extern int play_failed;
 
 // After the program ended: 1 with "play script, step N: 'TEXT' cannot run: the
 // program has ended" in error when a step was never reached (a `wait` under

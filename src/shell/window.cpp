@@ -31,19 +31,19 @@ void PostWindowMessage(unsigned message, uintptr_t wparam, intptr_t lparam)
 
 void ResetWindowState()
 {
-    client_rect = {0, 0, 0, 0};
+    main_window.client_rect = {0, 0, 0, 0};
     shell_input.mouse_button = 0;
-    app_active = 0;
-    last_presented = nullptr;
-    main_window_open = 0;
+    main_window.app_active = 0;
+    main_window.last_presented = nullptr;
+    main_window.main_window_open = 0;
     shell_input.content_changed = 0;
     queue_first = queue_count = 0;
 }
 
 void DestroyMainWindow()
 {
-    if (!main_window_open) return;
-    main_window_open = 0;
+    if (!main_window.main_window_open) return;
+    main_window.main_window_open = 0;
     MainWndProc(WM_DESTROY, 0, 0);
     PlatformCloseWindow();
 }
@@ -73,8 +73,8 @@ static intptr_t DefaultWindowProc(unsigned message)
 // pixels by the client size, so a stretched window still reports page pixels.
 static void HandleMouse(uintptr_t wparam, intptr_t lparam)
 {
-    int client_width = client_rect.right - client_rect.left;
-    int client_height = client_rect.bottom - client_rect.top;
+    int client_width = main_window.client_rect.right - main_window.client_rect.left;
+    int client_height = main_window.client_rect.bottom - main_window.client_rect.top;
     if (client_width <= 0 || client_height <= 0) return;  // minimised: nothing to scale by
     unsigned x = (unsigned)((uintptr_t)lparam & 0xFFFF) * (unsigned)screen_pages.screen_width / (unsigned)client_width;
     unsigned y =
@@ -91,7 +91,8 @@ static void HandleMouse(uintptr_t wparam, intptr_t lparam)
 
 static void PresentAgain()
 {
-    if (last_presented) Present(last_presented, screen_pages.screen_width * screen_pages.screen_height);
+    if (main_window.last_presented)
+        Present(main_window.last_presented, screen_pages.screen_width * screen_pages.screen_height);
 }
 
 intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
@@ -103,10 +104,10 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         break;
     case WM_MOVE:
     case WM_SIZE:
-        client_rect = PlatformClientRect();
+        main_window.client_rect = PlatformClientRect();
         if (TraceEnabled())
-            fprintf(stderr, "velq: client %dx%d\n", client_rect.right - client_rect.left,
-                    client_rect.bottom - client_rect.top);
+            fprintf(stderr, "velq: client %dx%d\n", main_window.client_rect.right - main_window.client_rect.left,
+                    main_window.client_rect.bottom - main_window.client_rect.top);
         PresentAgain();
         break;
     case WM_PAINT:
@@ -114,10 +115,10 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
         PresentAgain();
         break;
     case WM_ACTIVATEAPP:
-        app_active = 1;  // whatever the message says: deactivation does not stop presenting
+        main_window.app_active = 1;  // whatever the message says: deactivation does not stop presenting
         break;
     case WM_SETCURSOR:
-        if (!windowed) {
+        if (!setup_settings.windowed) {
             PlatformShowCursor(0);
             return 1;  // handled: no default cursor in full screen
         }
@@ -125,14 +126,14 @@ intptr_t MainWndProc(unsigned message, uintptr_t wparam, intptr_t lparam)
     case WM_KEYDOWN:
         if (TraceEnabled()) fprintf(stderr, "velq: key %d\n", (int)wparam);
         if (wparam == VK_F12) {
-            SaveScreenshot(last_presented);
+            SaveScreenshot(main_window.last_presented);
             break;
         }
         shell_input.last_key = (int)wparam;  // a newer key replaces one not yet consumed
         break;
     case WM_SYSKEYDOWN:
         if (wparam == VK_RETURN && ToggleFullScreen() && TraceEnabled())
-            fprintf(stderr, "velq: %s\n", windowed ? "window" : "full screen");
+            fprintf(stderr, "velq: %s\n", setup_settings.windowed ? "window" : "full screen");
         break;
     case WM_MOUSEWHEEL: {
         int turn = (int16_t)(uint16_t)(wparam >> 16);
@@ -159,9 +160,9 @@ static int TakeMessage(WindowMessage *message, int wait_ms)
         queue_count--;
         return 1;
     }
-    if (play_run) wait_ms = 0;
+    if (play_state.play_run) wait_ms = 0;
     while (PlatformNextMessage(message, wait_ms)) {
-        if (!play_run || message->message == WM_CLOSE) return 1;
+        if (!play_state.play_run || message->message == WM_CLOSE) return 1;
     }
     return 0;
 }
@@ -190,7 +191,8 @@ void PumpMessages()
     if (!DrainMessages()) return;
     // The script starts once the main window is shown, active and has shown its
     // first frame: a first `shot` has a picture, a first key meets a drawn screen.
-    if (!play_run || !app_active || !main_window_open || !PlayScriptStarted()) return;
+    if (!play_state.play_run || !main_window.app_active || !main_window.main_window_open || !PlayScriptStarted())
+        return;
     WindowMessage message;
     if (NextPlayMessage(&message)) {
         DispatchMessage(message);
@@ -200,7 +202,7 @@ void PumpMessages()
 
 static void PumpWaiting(int wait_ms)
 {
-    if (play_run) {
+    if (play_state.play_run) {
         PumpMessages();  // a script never waits for a person
         return;
     }
@@ -218,7 +220,7 @@ void PumpMessagesWaitTimeout(int milliseconds) { PumpWaiting(milliseconds < 0 ? 
 
 void PumpMessagesUntil(uint64_t deadline_ms)
 {
-    if (play_run) {
+    if (play_state.play_run) {
         PumpMessages();
         return;
     }
@@ -234,7 +236,7 @@ uint64_t GetMilliseconds() { return millisecond_clock ? millisecond_clock() : Pl
 
 unsigned GetTicks()
 {
-    if (play_run) return play_ticks;
+    if (play_state.play_run) return play_state.play_ticks;
     // In 64 bits: ms x 50 in 32 bits would wrap after a day of uptime and make
     // one difference of two counts enormous.
     return (unsigned)(GetMilliseconds() * 50 / 1000);

@@ -14,25 +14,15 @@ enum {
     SAMPLE_PLAYBACKS = 3,
     SAMPLE_FLAGS = AUDIO_SAMPLE_OVERRIDE_OLDEST,  // 0x20000
     SAMPLE_VOLUME = 50,
-    FULL_VOLUME_STEP = 64,
 };
 
-int music_on = 1;
-int sfx_on = 1;
+SoundState sound_state;
 
-char music_file[80] = "";
-char sfx_article_file[64] = "";
-char sfx_page_file[64] = "";
-char sfx_back_file[64] = "";
-
-int music_started = 0;
-uint32_t music_handle = 0;
-int music_volume = FULL_VOLUME_STEP;
-SoundSample sample_article = {0}, sample_page = {0}, sample_back = {0};
+void ResetSoundState() { sound_state = SoundState(); }
 
 int InitSound()
 {
-    if (!music_on) return 0;
+    if (!sound_state.music_on) return 0;
     if (AudioGetVersion() != AUDIO_VERSION) return 0;
     if (!AudioInit(AUDIO_DEVICE_DEFAULT, SOUND_RATE, 0, nullptr)) {
         printf("- sound off: %s\n", AudioErrorText());
@@ -49,15 +39,15 @@ int InitSoundWithoutOutput()
 
 void FreeSound()
 {
-    if (!music_on) return;
+    if (!sound_state.music_on) return;
     AudioFree();
-    music_handle = 0;
+    sound_state.music_handle = 0;
 }
 
 int LoadMusic()
 {
-    music_handle = AudioMusicLoad(0, music_file, 0, 0, MUSIC_FLAGS);
-    if (music_handle == 0) {
+    sound_state.music_handle = AudioMusicLoad(0, sound_state.music_file, 0, 0, MUSIC_FLAGS);
+    if (sound_state.music_handle == 0) {
         // The caller ends the run without a message box; say why on the console.
         printf("- music not loaded: %s\n", AudioErrorText());
         return 0;
@@ -67,38 +57,38 @@ int LoadMusic()
 
 int StartMusic()
 {
-    if (music_started) return 1;
-    music_started = 1;
-    if (!music_on) return 0;
+    if (sound_state.music_started) return 1;
+    sound_state.music_started = 1;
+    if (!sound_state.music_on) return 0;
     AudioStart();
     if (!LoadMusic()) return 0;
-    AudioMusicPlay(music_handle);
+    AudioMusicPlay(sound_state.music_handle);
     return 1;
 }
 
 void StopMusic()
 {
     // The module keeps sounding until FreeSound releases the library.
-    if (music_started) music_started = 0;
+    if (sound_state.music_started) sound_state.music_started = 0;
 }
 
 void SetMusicVolume(int volume)
 {
-    if (!music_on) return;
+    if (!sound_state.music_on) return;
     AudioSlideVolume(volume * 100 / 64, 0, AUDIO_SLIDE_MUSIC);
 }
 
 void StepVolume()
 {
-    music_volume /= 2;
-    if (music_volume < 1) music_volume = FULL_VOLUME_STEP;
-    SetMusicVolume(music_volume);
+    sound_state.music_volume /= 2;
+    if (sound_state.music_volume < 1) sound_state.music_volume = FULL_VOLUME_STEP;
+    SetMusicVolume(sound_state.music_volume);
 }
 
 int LoadSample(SoundSample *sample, const char *file)
 {
     sample->handle = 0;
-    if (!music_on) return 0;
+    if (!sound_state.music_on) return 0;
     sample->handle = AudioSampleLoad(0, file, 0, 0, SAMPLE_PLAYBACKS, SAMPLE_FLAGS);
     if (sample->handle == 0) printf("- sample not loaded: %s\n", AudioErrorText());
     return sample->handle != 0;
@@ -106,7 +96,7 @@ int LoadSample(SoundSample *sample, const char *file)
 
 void PlaySample(SoundSample *sample)
 {
-    if (!music_on || !sfx_on || sample->handle == 0) return;
+    if (!sound_state.music_on || !sound_state.sfx_on || sample->handle == 0) return;
     // Start 0, the sample's own frequency, volume 50, centre, its own loop setting.
     AudioSamplePlayEx(sample->handle, 0, -1, SAMPLE_VOLUME, 0, -1);
 }

@@ -11,23 +11,32 @@ struct SoundSample {
     uint32_t handle;
 };
 
-// The sound switches. music_on: the sound system is live and music may play (the
-// setup chooses it; it drops to 0 when no audio device opens). sfx_on: the
-// interface effects may play. Both start at 1.
-extern int music_on;
-extern int sfx_on;
+enum { FULL_VOLUME_STEP = 64 };
 
-// File names of the music module and the three samples, filled from the
-// catalogue (ReadSoundNames); empty when the catalogue has no record for them.
-extern char music_file[80];
-extern char sfx_article_file[64];
-extern char sfx_page_file[64];
-extern char sfx_back_file[64];
+// Everything the sound layer keeps; the initial values are the state at start.
+struct SoundState {
+    // The sound switches. music_on: the sound system is live and music may play
+    // (the setup chooses it; it drops to 0 when no audio device opens). sfx_on:
+    // the interface effects may play.
+    int music_on = 1;
+    int sfx_on = 1;
 
-extern int music_started;      // the music was started and not stopped
-extern uint32_t music_handle;  // the library's handle of the loaded module, 0 = none
-extern int music_volume;       // music volume step 1 ... 64
-extern SoundSample sample_article, sample_page, sample_back;
+    // File names of the music module and the three samples, filled from the
+    // catalogue (ReadSoundNames); empty when the catalogue has no record for them.
+    char music_file[80] = "";
+    char sfx_article_file[64] = "";
+    char sfx_page_file[64] = "";
+    char sfx_back_file[64] = "";
+
+    int music_started = 0;                // the music was started and not stopped
+    uint32_t music_handle = 0;            // the library's handle of the loaded module, 0 = none
+    int music_volume = FULL_VOLUME_STEP;  // music volume step 1 ... 64
+    SoundSample sample_article = {0}, sample_page = {0}, sample_back = {0};
+};
+extern SoundState sound_state;
+
+// Back to the state at start (what the library holds is not released: FreeSound does that).
+void ResetSoundState();
 
 int InitSound();   // 1 if the audio library (version 0.7) starts, else 0
 void FreeSound();  // releases the library: all sound stops

@@ -12,24 +12,23 @@
 #include "text/font.h"
 #include "text/textstate.h"
 
-ImageBox image_boxes[MAX_BOXES];
-LinkArea link_areas[MAX_LINKS];
-int current_link = -1;
-int link_open = 0;
+PageBoxes page_boxes;
+
+void ResetPageBoxes() { page_boxes = PageBoxes(); }
 
 void ClearBoxes()
 {
-    for (ImageBox &box : image_boxes) box.in_use = 0;
+    for (ImageBox &box : page_boxes.image_boxes) box.in_use = 0;
 }
 
 void ClearLinks()
 {
-    for (LinkArea &link : link_areas) link.in_use = 0;
+    for (LinkArea &link : page_boxes.link_areas) link.in_use = 0;
 }
 
 void AddBox(int x1, int y1, int x2, int y2)
 {
-    for (ImageBox &box : image_boxes) {
+    for (ImageBox &box : page_boxes.image_boxes) {
         if (!box.in_use) {
             box = {1, x1, y1, x2, y2};
             return;
@@ -54,7 +53,7 @@ static int NearestEdge(int x, int pick_right)
 {
     int edge = text_state.right_limit - text_state.origin_x;
     int found = 0;
-    for (const ImageBox &box : image_boxes) {
+    for (const ImageBox &box : page_boxes.image_boxes) {
         if (!box.in_use ||
             !Overlap(text_state.cursor_y - text_state.text_size - 5, text_state.cursor_y, box.y1, box.y2))
             continue;
@@ -137,9 +136,9 @@ void PlaceImage(const char *file, int x, int y, int transparent)
     long long x2 = (long long)x + width + 5, y2 = (long long)y + height + 5;
     long long right = (long long)text_state.right_limit - text_state.origin_x - 1;
     AddBox(ClampToInt(x1 < 1 ? 1 : x1), ClampToInt(y1), ClampToInt(x2 < right ? x2 : right), ClampToInt(y2));
-    if (current_link >= 0 && current_link < MAX_LINKS) {
+    if (page_boxes.current_link >= 0 && page_boxes.current_link < MAX_LINKS) {
         char target[LINK_TARGET_LENGTH];
-        memcpy(target, link_areas[current_link].target, sizeof target);
+        memcpy(target, page_boxes.link_areas[page_boxes.current_link].target, sizeof target);
         AddLinkArea(x, y, ClampToInt((long long)x + width), ClampToInt((long long)y + height), target);
     }
     MemFree(pixels);
@@ -148,7 +147,7 @@ void PlaceImage(const char *file, int x, int y, int transparent)
 int AddLinkArea(int x1, int y1, int x2, int y2, const char *target)
 {
     for (int i = 0; i < MAX_LINKS; i++) {
-        LinkArea &link = link_areas[i];
+        LinkArea &link = page_boxes.link_areas[i];
         if (link.in_use) continue;
         link.in_use = 1;
         link.x1 = x1;
@@ -169,28 +168,30 @@ int AddLinkArea(int x1, int y1, int x2, int y2, const char *target)
 
 int BeginLink(const char *target)
 {
-    if (link_open) {
+    if (page_boxes.link_open) {
         KluError("Unfinished link!");
         return -1;
     }
-    link_open = 1;
+    page_boxes.link_open = 1;
     return AddLinkArea(-1, -1, -1, -1, target);
 }
 
 void EndLink()
 {
-    if (!link_open)
+    if (!page_boxes.link_open)
         KluError("</link> without <link>!");
     else
-        link_open = 0;
+        page_boxes.link_open = 0;
 }
 
 // The first span printed inside a link fills the link's own record; every later
 // span adds a record with the same target.
 void RecordLinkSpan(int start_x, int end_x)
 {
-    if (current_link < 0 || current_link >= MAX_LINKS || !link_areas[current_link].in_use) return;
-    LinkArea &link = link_areas[current_link];
+    if (page_boxes.current_link < 0 || page_boxes.current_link >= MAX_LINKS ||
+        !page_boxes.link_areas[page_boxes.current_link].in_use)
+        return;
+    LinkArea &link = page_boxes.link_areas[page_boxes.current_link];
     int y1 = text_state.cursor_y - text_state.text_size, y2 = text_state.cursor_y + 5;
     if (link.x1 == -1) {
         link.x1 = start_x;

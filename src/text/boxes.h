@@ -16,10 +16,18 @@ struct LinkArea {
     char target[LINK_TARGET_LENGTH];
 };
 
-extern ImageBox image_boxes[MAX_BOXES];
-extern LinkArea link_areas[MAX_LINKS];
-extern int current_link;  // record new text and pictures belong to, -1 for none
-extern int link_open;     // 1 between a link tag and its /link
+// The areas of the page being laid out: pictures the text flows around and the
+// link areas. The initial values are an empty page.
+struct PageBoxes {
+    ImageBox image_boxes[MAX_BOXES] = {};
+    LinkArea link_areas[MAX_LINKS] = {};
+    int current_link = -1;  // record new text and pictures belong to, -1 for none
+    int link_open = 0;      // 1 between a link tag and its /link
+};
+extern PageBoxes page_boxes;
+
+// Back to an empty page: no boxes, no link areas, no open link.
+void ResetPageBoxes();
 
 void ClearBoxes();
 void ClearLinks();

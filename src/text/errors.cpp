@@ -5,8 +5,7 @@
 
 #include "text/encoding.h"
 #include "text/layout.h"
-
-int text_error_position = -1;
+#include "text/textstate.h"
 
 static TextErrorHandler error_handler = nullptr;
 static int (*stop_check)() = nullptr;
@@ -26,7 +25,7 @@ int TextMustStop() { return stop_check && stop_check(); }
 // installs one that ends the run through FatalError.
 static void ReportTextError(int kind, const char *text, const char *message)
 {
-    TextError error = {kind, text, message, text_error_position};
+    TextError error = {kind, text, message, text_state.text_error_position};
     if (error_handler) {
         error_handler(error);
         return;

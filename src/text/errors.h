@@ -31,10 +31,6 @@ void SetTextStopCheck(int (*stop)());
 // 1 when the installed check says the text engine must stop now.
 int TextMustStop();
 
-// Byte offset into the article text of the construct being handled; set by the
-// layout and the page splitter, -1 when no article is being read.
-extern int text_error_position;
-
 void FontError(const char *text);  // formats "TTF ERROR: %s"
 void KluError(const char *text);   // formats "*** KLU Exception: '%s'\n"
 

@@ -13,19 +13,7 @@
 #include "files/stream.h"
 #include "image/pixels.h"
 
-FontEntry font_table[MAX_FONTS];
-int font_count = 0;
-
-char current_font_name[FONT_NAME_LENGTH];
-char current_font_file[FONT_NAME_LENGTH];
-FontRecord current_font;
-
-char font_keys[MAX_FONT_KEYS][FONT_KEY_LENGTH];
-int font_key_count = 0;
-
-GlyphSlot glyph_slots[GLYPH_SLOTS];
-int glyph_chains[GLYPH_HASH];
-long glyph_cache_bytes = 0;
+FontState font_state;
 
 // The slots not in use, a stack; the lowest slot is on top after a start.
 static int free_slots[GLYPH_SLOTS];
@@ -77,11 +65,11 @@ void DoneFontEngine()
     EmptyGlyphCache();
     if (library) FT_Done_FreeType(library);  // closes every face and instance
     library = nullptr;
-    memset(font_table, 0, sizeof font_table);
-    font_count = 0;
-    memset(&current_font, 0, sizeof current_font);
-    current_font_name[0] = current_font_file[0] = 0;
-    font_key_count = 0;
+    memset(font_state.font_table, 0, sizeof font_state.font_table);
+    font_state.font_count = 0;
+    memset(&font_state.current_font, 0, sizeof font_state.current_font);
+    font_state.current_font_name[0] = font_state.current_font_file[0] = 0;
+    font_state.font_key_count = 0;
 }
 
 int FontEngineStarted() { return library != nullptr; }
@@ -96,9 +84,9 @@ void SelectFont(const char *name, int bold, int italic)
 {
     char file_name[FONT_NAME_LENGTH + 8];
     const char *style = bold && italic ? "Z" : bold ? "B" : italic ? "I" : "";
-    CopyName(current_font_name, name, sizeof current_font_name);
+    CopyName(font_state.current_font_name, name, sizeof font_state.current_font_name);
     snprintf(file_name, sizeof file_name, "%s%s.TTF", name, style);
-    CopyName(current_font_file, file_name, sizeof current_font_file);
+    CopyName(font_state.current_font_file, file_name, sizeof font_state.current_font_file);
     if (!LoadFontFile(file_name)) {
         char text[600];
         snprintf(text, sizeof text, "can't load font '%s' (bold=%i, italic=%i, file='%s')!", name, bold, italic,
@@ -109,23 +97,23 @@ void SelectFont(const char *name, int bold, int italic)
 
 int LoadFontFile(const char *file_name)
 {
-    for (int i = 0; i < font_count; i++) {
-        if (NamesEqualIgnoringCase(font_table[i].file_name, file_name)) {
-            current_font = font_table[i].record;
+    for (int i = 0; i < font_state.font_count; i++) {
+        if (NamesEqualIgnoringCase(font_state.font_table[i].file_name, file_name)) {
+            font_state.current_font = font_state.font_table[i].record;
             return 1;
         }
     }
-    if (font_count >= MAX_FONTS) {
+    if (font_state.font_count >= MAX_FONTS) {
         KluError("Too many fonts loaded!");
         return 0;
     }
     char path[FONT_NAME_LENGTH + 16];
     snprintf(path, sizeof path, "DATA\\%s", file_name);
-    FontEntry *entry = &font_table[font_count];
+    FontEntry *entry = &font_state.font_table[font_state.font_count];
     if (!OpenFontFace(path, &entry->record)) return 0;
     CopyName(entry->file_name, file_name, sizeof entry->file_name);
-    current_font = entry->record;
-    font_count++;
+    font_state.current_font = entry->record;
+    font_state.font_count++;
     return 1;
 }
 
@@ -177,14 +165,14 @@ int OpenFontFace(const char *path, FontRecord *record)
 
 int FontKeyIndex(const char *file_name)
 {
-    for (int i = 0; i < font_key_count; i++)
-        if (NamesEqualIgnoringCase(font_keys[i], file_name)) return i;
-    if (font_key_count >= MAX_FONT_KEYS) {
+    for (int i = 0; i < font_state.font_key_count; i++)
+        if (NamesEqualIgnoringCase(font_state.font_keys[i], file_name)) return i;
+    if (font_state.font_key_count >= MAX_FONT_KEYS) {
         FontError("too many fonts!");
         return 0;
     }
-    CopyName(font_keys[font_key_count], file_name, FONT_KEY_LENGTH);
-    return font_key_count++;
+    CopyName(font_state.font_keys[font_state.font_key_count], file_name, FONT_KEY_LENGTH);
+    return font_state.font_key_count++;
 }
 
 // Mixes the three parts of a glyph's key into a chain number.
@@ -198,19 +186,20 @@ static int GlyphChain(int code, int size, int key)
 void EmptyGlyphCache()
 {
     for (int slot = 0; slot < GLYPH_SLOTS; slot++) {
-        MemFree(glyph_slots[slot].image);
-        memset(&glyph_slots[slot], 0, sizeof glyph_slots[slot]);
+        MemFree(font_state.glyph_slots[slot].image);
+        memset(&font_state.glyph_slots[slot], 0, sizeof font_state.glyph_slots[slot]);
         free_slots[slot] = GLYPH_SLOTS - 1 - slot;
     }
     free_slot_count = GLYPH_SLOTS;
-    for (int &chain : glyph_chains) chain = -1;
-    glyph_cache_bytes = 0;
+    for (int &chain : font_state.glyph_chains) chain = -1;
+    font_state.glyph_cache_bytes = 0;
 }
 
 int FindGlyph(int code, int size, int key)
 {
-    for (int slot = glyph_chains[GlyphChain(code, size, key)]; slot >= 0; slot = glyph_slots[slot].next) {
-        const GlyphSlot &g = glyph_slots[slot];
+    for (int slot = font_state.glyph_chains[GlyphChain(code, size, key)]; slot >= 0;
+         slot = font_state.glyph_slots[slot].next) {
+        const GlyphSlot &g = font_state.glyph_slots[slot];
         if (g.code == code && g.size == size && g.key == key) return slot;
     }
     return -1;
@@ -220,15 +209,16 @@ static long ImageBytes(const GlyphSlot &g) { return g.image ? (long)g.width * g.
 
 void EvictGlyph(int slot)
 {
-    if (slot < 0 || slot >= GLYPH_SLOTS || !glyph_slots[slot].in_use) return;
-    GlyphSlot &g = glyph_slots[slot];
-    for (int *link = &glyph_chains[GlyphChain(g.code, g.size, g.key)]; *link >= 0; link = &glyph_slots[*link].next) {
+    if (slot < 0 || slot >= GLYPH_SLOTS || !font_state.glyph_slots[slot].in_use) return;
+    GlyphSlot &g = font_state.glyph_slots[slot];
+    for (int *link = &font_state.glyph_chains[GlyphChain(g.code, g.size, g.key)]; *link >= 0;
+         link = &font_state.glyph_slots[*link].next) {
         if (*link == slot) {
             *link = g.next;
             break;
         }
     }
-    glyph_cache_bytes -= ImageBytes(g);
+    font_state.glyph_cache_bytes -= ImageBytes(g);
     MemFree(g.image);
     memset(&g, 0, sizeof g);
     if (free_slot_count < GLYPH_SLOTS) free_slots[free_slot_count++] = slot;  // a slot made by hand is in no stack
@@ -241,7 +231,7 @@ static int EvictRandomGlyph(int keep)
     int start = rand() % GLYPH_SLOTS;
     for (int i = 0; i < GLYPH_SLOTS; i++) {
         int slot = (start + i) % GLYPH_SLOTS;
-        if (slot != keep && glyph_slots[slot].in_use) {
+        if (slot != keep && font_state.glyph_slots[slot].in_use) {
             EvictGlyph(slot);
             return 1;
         }
@@ -274,12 +264,12 @@ static FT_CharMap FindUnicodeMap(FT_Face face)
 int RenderGlyph(int code, int size, FontRecord *font, int key)
 {
     int slot = TakeFreeSlot();
-    GlyphSlot &g = glyph_slots[slot];
+    GlyphSlot &g = font_state.glyph_slots[slot];
     g.in_use = 1;
     g.key = key;
     g.size = size;
     g.code = code;
-    int *chain = &glyph_chains[GlyphChain(code, size, key)];
+    int *chain = &font_state.glyph_chains[GlyphChain(code, size, key)];
     g.next = *chain;
     *chain = slot;
 
@@ -312,8 +302,8 @@ int RenderGlyph(int code, int size, FontRecord *font, int key)
     }
     // Advance rounded to whole pixels: trunc(advance / 64 + 0.5).
     g.advance = (int)((double)font->metrics.advance / 64.0 + 0.5);
-    glyph_cache_bytes += ImageBytes(g);
-    while (glyph_cache_bytes > GLYPH_CACHE_BYTES && EvictRandomGlyph(slot)) {}
+    font_state.glyph_cache_bytes += ImageBytes(g);
+    while (font_state.glyph_cache_bytes > GLYPH_CACHE_BYTES && EvictRandomGlyph(slot)) {}
     return slot;
 }
 
@@ -393,7 +383,7 @@ int GlyphImage(FontRecord *font, uint32_t **image, int *width, int *height, int 
 
 void DrawGlyph(uint32_t *page, int page_width, int page_height, int x, int y, int slot, int r, int g, int b)
 {
-    const GlyphSlot &glyph = glyph_slots[slot];
+    const GlyphSlot &glyph = font_state.glyph_slots[slot];
     if (!glyph.image) {
         FontError("data NULL in Renderkvchar!");
         return;
@@ -433,7 +423,7 @@ static int CachedGlyph(uint32_t code, int size, FontRecord *font, int key, const
 {
     int slot = FindGlyph((int)code, size, key);
     if (slot < 0) slot = RenderGlyph((int)code, size, font, key);
-    if (glyph_slots[slot].missing && missing_glyph_hook) missing_glyph_hook((int)code, file_name);
+    if (font_state.glyph_slots[slot].missing && missing_glyph_hook) missing_glyph_hook((int)code, file_name);
     return slot;
 }
 
@@ -446,7 +436,7 @@ int DrawChars(uint32_t *page, const char *text, int count, int x, int y, int siz
         uint32_t code = NextCharacter(text, count, &i, encoding);
         int slot = CachedGlyph(code, size, font, key, file_name);
         DrawGlyph(page, page_width, page_height, x, y, slot, r, g, b);
-        int advance = glyph_slots[slot].advance;
+        int advance = font_state.glyph_slots[slot].advance;
         int line_y = y + 2;  // one pixel line two rows below the baseline
         if (code != ' ' && underline && page && line_y >= 0 && line_y < page_height) {
             uint32_t *row = page + (size_t)line_y * (size_t)page_width;
@@ -471,7 +461,7 @@ int MeasureChars(const char *text, int count, int size, FontRecord *font, const 
     int width = 0;
     for (int i = 0; i < count;) {
         uint32_t code = NextCharacter(text, count, &i, encoding);
-        width += glyph_slots[CachedGlyph(code, size, font, key, file_name)].advance;
+        width += font_state.glyph_slots[CachedGlyph(code, size, font, key, file_name)].advance;
     }
     return width;
 }

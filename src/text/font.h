@@ -76,20 +76,26 @@ struct GlyphSlot {
     int next;     // the next slot of the same lookup chain, -1 at its end
 };
 
-extern FontEntry font_table[MAX_FONTS];
-extern int font_count;
+// The font engine's tables: the open fonts, the current font, the keys that
+// name font files in the glyph cache, and the cache. All zero before
+// InitFontEngine, which empties the cache's chains.
+struct FontState {
+    FontEntry font_table[MAX_FONTS];
+    int font_count;
 
-// The current font: drawing and measuring always use it.
-extern char current_font_name[FONT_NAME_LENGTH];  // family as last requested
-extern char current_font_file[FONT_NAME_LENGTH];  // file it resolved to
-extern FontRecord current_font;
+    // The current font: drawing and measuring always use it.
+    char current_font_name[FONT_NAME_LENGTH];  // family as last requested
+    char current_font_file[FONT_NAME_LENGTH];  // file it resolved to
+    FontRecord current_font;
 
-extern char font_keys[MAX_FONT_KEYS][FONT_KEY_LENGTH];
-extern int font_key_count;
+    char font_keys[MAX_FONT_KEYS][FONT_KEY_LENGTH];
+    int font_key_count;
 
-extern GlyphSlot glyph_slots[GLYPH_SLOTS];
-extern int glyph_chains[GLYPH_HASH];  // first slot of each lookup chain, -1 = empty
-extern long glyph_cache_bytes;        // bytes of the images of the slots in use
+    GlyphSlot glyph_slots[GLYPH_SLOTS];
+    int glyph_chains[GLYPH_HASH];  // first slot of each lookup chain, -1 = empty
+    long glyph_cache_bytes;        // bytes of the images of the slots in use
+};
+extern FontState font_state;
 
 // Coverage levels of the anti-aliased glyphs.
 extern const uint8_t gray_levels[5];     // 0, 64, 128, 192, 255

@@ -118,11 +118,11 @@ static int FitWord(const char *word, int glued)
 // the emptied table is opened again with the same target.
 static void ReopenCarriedLink(const StyleState *style)
 {
-    link_open = 0;
-    current_link = -1;
+    page_boxes.link_open = 0;
+    page_boxes.current_link = -1;
     if (style && style->current_link != -1) {
-        link_open = 1;
-        current_link = AddLinkArea(-1, -1, -1, -1, style->link_target);
+        page_boxes.link_open = 1;
+        page_boxes.current_link = AddLinkArea(-1, -1, -1, -1, style->link_target);
     }
 }
 
@@ -135,9 +135,9 @@ static void ReopenCarriedLink(const StyleState *style)
 static void FollowCutLinks(const ArticleDocument *doc, int pos, int page_end, char *target)
 {
     target[0] = 0;
-    if (current_link >= 0 && current_link < MAX_LINKS)
-        memcpy(target, link_areas[current_link].target, LINK_TARGET_LENGTH);
-    FollowLinkTags(doc->text, pos, page_end, &link_open, target);
+    if (page_boxes.current_link >= 0 && page_boxes.current_link < MAX_LINKS)
+        memcpy(target, page_boxes.link_areas[page_boxes.current_link].target, LINK_TARGET_LENGTH);
+    FollowLinkTags(doc->text, pos, page_end, &page_boxes.link_open, target);
 }
 
 // The end of a page the layout gives up on: the pending words are dropped and
@@ -146,15 +146,15 @@ static void AbandonPage()
 {
     page_line.line_word_count = 0;
     ClearBoxes();
-    current_link = -1;
-    text_error_position = -1;
+    page_boxes.current_link = -1;
+    text_state.text_error_position = -1;
 }
 
 void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
 {
     page_line.line_word_count = 0;
     text_state.bold = text_state.italic = text_state.underline = 0;
-    current_link = -1;
+    page_boxes.current_link = -1;
     page_line.page_full = 0;
     ClearBoxes();
     ClearLinks();
@@ -185,7 +185,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
             AbandonPage();
             return;
         }
-        text_error_position = pos;
+        text_state.text_error_position = pos;
         if (doc->text[pos] == '<') {
             pos += 1 + ParseTag(&page_line, doc->text + pos + 1) + 1;
             continue;
@@ -194,7 +194,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
         int glued;
         pos = ReadWord(doc->text, pos, doc->length, word, (int)sizeof word, &glued);
         if (word[0] && !FitWord(word, glued)) {
-            text_error_position = -1;
+            text_state.text_error_position = -1;
             return;
         }
     }
@@ -202,7 +202,7 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
         AbandonPage();
         return;
     }
-    text_error_position = pos < doc->length ? pos : doc->length;
+    text_state.text_error_position = pos < doc->length ? pos : doc->length;
     FlushLine(&page_line);
     int page_end = current < doc->page_count - 1 ? doc->page_starts[current + 1] : doc->length;
     char target[LINK_TARGET_LENGTH];
@@ -215,11 +215,11 @@ void LayoutPage(uint32_t *page, int width, int height, ArticleDocument *doc)
         if (cut) {
             // A page's starting style only tells whether a link goes on, and to
             // what; the link is opened again from its target.
-            next->current_link = link_open ? 0 : -1;
+            next->current_link = page_boxes.link_open ? 0 : -1;
             memcpy(next->link_target, target, sizeof next->link_target);
         }
     }
     ClearBoxes();
-    current_link = -1;
-    text_error_position = -1;
+    page_boxes.current_link = -1;
+    text_state.text_error_position = -1;
 }

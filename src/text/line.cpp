@@ -13,8 +13,8 @@ void ResetLine(LineState *line) { *line = LineState(); }
 void SaveStyle(const LineState *line, StyleState *state)
 {
     state->align = line->align;
-    memcpy(state->font_name, current_font_name, sizeof state->font_name);
-    memcpy(state->font_file, current_font_file, sizeof state->font_file);
+    memcpy(state->font_name, font_state.current_font_name, sizeof state->font_name);
+    memcpy(state->font_file, font_state.current_font_file, sizeof state->font_file);
     state->cursor_x = text_state.cursor_x;
     state->cursor_y = text_state.cursor_y;
     state->text_size = text_state.text_size;
@@ -24,19 +24,19 @@ void SaveStyle(const LineState *line, StyleState *state)
     state->bold = text_state.bold;
     state->italic = text_state.italic;
     state->underline = text_state.underline;
-    state->current_link = current_link;
+    state->current_link = page_boxes.current_link;
     state->link_target[0] = 0;
-    if (current_link >= 0 && current_link < MAX_LINKS)
-        memcpy(state->link_target, link_areas[current_link].target, sizeof state->link_target);
+    if (page_boxes.current_link >= 0 && page_boxes.current_link < MAX_LINKS)
+        memcpy(state->link_target, page_boxes.link_areas[page_boxes.current_link].target, sizeof state->link_target);
 }
 
 void RestoreStyle(LineState *line, const StyleState *state)
 {
-    if (state->font_file[0] && !NamesEqualIgnoringCase(state->font_file, current_font_file))
+    if (state->font_file[0] && !NamesEqualIgnoringCase(state->font_file, font_state.current_font_file))
         SelectFont(state->font_name, state->bold, state->italic);
     line->align = state->align;
-    memcpy(current_font_name, state->font_name, sizeof current_font_name);
-    memcpy(current_font_file, state->font_file, sizeof current_font_file);
+    memcpy(font_state.current_font_name, state->font_name, sizeof font_state.current_font_name);
+    memcpy(font_state.current_font_file, state->font_file, sizeof font_state.current_font_file);
     text_state.cursor_x = state->cursor_x;
     text_state.cursor_y = state->cursor_y;
     text_state.text_size = state->text_size;
@@ -44,7 +44,7 @@ void RestoreStyle(LineState *line, const StyleState *state)
     text_state.bold = state->bold;
     text_state.italic = state->italic;
     text_state.underline = state->underline;
-    current_link = state->current_link;
+    page_boxes.current_link = state->current_link;
 }
 
 int AddWord(LineState *line, const char *text, int glued)

@@ -98,7 +98,7 @@ static int ReadIntArgument(const char *argument)
     return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
 }
 
-static void ReselectFont() { SelectFont(current_font_name, text_state.bold, text_state.italic); }
+static void ReselectFont() { SelectFont(font_state.current_font_name, text_state.bold, text_state.italic); }
 
 static int ClampInt(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
@@ -210,10 +210,10 @@ int HandleTag(LineState *line, const TagRecord *record, const char *text)
     } else if (NamesEqualIgnoringCase(name, "rem")) {
         // a comment
     } else if (NamesEqualIgnoringCase(name, "link")) {
-        current_link = BeginLink(record->argument[0]);
+        page_boxes.current_link = BeginLink(record->argument[0]);
     } else if (NamesEqualIgnoringCase(name, "/link")) {
         EndLink();
-        current_link = -1;
+        page_boxes.current_link = -1;
     }
     return 0;
 }
@@ -260,7 +260,7 @@ int SplitPages(const char *text, int length, int *page_starts)
     page_starts[0] = 0;
     for (int pos = 0; pos < length; pos++) {
         if (text[pos] != '<') continue;
-        text_error_position = pos;
+        text_state.text_error_position = pos;
         char name[TAG_WORD_LENGTH], argument[TAG_WORD_LENGTH];
         int end = ReadTagWords(text, pos, name, argument);
         if (end < 0) {
@@ -278,7 +278,7 @@ int SplitPages(const char *text, int length, int *page_starts)
         }
         page_starts[count++] = pos + 1;
     }
-    text_error_position = -1;
+    text_state.text_error_position = -1;
     return count;
 }
 

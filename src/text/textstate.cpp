@@ -54,8 +54,8 @@ int NewLine()
 
 int FontWidth(const char *text)
 {
-    return MeasureChars(text, (int)strlen(text), text_state.text_size, &current_font, current_font_file,
-                        text_state.text_encoding);
+    return MeasureChars(text, (int)strlen(text), text_state.text_size, &font_state.current_font,
+                        font_state.current_font_file, text_state.text_encoding);
 }
 
 static int DrawAtCursor(const char *text, int count, int with_underline)
@@ -63,7 +63,8 @@ static int DrawAtCursor(const char *text, int count, int with_underline)
     return DrawChars(text_state.text_page, text, count, text_state.origin_x + text_state.cursor_x,
                      text_state.origin_y + text_state.cursor_y, text_state.text_size, with_underline,
                      text_state.text_page_width, text_state.text_page_height, text_state.text_r, text_state.text_g,
-                     text_state.text_b, &current_font, current_font_file, text_state.text_encoding) -
+                     text_state.text_b, &font_state.current_font, font_state.current_font_file,
+                     text_state.text_encoding) -
            text_state.origin_x;
 }
 
@@ -82,8 +83,8 @@ void PrintText(const char *text)
         int word = i;
         while (text[i] && text[i] != '\r' && text[i] != '\n' && text[i] != ' ') i++;
         int count = i - word;
-        int width = MeasureChars(text + word, count, text_state.text_size, &current_font, current_font_file,
-                                 text_state.text_encoding);
+        int width = MeasureChars(text + word, count, text_state.text_size, &font_state.current_font,
+                                 font_state.current_font_file, text_state.text_encoding);
         if (text_state.cursor_x + width + text_state.origin_x > text_state.right_limit) NewLine();
         text_state.cursor_x = DrawAtCursor(text + word, count, text_state.underline);
         if (text[i] == '\r' || text[i] == '\n') {
@@ -94,6 +95,6 @@ void PrintText(const char *text)
             i++;
         }
     }
-    if (current_link != -1) RecordLinkSpan(start_x, text_state.cursor_x);
+    if (page_boxes.current_link != -1) RecordLinkSpan(start_x, text_state.cursor_x);
     if (text_drawn_hook) text_drawn_hook(text, start_x);
 }

@@ -22,6 +22,10 @@ struct TextState {
     // byte a character; the layout sets its article's, the menu and the bars the
     // catalogue's.
     int text_encoding = TEXT_LATIN1;
+    // Byte offset into the article text of the construct being handled, for the
+    // error reports; set by the layout and the page splitter, -1 when no article
+    // is being read.
+    int text_error_position = -1;
 };
 extern TextState text_state;
 

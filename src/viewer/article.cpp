@@ -25,8 +25,7 @@
 #include "viewer/links.h"
 #include "viewer/pageflip.h"
 #include "viewer/resume.h"
-
-int watch_mode = 0;
+#include "viewer/viewerstate.h"
 
 void DrawArticleBack(uint32_t *page)
 {
@@ -68,13 +67,13 @@ static void PrintTitle(const char *left, const char *right, int left_x, int righ
 void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
 {
     SelectBarFont(page, 0);
-    text_state.text_encoding = catalogue_encoding;
+    text_state.text_encoding = catalogue_state.catalogue_encoding;
     int i = 0;
-    for (int r = 0; r < catalogue_count; r++) {
-        if (!NamesEqualIgnoringCase(catalogue[r].group, topic_key)) continue;
+    for (int r = 0; r < catalogue_state.catalogue_count; r++) {
+        if (!NamesEqualIgnoringCase(catalogue_state.catalogue[r].group, topic_key)) continue;
         if (i >= current - 1 && i <= current + 1) {
             char left[TITLE_PART], right[TITLE_PART];
-            SplitTitle(catalogue[r].text, left, right);
+            SplitTitle(catalogue_state.catalogue[r].text, left, right);
             SelectFont("verdana", i == current, 0);
             PrintTitle(left, right, TITLE_LINES_LEFT, TITLE_LINES_RIGHT_END,
                        TITLE_LINE_BASELINE + TITLE_LINE_STEP * (i - current));
@@ -89,10 +88,10 @@ void DrawTitleLines(uint32_t *page, int current, const char *topic_key)
 
 void PlaySfx(int kind)
 {
-    if (!sfx_on || !music_on) return;
-    if (kind == SFX_PAGE) PlaySample(&sample_page);
-    if (kind == SFX_ARTICLE) PlaySample(&sample_article);
-    if (kind == SFX_BACK) PlaySample(&sample_back);
+    if (!sound_state.sfx_on || !sound_state.music_on) return;
+    if (kind == SFX_PAGE) PlaySample(&sound_state.sample_page);
+    if (kind == SFX_ARTICLE) PlaySample(&sound_state.sample_article);
+    if (kind == SFX_BACK) PlaySample(&sound_state.sample_back);
 }
 
 void RunPageFlip()
@@ -248,7 +247,7 @@ static void PresentWithoutLight()
 {
     memcpy(screen_pages.screen_page, screen_pages.back_page,
            (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
-    hovered_link = -1;  // HoverLinks lights the link under the mouse again
+    viewer_state.hovered_link = -1;  // HoverLinks lights the link under the mouse again
     Present(screen_pages.screen_page, screen_pages.screen_width * screen_pages.screen_height);
 }
 
@@ -265,13 +264,13 @@ static void TakeLinkBarAway()
 static void UpdateLinkBar()
 {
     CheckOpeners();
-    if (link_message_count != link_bar.shown_count) {
-        link_bar.shown_count = link_message_count;
+    if (viewer_state.link_message_count != link_bar.shown_count) {
+        link_bar.shown_count = viewer_state.link_message_count;
         link_bar.on = 1;
         link_bar.since = GetTicks();
         memcpy(screen_pages.back_page, screen_pages.work_page,
                (size_t)screen_pages.screen_width * (size_t)screen_pages.screen_height * 4);
-        DrawMessageBar(screen_pages.back_page, link_message);
+        DrawMessageBar(screen_pages.back_page, viewer_state.link_message);
         PresentWithoutLight();
     } else if (link_bar.on && GetTicks() - link_bar.since >= LINK_BAR_TICKS) {
         TakeLinkBarAway();
@@ -317,7 +316,7 @@ static void WatchShownFiles(const ArticleDocument *doc)
 }
 
 // What one ViewTopic call keeps between its passes.
-struct ViewerState {
+struct ArticleView {
     ArticleDocument document;
     char key[CATALOGUE_FIELD];
     int article, last_article, loaded_article, shown_page, leave;
@@ -343,10 +342,10 @@ static void PreparePageStyles(ArticleDocument *doc)
 }
 
 // flip = 0: the page replaces the screen at once (a --watch reload).
-static void ComposePage(ViewerState *v, int flip)
+static void ComposePage(ArticleView *v, int flip)
 {
     ArticleDocument *doc = &v->document;
-    if (watch_mode) BeginCollecting();
+    if (viewer_state.watch_mode) BeginCollecting();
     PreparePageStyles(doc);
     watched_picture_count = 0;  // only the shown page's pictures are watched
     v->shown_page = doc->current_page;
@@ -359,7 +358,7 @@ static void ComposePage(ViewerState *v, int flip)
     PrintPageNumber(screen_pages.work_page, doc->current_page + 1, doc->page_count);
     DrawTitleLines(screen_pages.work_page, v->article, v->key);
     LayoutPage(screen_pages.work_page, screen_pages.screen_width, screen_pages.screen_height, doc);
-    if (watch_mode) {
+    if (viewer_state.watch_mode) {
         CheckShownPageTags(doc);
         EndCollecting();
         FormatReport(doc);
@@ -377,16 +376,16 @@ static void ComposePage(ViewerState *v, int flip)
 }
 
 // Loads the article at position v->article. 0 after a fatal report.
-static int LoadCurrentArticle(ViewerState *v)
+static int LoadCurrentArticle(ArticleView *v)
 {
     ArticleDocument *doc = &v->document;
     FreeArticle(doc);
     int record = GroupIndex(v->article, v->key);
     if (shell_input.fatal_flag) return 0;  // no such article: reported, the run ends
-    if (watch_mode) BeginCollecting();
+    if (viewer_state.watch_mode) BeginCollecting();
     watch_report.count = 0;
-    int loaded = LoadArticle(catalogue[record].name, doc);
-    if (watch_mode) EndCollecting();
+    int loaded = LoadArticle(catalogue_state.catalogue[record].name, doc);
+    if (viewer_state.watch_mode) EndCollecting();
     if (!loaded) {
         VelqExceptionBecause("Can't load KLU!", ArticleLoadFailure());  // names the article
         return 0;
@@ -406,7 +405,7 @@ static int LoadCurrentArticle(ViewerState *v)
 // the article still has it (else its last page). A file that cannot be read now
 // (an editor between writing and renaming) leaves the page as it is, the reason
 // in the bar.
-static void ReloadArticle(ViewerState *v)
+static void ReloadArticle(ArticleView *v)
 {
     static ArticleDocument fresh;
     ArticleDocument *doc = &v->document;
@@ -438,7 +437,7 @@ static void ReloadArticle(ViewerState *v)
     doc->frame_bottom = screen_pages.screen_height - ARTICLE_FRAME_BOTTOM_GAP;
     doc->current_page = page < doc->page_count ? page : doc->page_count - 1;
     if (doc->current_page < 0) doc->current_page = 0;
-    hovered_link = -1;  // the composed page has no light
+    viewer_state.hovered_link = -1;  // the composed page has no light
     ComposePage(v, 0);
 }
 
@@ -451,7 +450,7 @@ static void TurnTo(ArticleDocument *doc, int page)
     doc->current_page = page;
 }
 
-static void ActOnKey(ViewerState *v, int key)
+static void ActOnKey(ArticleView *v, int key)
 {
     ArticleDocument *doc = &v->document;
     switch (key) {
@@ -485,25 +484,25 @@ static void ActOnKey(ViewerState *v, int key)
 
 void ViewTopic(int topic_index)
 {
-    static ViewerState v;  // one topic is open at a time; the document is large
+    static ArticleView v;  // one topic is open at a time; the document is large
     memset(&v, 0, sizeof v);
-    snprintf(v.key, sizeof v.key, "%s", catalogue[topic_index].name);
+    snprintf(v.key, sizeof v.key, "%s", catalogue_state.catalogue[topic_index].name);
     v.last_article = CountGroup(v.key) - 1;
     v.loaded_article = -1;
     v.shown_page = -1;
-    if (resume_place.valid && NamesEqualIgnoringCase(resume_place.topic, v.key)) {
-        v.article = resume_place.article <= v.last_article ? resume_place.article : 0;
-        v.resume_page = v.article == resume_place.article ? resume_place.page : 0;
+    if (viewer_state.resume_place.valid && NamesEqualIgnoringCase(viewer_state.resume_place.topic, v.key)) {
+        v.article = viewer_state.resume_place.article <= v.last_article ? viewer_state.resume_place.article : 0;
+        v.resume_page = v.article == viewer_state.resume_place.article ? viewer_state.resume_place.page : 0;
     }
     shell_input.content_changed = 0;  // what changed while the menu was shown is read with the article
     v.links = GetLinks(&v.link_count);
     v.link_count = 0;  // nothing composed yet
-    hovered_link = -1;
+    viewer_state.hovered_link = -1;
     EndLinkPress();
     // A click made in the menu was aimed at no link: it must not open one here.
     shell_input.click_x = shell_input.click_y = -1;
     link_bar.on = 0;
-    link_bar.shown_count = link_message_count;  // reports made in the menu went to standard error
+    link_bar.shown_count = viewer_state.link_message_count;  // reports made in the menu went to standard error
 
     while (!shell_input.quit_flag && !shell_input.exit_flag && !v.leave) {
         int compose = 0;
@@ -534,7 +533,8 @@ void ViewTopic(int topic_index)
         if (!shell_input.mouse_button) EndLinkPress();  // the press is over: a new one may open again
         HoverLinks(screen_pages.screen_page, v.links, v.link_count, shell_input.mouse_x, shell_input.mouse_y);
         ActOnKey(&v, ReadKey(KEY_TAKE));
-        if (watch_mode && shell_input.content_changed && !shell_input.quit_flag && !shell_input.fatal_flag) {
+        if (viewer_state.watch_mode && shell_input.content_changed && !shell_input.quit_flag &&
+            !shell_input.fatal_flag) {
             shell_input.content_changed = 0;
             ReloadArticle(&v);
         }
@@ -544,6 +544,6 @@ void ViewTopic(int topic_index)
         snprintf(place.topic, sizeof place.topic, "%s", v.key);
         SaveResumePlace(&place);
     }
-    if (watch_mode) PlatformClearWatches();
+    if (viewer_state.watch_mode) PlatformClearWatches();
     FreeArticle(&v.document);
 }

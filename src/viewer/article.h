@@ -34,12 +34,11 @@ enum { ARTICLE_FRAME_LEFT = 20, ARTICLE_FRAME_TOP = 50, ARTICLE_FRAME_RIGHT_GAP 
 enum { PAGE_FLIP_TOP = 20, PAGE_FLIP_ROWS_LESS = 80 };
 enum SfxKind { SFX_PAGE = 1, SFX_ARTICLE = 2, SFX_BACK = 3 };
 
-// --watch (authors' live preview): the shown article is laid out again when its
-// file or a picture its page places changes, and markup errors do not end the
-// run: the page shows what could be laid out, and a red bar above the bottom bar
-// names the first report as velq-lint prints it, "FILE:LINE:COL: error: TEXT"
-// (also written once to standard error).
-extern int watch_mode;
+// --watch (authors' live preview, viewer_state.watch_mode): the shown article is
+// laid out again when its file or a picture its page places changes, and markup
+// errors do not end the run: the page shows what could be laid out, and a red bar
+// above the bottom bar names the first report as velq-lint prints it,
+// "FILE:LINE:COL: error: TEXT" (also written once to standard error).
 
 // Runs the viewer for the topic record at catalogue index topic_index; returns
 // when the reader leaves (Escape), on exit_flag (X) or quit_flag, or after a

@@ -17,12 +17,9 @@
 #include "text/encoding.h"
 #include "text/layout.h"
 
-CatalogueEntry catalogue[CATALOGUE_MAX];
-int catalogue_count = 0;
-int catalogue_positions[CATALOGUE_MAX];
-int catalogue_faults[CATALOGUE_MAX];
-int catalogue_overflow = -1;
-int catalogue_encoding = TEXT_LATIN1;
+CatalogueState catalogue_state;
+
+void ResetCatalogue() { catalogue_state = CatalogueState(); }
 
 enum { FIELD_CHARS = CATALOGUE_FIELD - 1 };
 
@@ -102,7 +99,7 @@ static int ReadText(Stream *stream, char *text)
     }
     // A UTF-8 title cut in the middle of a character would end in bytes that
     // are no character.
-    if (flags & FIELD_CUT) length = CharacterBoundaryBefore(text, length, catalogue_encoding);
+    if (flags & FIELD_CUT) length = CharacterBoundaryBefore(text, length, catalogue_state.catalogue_encoding);
     text[length] = 0;
     return flags;
 }
@@ -111,14 +108,14 @@ static int ReadText(Stream *stream, char *text)
 // stream at its start.
 static void DecideCatalogueEncoding(Stream *stream)
 {
-    catalogue_encoding = TEXT_LATIN1;
+    catalogue_state.catalogue_encoding = TEXT_LATIN1;
     StreamSeek(stream, 0, SEEK_END);
     int size = StreamTell(stream);
     StreamSeek(stream, 0, SEEK_SET);
     char *bytes = size > 0 ? (char *)MemAlloc((size_t)size) : nullptr;
     if (bytes) {
         int got = StreamRead(bytes, 1, size, stream);
-        catalogue_encoding = DecideTextEncoding(bytes, got > 0 ? got : 0);
+        catalogue_state.catalogue_encoding = DecideTextEncoding(bytes, got > 0 ? got : 0);
         MemFree(bytes);
     }
     StreamSeek(stream, 0, SEEK_SET);
@@ -178,28 +175,28 @@ int LoadCatalogue()
         StreamClose(stream);
         return 0;
     }
-    catalogue_count = 0;
-    catalogue_overflow = -1;
+    catalogue_state.catalogue_count = 0;
+    catalogue_state.catalogue_overflow = -1;
     DecideCatalogueEncoding(stream);
     SkipByteOrderMark(stream);
     int flags = 0;
     while (SkipToWord(stream)) {
-        if (catalogue_count == CATALOGUE_MAX) {
-            catalogue_overflow = StreamTell(stream);
+        if (catalogue_state.catalogue_count == CATALOGUE_MAX) {
+            catalogue_state.catalogue_overflow = StreamTell(stream);
             break;
         }
-        CatalogueEntry *entry = &catalogue[catalogue_count];
+        CatalogueEntry *entry = &catalogue_state.catalogue[catalogue_state.catalogue_count];
         std::memset(entry, 0, sizeof *entry);
-        catalogue_positions[catalogue_count] = StreamTell(stream);
+        catalogue_state.catalogue_positions[catalogue_state.catalogue_count] = StreamTell(stream);
         int met = ScanWord(stream, entry->group);
         if (SkipToWord(stream)) met |= ScanWord(stream, entry->name);
         met |= ReadText(stream, entry->text);
-        catalogue_faults[catalogue_count] = met;
+        catalogue_state.catalogue_faults[catalogue_state.catalogue_count] = met;
         flags |= met;
-        catalogue_count++;
+        catalogue_state.catalogue_count++;
     }
     StreamClose(stream);
-    ReportCatalogueShape(catalogue_overflow >= 0, flags);
+    ReportCatalogueShape(catalogue_state.catalogue_overflow >= 0, flags);
     ReadSoundNames();
     return 1;
 }
@@ -207,9 +204,9 @@ int LoadCatalogue()
 // Index of the first record matching group (and name, when given), or -1.
 static int FindRecord(const char *group, const char *name)
 {
-    for (int i = 0; i < catalogue_count; i++)
-        if (NamesEqualIgnoringCase(catalogue[i].group, group) &&
-            (name == nullptr || NamesEqualIgnoringCase(catalogue[i].name, name)))
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        if (NamesEqualIgnoringCase(catalogue_state.catalogue[i].group, group) &&
+            (name == nullptr || NamesEqualIgnoringCase(catalogue_state.catalogue[i].name, name)))
             return i;
     return -1;
 }
@@ -218,7 +215,7 @@ void FindCatalogueText(char *buffer, const char *group, const char *name)
 {
     buffer[0] = 0;
     int index = FindRecord(group, name);
-    if (index >= 0) snprintf(buffer, CATALOGUE_FIELD, "%s", catalogue[index].text);
+    if (index >= 0) snprintf(buffer, CATALOGUE_FIELD, "%s", catalogue_state.catalogue[index].text);
 }
 
 // Like FindCatalogueText into a buffer of `size` bytes (the music name has 80).
@@ -231,17 +228,17 @@ static void CopySoundName(char *buffer, int size, const char *group, const char 
 
 void ReadSoundNames()
 {
-    CopySoundName(music_file, sizeof music_file, "!music", "main");
-    CopySoundName(sfx_article_file, sizeof sfx_article_file, "!sound", "article");
-    CopySoundName(sfx_page_file, sizeof sfx_page_file, "!sound", "page");
-    CopySoundName(sfx_back_file, sizeof sfx_back_file, "!sound", "back");
+    CopySoundName(sound_state.music_file, sizeof sound_state.music_file, "!music", "main");
+    CopySoundName(sound_state.sfx_article_file, sizeof sound_state.sfx_article_file, "!sound", "article");
+    CopySoundName(sound_state.sfx_page_file, sizeof sound_state.sfx_page_file, "!sound", "page");
+    CopySoundName(sound_state.sfx_back_file, sizeof sound_state.sfx_back_file, "!sound", "back");
 }
 
 // Table index of the position-th record of group key, or -1.
 static int FindNthOfGroup(int position, const char *key)
 {
-    for (int i = 0; i < catalogue_count; i++)
-        if (NamesEqualIgnoringCase(catalogue[i].group, key) && position-- == 0) return i;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        if (NamesEqualIgnoringCase(catalogue_state.catalogue[i].group, key) && position-- == 0) return i;
     return -1;
 }
 
@@ -256,8 +253,8 @@ int Menu2Index(int position)
 int CountGroup(const char *key)
 {
     int count = 0;
-    for (int i = 0; i < catalogue_count; i++)
-        if (NamesEqualIgnoringCase(catalogue[i].group, key)) count++;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        if (NamesEqualIgnoringCase(catalogue_state.catalogue[i].group, key)) count++;
     return count;
 }
 

@@ -4,6 +4,8 @@
 // ignoring the case of A-Z only.
 #pragma once
 
+#include "text/encoding.h"
+
 enum { CATALOGUE_MAX = 64, CATALOGUE_FIELD = 64, TITLE_PART = 128 };
 // A larger "velq.cfg" is refused: 64 records of short fields never need more.
 enum { CATALOGUE_MAX_BYTES = 1 << 20 };
@@ -16,20 +18,27 @@ struct CatalogueEntry {
     char text[CATALOGUE_FIELD];
 };
 
-extern CatalogueEntry catalogue[CATALOGUE_MAX];
-extern int catalogue_count;
-// How the title texts' bytes become characters: the decision for the whole file
-// (text/encoding.h). Groups and names are keys and file names: they stay bytes.
-extern int catalogue_encoding;
-
 // What reading a record met besides its text (bits of catalogue_faults).
 enum { CATALOGUE_FIELD_CUT = 1, CATALOGUE_FIELD_NUL = 2 };
-// Where each record's first word starts in "velq.cfg" (a byte offset) and what
-// reading it met, so that a checker can name the line of a record; and the
-// offset of the first record past the 64th, -1 when the file holds no more.
-extern int catalogue_positions[CATALOGUE_MAX];
-extern int catalogue_faults[CATALOGUE_MAX];
-extern int catalogue_overflow;
+
+// The catalogue as read; the initial values are an empty one.
+struct CatalogueState {
+    CatalogueEntry catalogue[CATALOGUE_MAX] = {};
+    int catalogue_count = 0;
+    // How the title texts' bytes become characters: the decision for the whole
+    // file (text/encoding.h). Groups and names are keys and file names: they stay bytes.
+    int catalogue_encoding = TEXT_LATIN1;
+    // Where each record's first word starts in "velq.cfg" (a byte offset) and what
+    // reading it met, so that a checker can name the line of a record; and the
+    // offset of the first record past the 64th, -1 when the file holds no more.
+    int catalogue_positions[CATALOGUE_MAX] = {};
+    int catalogue_faults[CATALOGUE_MAX] = {};
+    int catalogue_overflow = -1;
+};
+extern CatalogueState catalogue_state;
+
+// Back to an empty catalogue.
+void ResetCatalogue();
 
 // Reads "velq.cfg" through StreamOpen. 0 if it cannot be opened or is larger
 // than CATALOGUE_MAX_BYTES (CatalogueLoadFailure then says which). A UTF-8

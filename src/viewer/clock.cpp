@@ -6,9 +6,8 @@
 #include "files/memory.h"
 #include "image/picture.h"
 #include "image/pixels.h"
+#include "viewer/viewerstate.h"
 
-int digit_width = 0;
-int digit_height = 0;
 static uint32_t *digits[10];
 
 static char clock_failure[300];
@@ -45,19 +44,20 @@ int LoadClockFont()
         digits[d] = digit;
     }
     MemFree(picture);
-    digit_width = w;
-    digit_height = picture_height;
+    viewer_state.digit_width = w;
+    viewer_state.digit_height = picture_height;
     return 1;
 }
 
 void DrawClockTime(uint32_t *page, int width, int height, int x, int y, int hour, int minute)
 {
     if (!digits[0]) return;
-    int w = digit_width;
+    int w = viewer_state.digit_width;
     const int value[4] = {hour / 10 % 10, hour % 10, minute / 10 % 10, minute % 10};
     // Digits of a pair are one pixel apart, the two pairs two pixels apart.
     const int left[4] = {x, x + w + 1, x + 2 * w + 3, x + 3 * w + 4};
-    for (int i = 0; i < 4; i++) PutImage(page, width, height, left[i], y, digits[value[i]], w, digit_height);
+    for (int i = 0; i < 4; i++)
+        PutImage(page, width, height, left[i], y, digits[value[i]], w, viewer_state.digit_height);
 }
 
 int UpdateClock(uint32_t *const *pages, int count, int width, int height, int hour, int minute, int *shown_time)

@@ -6,9 +6,6 @@
 // Both screens show the clock here, in the bottom bar.
 enum { CLOCK_X = 611, CLOCK_Y = 427 };
 
-extern int digit_width;   // picture width / 10 (truncating); the last columns stay unused
-extern int digit_height;  // picture height
-
 #define CLOCK_FONT_FILE "_clkfont.bmp"
 
 // Reads "_clkfont.bmp" and cuts the ten digits. 1 on success; 0 if the picture

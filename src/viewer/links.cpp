@@ -10,11 +10,7 @@
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "text/textstate.h"
-
-int hovered_link = -1;
-int (*link_opener)(const char *argument, const char *label, char *why, int why_size) = OpenTarget;
-char link_message[LINK_MESSAGE_LENGTH];
-unsigned link_message_count = 0;
+#include "viewer/viewerstate.h"
 
 static LinkArea page_links[MAX_LINKS];
 
@@ -26,9 +22,9 @@ LinkArea *GetLinks(int *count_out)
 {
     int count = 0;
     for (int i = 0; i < MAX_LINKS; i++) {
-        if (!link_areas[i].in_use) continue;
+        if (!page_boxes.link_areas[i].in_use) continue;
         LinkArea *area = &page_links[count++];
-        *area = link_areas[i];
+        *area = page_boxes.link_areas[i];
         area->x1 += text_state.origin_x;
         area->x2 += text_state.origin_x;
         area->y1 += text_state.origin_y;
@@ -49,8 +45,8 @@ static int OpenedThisPress(const char *target)
 static void ReportLinkFailure(const char *target, const char *sentence)
 {
     fprintf(stderr, "velq: link '%s' %s\n", target, sentence);
-    snprintf(link_message, sizeof link_message, "Link '%.250s' %.370s", target, sentence);
-    link_message_count++;
+    snprintf(viewer_state.link_message, sizeof viewer_state.link_message, "Link '%.250s' %.370s", target, sentence);
+    viewer_state.link_message_count++;
 }
 
 static void OpenLinkTarget(const char *target)
@@ -61,7 +57,7 @@ static void OpenLinkTarget(const char *target)
         return;
     }
     char opener_why[LINK_PATH_LENGTH];
-    if (!link_opener(argument, target, opener_why, sizeof opener_why)) {
+    if (!viewer_state.link_opener(argument, target, opener_why, sizeof opener_why)) {
         snprintf(why, sizeof why, "could not be opened: %s", opener_why);
         ReportLinkFailure(target, why);
     }
@@ -113,16 +109,16 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
     }
     int pixel_count = screen_pages.screen_width * screen_pages.screen_height;
     if (found < 0) {
-        if (hovered_link == -1) return;
+        if (viewer_state.hovered_link == -1) return;
         RestoreUnlitPage(page);
         Present(page, pixel_count);
-        hovered_link = -1;
+        viewer_state.hovered_link = -1;
         return;
     }
     // After a page change hovered_link may point past the new list: nothing there
     // can be the same link.
-    if (hovered_link >= 0 && hovered_link < count &&
-        NamesEqualIgnoringCase(list[hovered_link].target, list[found].target))
+    if (viewer_state.hovered_link >= 0 && viewer_state.hovered_link < count &&
+        NamesEqualIgnoringCase(list[viewer_state.hovered_link].target, list[found].target))
         return;
     RestoreUnlitPage(page);
     for (int i = 0; i < count; i++) {
@@ -133,5 +129,5 @@ void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y)
                        area->y2, 40, 50, 70);
     }
     Present(page, pixel_count);
-    hovered_link = found;
+    viewer_state.hovered_link = found;
 }

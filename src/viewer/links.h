@@ -10,10 +10,6 @@
 
 #include "text/boxes.h"
 
-// Index into the link list of the link whose areas are lit on screen, -1 for none.
-// Reset when the article viewer is entered; a page change leaves it alone.
-extern int hovered_link;
-
 // Copies the layout engine's records in use, in table order, into the viewer's
 // own list in page coordinates (the text frame's corner origin_x, origin_y added).
 // Returns the list; its length goes to *count_out.
@@ -35,16 +31,12 @@ void EndLinkPress();
 void HoverLinks(uint32_t *page, const LinkArea *list, int count, int x, int y);
 
 // What OpenLink calls with the opener's argument and the link's own target (the
-// label of a later failure report); the platform opener unless a test replaces
-// it. Returns 1 when started, else 0 with the reason in why.
-extern int (*link_opener)(const char *argument, const char *label, char *why, int why_size);
+// label of a later failure report): viewer_state.link_opener, the platform
+// opener unless a test replaces it. Returns 1 when started, else 0 with the
+// reason in why.
+typedef int (*LinkOpener)(const char *argument, const char *label, char *why, int why_size);
 
 enum { LINK_MESSAGE_LENGTH = 640 };
-// The last link that could not be opened, as the screen shows it ("Link
-// 'notes.txt' was not found in the magazine folder or its archive"), and a
-// count that grows with every new report ("" and 0 before the first).
-extern char link_message[LINK_MESSAGE_LENGTH];
-extern unsigned link_message_count;
 
 // Reports the openers that ended with a failure since the last call (never
 // waits): one line on standard error each, and the last in link_message.

@@ -16,10 +16,7 @@
 #include "viewer/clock.h"
 #include "viewer/links.h"
 #include "viewer/resume.h"
-
-int n_topics = 0;
-int menuw = 0;
-int menuh = 0;
+#include "viewer/viewerstate.h"
 
 enum { MENU_ROW = 14, MENU_MARGIN = 20 };
 
@@ -32,21 +29,21 @@ static void SelectMenuFont(uint32_t *page)
     SelectFont("verdana", 0, 0);
     SetTextSize(10);
     SetTextColor(255, 255, 255);
-    text_state.text_encoding = catalogue_encoding;  // the titles are the catalogue's
+    text_state.text_encoding = catalogue_state.catalogue_encoding;  // the titles are the catalogue's
 }
 
 void InitMenu(uint32_t *page)
 {
     SelectMenuFont(page);
-    n_topics = 0;
-    menuw = 0;
-    for (int i = 0; i < catalogue_count; i++) {
-        if (!IsTopic(&catalogue[i])) continue;
-        int w = FontWidth(catalogue[i].text);
-        if (w > menuw) menuw = w;
-        n_topics++;
+    viewer_state.n_topics = 0;
+    viewer_state.menuw = 0;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
+        if (!IsTopic(&catalogue_state.catalogue[i])) continue;
+        int w = FontWidth(catalogue_state.catalogue[i].text);
+        if (w > viewer_state.menuw) viewer_state.menuw = w;
+        viewer_state.n_topics++;
     }
-    menuh = n_topics * MENU_ROW;
+    viewer_state.menuh = viewer_state.n_topics * MENU_ROW;
 }
 
 void DrawMenuBack(uint32_t *page)
@@ -59,8 +56,8 @@ void DrawMenu(uint32_t *page, int selection)
 {
     // Every halving truncates toward zero, as the geometry is defined.
     int cx = screen_pages.screen_width / 2, cy = screen_pages.screen_height / 2;
-    int left = cx - menuw / 2 - MENU_MARGIN, right = cx + menuw / 2 + MENU_MARGIN;
-    int top = cy - menuh / 2 - MENU_MARGIN, bottom = cy + menuh / 2 + MENU_MARGIN;
+    int left = cx - viewer_state.menuw / 2 - MENU_MARGIN, right = cx + viewer_state.menuw / 2 + MENU_MARGIN;
+    int top = cy - viewer_state.menuh / 2 - MENU_MARGIN, bottom = cy + viewer_state.menuh / 2 + MENU_MARGIN;
     MixArea(page, screen_pages.screen_width, screen_pages.screen_height, left, top, right, bottom, 20, 40, 60);
     BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left - 2, top - 2, right, top, 20, 30, 30);
     BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left - 2, top, left, bottom, 30, 40, 50);
@@ -71,11 +68,11 @@ void DrawMenu(uint32_t *page, int selection)
 
     SelectMenuFont(page);
     int row = 0;
-    for (int i = 0; i < catalogue_count; i++) {
-        if (!IsTopic(&catalogue[i])) continue;
-        int row_top = cy - menuh / 2 + MENU_ROW * row;
-        SetTextCursor(cx - FontWidth(catalogue[i].text) / 2, row_top + 10);
-        PrintText(catalogue[i].text);
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
+        if (!IsTopic(&catalogue_state.catalogue[i])) continue;
+        int row_top = cy - viewer_state.menuh / 2 + MENU_ROW * row;
+        SetTextCursor(cx - FontWidth(catalogue_state.catalogue[i].text) / 2, row_top + 10);
+        PrintText(catalogue_state.catalogue[i].text);
         // The highlight comes after the title, so it brightens the letters too.
         if (row == selection)
             BrightArea(page, screen_pages.screen_width, screen_pages.screen_height, left, row_top, right,
@@ -132,7 +129,7 @@ void MainMenu()
             if (selection > 0) selection--;
             break;
         case VK_DOWN:
-            if (selection < n_topics - 1) selection++;
+            if (selection < viewer_state.n_topics - 1) selection++;
             break;
         case VK_F1: StepVolume(); break;
         default: break;

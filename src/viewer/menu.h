@@ -4,10 +4,6 @@
 #pragma once
 #include <cstdint>
 
-extern int n_topics;  // records of group "topic"
-extern int menuw;     // width of the widest topic title (verdana regular, size 10)
-extern int menuh;     // n_topics x 14: the list's height
-
 // Measures the menu (start-up): resets the text state for page (nothing is drawn,
 // so page may be null), counts the topics and measures their titles.
 void InitMenu(uint32_t *page);

@@ -63,7 +63,7 @@ void PageFlipBlendPlain(uint32_t *destination, const uint32_t *old, int progress
 
 void PageFlipBlend(uint32_t *destination, const uint32_t *old, int progress, int pixel_count)
 {
-    if (mmx_present)
+    if (cpu_features.mmx_present)
         PageFlipBlendPacked(destination, old, progress, pixel_count);
     else
         PageFlipBlendPlain(destination, old, progress, pixel_count);

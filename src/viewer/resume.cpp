@@ -10,9 +10,7 @@
 
 #include "files/diskfile.h"
 #include "files/names.h"
-
-ResumePlace resume_place;
-int resume_on = 0;
+#include "viewer/viewerstate.h"
 
 enum { RESUME_MAX_BYTES = 4096 };
 
@@ -90,7 +88,7 @@ static int ReadResumeLine(char *line, const char *magazine, ResumePlace *place, 
 
 int LoadResumePlace()
 {
-    memset(&resume_place, 0, sizeof resume_place);
+    memset(&viewer_state.resume_place, 0, sizeof viewer_state.resume_place);
     char path[RESUME_PATH_LENGTH], magazine[PATH_MAX], why[FILE_REFUSAL_LENGTH];
     if (!ResumePath(path, sizeof path) || !MagazinePath(magazine, sizeof magazine)) return 0;
     FILE *file = OpenRegularFile(path, RESUME_MAX_BYTES, why, sizeof why);
@@ -112,15 +110,15 @@ int LoadResumePlace()
     }
     if (!same_magazine) return 0;  // another magazine's file under the same hash
     place.valid = 1;
-    resume_place = place;
+    viewer_state.resume_place = place;
     return 1;
 }
 
 int SaveResumePlace(const ResumePlace *place)
 {
-    if (!resume_on) return 1;
-    resume_place = *place;
-    resume_place.valid = 1;
+    if (!viewer_state.resume_on) return 1;
+    viewer_state.resume_place = *place;
+    viewer_state.resume_place.valid = 1;
     char path[RESUME_PATH_LENGTH], magazine[PATH_MAX], why[FILE_REFUSAL_LENGTH];
     if (!ResumePath(path, sizeof path) || !MagazinePath(magazine, sizeof magazine)) {
         fprintf(stderr, "velq: the reading place cannot be stored: no state folder (HOME is not set)\n");
@@ -144,11 +142,11 @@ int SaveResumePlace(const ResumePlace *place)
 
 int ResumeMenuPosition()
 {
-    if (!resume_place.valid) return 0;
+    if (!viewer_state.resume_place.valid) return 0;
     int position = 0;
-    for (int i = 0; i < catalogue_count; i++) {
-        if (!NamesEqualIgnoringCase(catalogue[i].group, "topic")) continue;
-        if (NamesEqualIgnoringCase(catalogue[i].name, resume_place.topic)) return position;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
+        if (!NamesEqualIgnoringCase(catalogue_state.catalogue[i].group, "topic")) continue;
+        if (NamesEqualIgnoringCase(catalogue_state.catalogue[i].name, viewer_state.resume_place.topic)) return position;
         position++;
     }
     return 0;

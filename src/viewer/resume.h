@@ -18,11 +18,6 @@ struct ResumePlace {
     int page;                     // page of that article, 0-based
 };
 
-extern ResumePlace resume_place;  // the place the menu and the viewer start from
-// 1: the reading place is kept (in memory and in its file). Start-up sets it
-// outside play runs, which neither read nor write it.
-extern int resume_on;
-
 // The state file of the magazine in the working directory. 0 when neither
 // XDG_STATE_HOME (absolute) nor HOME is set, or the path does not fit.
 int ResumePath(char *path, int size);

@@ -52,7 +52,7 @@ protected:
         ASSERT_FALSE(scratch.path.empty());
         // The smallest magazine the sequence accepts: clock digits, one topic and
         // the menu font; no sound, so no samples are loaded.
-        music_on = sfx_on = 0;
+        sound_state.music_on = sound_state.sfx_on = 0;
         ASSERT_TRUE(Solid("_clkfont.bmp", 100, 12, 0xFFFFFF));
         FILE *catalogue = fopen("velq.cfg", "w");
         ASSERT_NE(catalogue, nullptr);
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         FreeResources();
-        music_on = sfx_on = 1;
+        sound_state.music_on = sound_state.sfx_on = 1;
         ShellTest::TearDown();
     }
     ScratchDir scratch;  // the test runs inside it
@@ -108,15 +108,15 @@ TEST_F(Resources, ASuccessfulLoadIsReleasedCompletely)
     ASSERT_NE(screen_pages.work_page, nullptr);
     ASSERT_NE(screen_pages.back_page, nullptr);
     EXPECT_EQ(screen_pages.screen_page[640 * 480 - 1], 0u);  // pages start black
-    EXPECT_EQ(engine_width, 640);
-    EXPECT_EQ(hand_scene.header.object_count, 1);
-    EXPECT_EQ(hand_path.position.count, 1);
+    EXPECT_EQ(engine_state.engine_width, 640);
+    EXPECT_EQ(engine_state.hand_scene.header.object_count, 1);
+    EXPECT_EQ(engine_state.hand_path.position.count, 1);
     testing::internal::CaptureStdout();
     FreeResources();
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.find("still textures"), std::string::npos) << printed;  // the hand gave its textures back
-    EXPECT_EQ(hand_scene.objects, nullptr);
-    EXPECT_EQ(zbuffer, nullptr);  // the engine is down
+    EXPECT_EQ(engine_state.hand_scene.objects, nullptr);
+    EXPECT_EQ(engine_state.zbuffer, nullptr);  // the engine is down
     EXPECT_EQ(screen_pages.screen_page, nullptr);
     EXPECT_EQ(screen_pages.work_page, nullptr);
     EXPECT_EQ(screen_pages.pic_full.pixels, nullptr);

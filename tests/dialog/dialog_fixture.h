@@ -73,12 +73,12 @@ protected:
         memset(&command_line, 0, sizeof(command_line));
         command_line.window_override = -1;
         snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", settings.c_str());
-        show_setup = 1;
-        color_depth = 32;
-        windowed = 0;
-        sound_setting = 1;
-        music_on = sfx_on = 1;
-        play_run = 0;
+        setup_settings.show_setup = 1;
+        setup_settings.color_depth = 32;
+        setup_settings.windowed = 0;
+        setup_settings.sound_setting = 1;
+        sound_state.music_on = sound_state.sfx_on = 1;
+        play_state.play_run = 0;
         // The dialog font ships in the build's res folder.
         setenv("VELQ_RES_DIR", VELQ_BUILD_DIR "/res", 1);
     }

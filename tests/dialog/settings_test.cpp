@@ -10,33 +10,36 @@ using SettingsTest = DialogTest;
 
 TEST_F(SettingsTest, MissingFileLeavesTheDefaults)
 {
-    show_setup = 0, color_depth = 16, windowed = 1, sound_setting = 0;
+    setup_settings.show_setup = 0, setup_settings.color_depth = 16, setup_settings.windowed = 1,
+    setup_settings.sound_setting = 0;
     LoadSettings();
-    EXPECT_EQ(show_setup, 1);
-    EXPECT_EQ(color_depth, 32);
-    EXPECT_EQ(windowed, 0);
-    EXPECT_EQ(sound_setting, 0);  // not a default: it keeps its value
+    EXPECT_EQ(setup_settings.show_setup, 1);
+    EXPECT_EQ(setup_settings.color_depth, 32);
+    EXPECT_EQ(setup_settings.windowed, 0);
+    EXPECT_EQ(setup_settings.sound_setting, 0);  // not a default: it keeps its value
 }
 
 TEST_F(SettingsTest, StoredValuesComeBackAndNoTemporaryFileStays)
 {
-    show_setup = 0, color_depth = 16, windowed = 1, sound_setting = 0;
+    setup_settings.show_setup = 0, setup_settings.color_depth = 16, setup_settings.windowed = 1,
+    setup_settings.sound_setting = 0;
     ASSERT_EQ(SaveSettings(), 1);
     EXPECT_EQ(ReadWholeFile(settings), "Show setup=0\nbpp=16\nwindowed=1\nsound=0\n");
     EXPECT_EQ(ListDirectory(dir), "settings.ini ");
 
-    show_setup = 1, color_depth = 32, windowed = 0, sound_setting = 1;
+    setup_settings.show_setup = 1, setup_settings.color_depth = 32, setup_settings.windowed = 0,
+    setup_settings.sound_setting = 1;
     LoadSettings();
-    EXPECT_EQ(show_setup, 0);
-    EXPECT_EQ(color_depth, 16);
-    EXPECT_EQ(windowed, 1);
-    EXPECT_EQ(sound_setting, 0);
+    EXPECT_EQ(setup_settings.show_setup, 0);
+    EXPECT_EQ(setup_settings.color_depth, 16);
+    EXPECT_EQ(setup_settings.windowed, 1);
+    EXPECT_EQ(setup_settings.sound_setting, 0);
 }
 
 TEST_F(SettingsTest, ReplacingAFileKeepsNothingOfTheOldOne)
 {
     WriteWholeFile(settings, "bpp=16\n# a long comment line that is longer than what is written next\n");
-    color_depth = 24;
+    setup_settings.color_depth = 24;
     ASSERT_EQ(SaveSettings(), 1);
     EXPECT_EQ(ReadWholeFile(settings), "Show setup=1\nbpp=24\nwindowed=0\nsound=1\n");
     EXPECT_EQ(ListDirectory(dir), "settings.ini ");
@@ -47,7 +50,7 @@ TEST_F(SettingsTest, ALinkedSettingsFileIsReplacedWhereTheLinkPoints)
     std::string target = dir + "/real.ini";
     WriteWholeFile(target, "bpp=32\n");
     ASSERT_EQ(symlink(target.c_str(), settings.c_str()), 0);
-    color_depth = 16;
+    setup_settings.color_depth = 16;
     ASSERT_EQ(SaveSettings(), 1);
     struct stat info;
     ASSERT_EQ(lstat(settings.c_str(), &info), 0);
@@ -64,7 +67,7 @@ TEST_F(SettingsTest, XdgConfigHomeGetsTheVelqFolderCreated)
     ASSERT_EQ(SettingsPath(path, sizeof(path)), 1);
     EXPECT_EQ(std::string(path), home + "/velq/settings.ini");
 
-    windowed = 1;
+    setup_settings.windowed = 1;
     EXPECT_EQ(SaveSettings(), 1);
     EXPECT_EQ(ReadWholeFile(home + "/velq/settings.ini"), "Show setup=1\nbpp=32\nwindowed=1\nsound=1\n");
 
@@ -113,12 +116,12 @@ TEST_F(SettingsTest, OnlyWellFormedValuesAreTaken)
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
         WriteWholeFile(settings, c.text);
-        sound_setting = 1;
+        setup_settings.sound_setting = 1;
         LoadSettings();
-        EXPECT_EQ(show_setup, c.show_setup);
-        EXPECT_EQ(color_depth, c.color_depth);
-        EXPECT_EQ(windowed, c.windowed);
-        EXPECT_EQ(sound_setting, c.sound_setting);
+        EXPECT_EQ(setup_settings.show_setup, c.show_setup);
+        EXPECT_EQ(setup_settings.color_depth, c.color_depth);
+        EXPECT_EQ(setup_settings.windowed, c.windowed);
+        EXPECT_EQ(setup_settings.sound_setting, c.sound_setting);
     }
 }
 
@@ -126,15 +129,15 @@ TEST_F(SettingsTest, UnreadableFileLeavesTheDefaults)
 {
     // A folder where the file should be cannot be read as one, even by root.
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    windowed = 1;
+    setup_settings.windowed = 1;
     LoadSettings();
-    EXPECT_EQ(windowed, 0);
+    EXPECT_EQ(setup_settings.windowed, 0);
     if (geteuid() != 0) {
         RemoveTree(settings);
         WriteWholeFile(settings, "windowed=1\n");
         chmod(settings.c_str(), 0);
         LoadSettings();
-        EXPECT_EQ(windowed, 0);
+        EXPECT_EQ(setup_settings.windowed, 0);
     }
 }
 
@@ -157,11 +160,11 @@ TEST_F(SettingsTest, OnlyASmallRegularFileIsRead)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", c.path.c_str());
-        windowed = 1;
+        setup_settings.windowed = 1;
         testing::internal::CaptureStderr();
         LoadSettings();
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(windowed, 0);
+        EXPECT_EQ(setup_settings.windowed, 0);
         if (c.note) {
             EXPECT_NE(err.find(std::string("velq: the settings file ") + (c.path == "/dev/zero" ? "" : c.path)),
                       std::string::npos)
@@ -178,11 +181,11 @@ TEST_F(SettingsTest, UnwritablePlaceStoresNothingAndLeavesTheRunsValues)
     // Under a plain file no folder can be made, whoever runs the test.
     WriteWholeFile(dir + "/plain", "");
     snprintf(command_line.config_path, sizeof(command_line.config_path), "%s/plain/velq/settings.ini", dir.c_str());
-    windowed = 1, color_depth = 16;
+    setup_settings.windowed = 1, setup_settings.color_depth = 16;
     EXPECT_EQ(SaveSettings(), 0);
     EXPECT_EQ(std::string(SettingsSaveFailure()), dir + "/plain/velq/settings.ini: Not a directory");
-    EXPECT_EQ(windowed, 1);
-    EXPECT_EQ(color_depth, 16);
+    EXPECT_EQ(setup_settings.windowed, 1);
+    EXPECT_EQ(setup_settings.color_depth, 16);
     EXPECT_EQ(ListDirectory(dir), "plain ");
 
     // The target is a folder: rename fails, and the temporary file goes again.

@@ -93,18 +93,19 @@ TEST_F(SetupDialogTest, CommandTable)
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.wparam);
         CreateSetupDialog(&dialog);
-        show_setup = 1, color_depth = 24, windowed = 1, sound_setting = 1;
+        setup_settings.show_setup = 1, setup_settings.color_depth = 24, setup_settings.windowed = 1,
+        setup_settings.sound_setting = 1;
         // The colour buttons start disabled, as after "In a window".
         SetupDialogProc(&dialog, DIALOG_COMMAND, ID_IN_A_WINDOW, 0);
-        windowed = 0, color_depth = 32;
+        setup_settings.windowed = 0, setup_settings.color_depth = 32;
         int colors_before = Enabled(&dialog, ID_16_BIT);
         EXPECT_EQ(SetupDialogProc(&dialog, DIALOG_COMMAND, c.wparam, 0), c.returns);
         EXPECT_EQ(dialog.result, c.result);
         EXPECT_EQ(dialog.destroyed, c.result != DIALOG_OPEN);
-        EXPECT_EQ(show_setup, c.show_setup);
-        EXPECT_EQ(color_depth, c.color_depth);
-        EXPECT_EQ(windowed, c.windowed);
-        EXPECT_EQ(sound_setting, c.sound_setting);
+        EXPECT_EQ(setup_settings.show_setup, c.show_setup);
+        EXPECT_EQ(setup_settings.color_depth, c.color_depth);
+        EXPECT_EQ(setup_settings.windowed, c.windowed);
+        EXPECT_EQ(setup_settings.sound_setting, c.sound_setting);
         int moved = c.wparam == ID_FULL_SCREEN || c.wparam == ID_IN_A_WINDOW;
         int expected_colors = moved ? c.colors_enabled : colors_before;
         EXPECT_EQ(Enabled(&dialog, ID_16_BIT), expected_colors);
@@ -116,10 +117,10 @@ TEST_F(SetupDialogTest, TogglesFlipBackAndOtherMessagesReturnFalse)
 {
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SHOW_CONFIG, 0);
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SHOW_CONFIG, 0);
-    EXPECT_EQ(show_setup, 1);
+    EXPECT_EQ(setup_settings.show_setup, 1);
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SOUND, 0);
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_SOUND, 0);
-    EXPECT_EQ(sound_setting, 1);
+    EXPECT_EQ(setup_settings.sound_setting, 1);
     EXPECT_EQ(SetupDialogProc(&dialog, 0x0010 /* close */, ID_CANCEL, 0), 0);
     EXPECT_EQ(dialog.result, DIALOG_OPEN);
 }
@@ -141,8 +142,9 @@ TEST_F(SetupDialogTest, ControlsStartFromTheSettings)
     for (const InitialCase &c : cases) {
         SCOPED_TRACE(c.name);
         CreateSetupDialog(&dialog);
-        color_depth = c.color_depth, windowed = c.windowed, show_setup = c.show_setup;
-        sound_setting = c.sound_setting;
+        setup_settings.color_depth = c.color_depth, setup_settings.windowed = c.windowed,
+        setup_settings.show_setup = c.show_setup;
+        setup_settings.sound_setting = c.sound_setting;
         Open();
         EXPECT_EQ(Checked(&dialog, ID_FULL_SCREEN), c.full);
         EXPECT_EQ(Checked(&dialog, ID_IN_A_WINDOW), c.in_window);
@@ -152,7 +154,7 @@ TEST_F(SetupDialogTest, ControlsStartFromTheSettings)
         EXPECT_EQ(Checked(&dialog, ID_SOUND), c.sound);
         EXPECT_EQ(Enabled(&dialog, ID_32_BIT), c.colors_enabled);
         EXPECT_EQ(Enabled(&dialog, ID_16_BIT), c.colors_enabled);
-        EXPECT_EQ(color_depth, c.color_depth);  // opening changes no setting
+        EXPECT_EQ(setup_settings.color_depth, c.color_depth);  // opening changes no setting
         EXPECT_EQ(dialog.result, DIALOG_OPEN);
     }
 }
@@ -166,14 +168,14 @@ TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls)
         EXPECT_EQ(FocusId(&dialog), id);
     }
     Send(Key(KEY_SPACE));  // "In a window"
-    EXPECT_EQ(windowed, 1);
+    EXPECT_EQ(setup_settings.windowed, 1);
     EXPECT_TRUE(Checked(&dialog, ID_IN_A_WINDOW));
     EXPECT_FALSE(Checked(&dialog, ID_FULL_SCREEN));
     EXPECT_FALSE(Enabled(&dialog, ID_32_BIT));
     Send(Key(KEY_TAB));  // the greyed colour buttons are passed over
     EXPECT_EQ(FocusId(&dialog), ID_SOUND);
     Send(Key(KEY_SPACE));
-    EXPECT_EQ(sound_setting, 0);
+    EXPECT_EQ(setup_settings.sound_setting, 0);
     EXPECT_FALSE(Checked(&dialog, ID_SOUND));
     Send(Key(KEY_TAB));
     EXPECT_EQ(FocusId(&dialog), ID_SHOW_CONFIG);
@@ -186,13 +188,13 @@ TEST_F(SetupDialogTest, TabSpaceAndArrowsOperateTheControls)
     EXPECT_EQ(FocusId(&dialog), ID_IN_A_WINDOW);
     Send(Key(KEY_UP));  // moves to and checks "Full screen"
     EXPECT_EQ(FocusId(&dialog), ID_FULL_SCREEN);
-    EXPECT_EQ(windowed, 0);
+    EXPECT_EQ(setup_settings.windowed, 0);
     EXPECT_TRUE(Enabled(&dialog, ID_16_BIT));
     Send(Key(KEY_TAB));
     Send(Key(KEY_TAB));
     EXPECT_EQ(FocusId(&dialog), ID_32_BIT);
     Send(Key(KEY_DOWN));
-    EXPECT_EQ(color_depth, 16);
+    EXPECT_EQ(setup_settings.color_depth, 16);
     EXPECT_TRUE(Checked(&dialog, ID_16_BIT));
     EXPECT_FALSE(Checked(&dialog, ID_32_BIT));
     EXPECT_EQ(dialog.result, DIALOG_OPEN);
@@ -204,9 +206,9 @@ TEST_F(SetupDialogTest, FocusLeavesAButtonThatIsGreyedOut)
     while (FocusId(&dialog) != ID_32_BIT) Send(Key(KEY_TAB));
     SetupDialogProc(&dialog, DIALOG_COMMAND, ID_IN_A_WINDOW, 0);
     Send(Key(KEY_SPACE));  // lands on the next control that takes the focus
-    EXPECT_EQ(color_depth, 32);
+    EXPECT_EQ(setup_settings.color_depth, 32);
     EXPECT_EQ(FocusId(&dialog), ID_SOUND);
-    EXPECT_EQ(sound_setting, 0);
+    EXPECT_EQ(setup_settings.sound_setting, 0);
 }
 
 TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel)
@@ -236,22 +238,22 @@ TEST_F(SetupDialogTest, EnterStartsAndEscapeAndCloseCancel)
     // A destroyed dialog takes no more input.
     Send(Key(KEY_TAB));
     Send(Key(KEY_SPACE));
-    EXPECT_EQ(show_setup, 1);
-    EXPECT_EQ(sound_setting, 1);
+    EXPECT_EQ(setup_settings.show_setup, 1);
+    EXPECT_EQ(setup_settings.sound_setting, 1);
 }
 
 TEST_F(SetupDialogTest, MouseClicksActOnReleaseOverTheSameControl)
 {
     Open();
     Click(ID_IN_A_WINDOW);
-    EXPECT_EQ(windowed, 1);
+    EXPECT_EQ(setup_settings.windowed, 1);
     EXPECT_EQ(FocusId(&dialog), ID_IN_A_WINDOW);
     Click(ID_16_BIT);  // greyed: nothing
-    EXPECT_EQ(color_depth, 32);
+    EXPECT_EQ(setup_settings.color_depth, 32);
     EXPECT_FALSE(Checked(&dialog, ID_16_BIT));
     Click(ID_FULL_SCREEN);
     Click(ID_16_BIT);
-    EXPECT_EQ(color_depth, 16);
+    EXPECT_EQ(setup_settings.color_depth, 16);
 
     // Pressed on "Sound", released on START: neither acts.
     int sx, sy, bx, by;
@@ -261,14 +263,14 @@ TEST_F(SetupDialogTest, MouseClicksActOnReleaseOverTheSameControl)
     Send(Mouse(DIALOG_INPUT_MOUSE_MOVE, bx, by));
     EXPECT_FALSE(dialog.hover);
     Send(Mouse(DIALOG_INPUT_MOUSE_UP, bx, by));
-    EXPECT_EQ(sound_setting, 1);
+    EXPECT_EQ(setup_settings.sound_setting, 1);
     EXPECT_EQ(dialog.result, DIALOG_OPEN);
     Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, 2, 2));  // bare dialog face
     Send(Mouse(DIALOG_INPUT_MOUSE_UP, 2, 2));
     EXPECT_EQ(dialog.result, DIALOG_OPEN);
 
     Click(ID_SHOW_CONFIG);
-    EXPECT_EQ(show_setup, 0);
+    EXPECT_EQ(setup_settings.show_setup, 0);
     Click(ID_START);
     EXPECT_EQ(dialog.result, DIALOG_STARTED);
 }
@@ -305,14 +307,14 @@ TEST_F(DialogTest, WhenTheDialogIsShown)
         command_line.window_override = c.window_override;
         command_line.bpp_override = c.bpp_override;
         command_line.nosound = c.nosound;
-        play_run = c.play;
-        sound_setting = 1;
+        play_state.play_run = c.play;
+        setup_settings.sound_setting = 1;
         EXPECT_EQ(BeginSetup(c.force), c.shown);
-        EXPECT_EQ(show_setup == 1, c.force || !c.stored || !strstr(c.stored, "Show setup=0"));
+        EXPECT_EQ(setup_settings.show_setup == 1, c.force || !c.stored || !strstr(c.stored, "Show setup=0"));
         ApplyDisplayOverrides();
-        EXPECT_EQ(windowed, c.windowed);
-        EXPECT_EQ(color_depth, c.color_depth);
-        EXPECT_EQ(sound_setting, c.sound);
+        EXPECT_EQ(setup_settings.windowed, c.windowed);
+        EXPECT_EQ(setup_settings.color_depth, c.color_depth);
+        EXPECT_EQ(setup_settings.sound_setting, c.sound);
     }
 }
 
@@ -324,11 +326,11 @@ TEST_F(DialogTest, APlayRunReadsNoHomeSettings)
     WriteWholeFile(home + "/velq/settings.ini", "windowed=1\nbpp=16\n");
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     command_line.config_path[0] = 0;
-    play_run = 1;
+    play_state.play_run = 1;
     EXPECT_EQ(ShowSetupDialog(0), 1);
-    play_run = 0;
-    EXPECT_EQ(windowed, 0);
-    EXPECT_EQ(color_depth, 32);
+    play_state.play_run = 0;
+    EXPECT_EQ(setup_settings.windowed, 0);
+    EXPECT_EQ(setup_settings.color_depth, 32);
     unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -351,11 +353,11 @@ TEST_F(DialogTest, SkippedDialogStartsWithTheStoredSoundAndStoresNothing)
         WriteWholeFile(settings, c.stored);
         command_line.nosound = c.nosound;
         command_line.window_override = c.window_override;
-        sound_setting = 1;
-        music_on = sfx_on = 1 - c.music;
+        setup_settings.sound_setting = 1;
+        sound_state.music_on = sound_state.sfx_on = 1 - c.music;
         EXPECT_EQ(ShowSetupDialog(0), 1);
-        EXPECT_EQ(music_on, c.music);
-        EXPECT_EQ(sfx_on, c.music);
+        EXPECT_EQ(sound_state.music_on, c.music);
+        EXPECT_EQ(sound_state.sfx_on, c.music);
         EXPECT_EQ(ReadWholeFile(settings), c.stored);
         EXPECT_EQ(ListDirectory(dir), "settings.ini ");
     }
@@ -387,8 +389,8 @@ TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted)
         std::string path = c.writable ? settings : dir + "/plain/settings.ini";
         snprintf(command_line.config_path, sizeof(command_line.config_path), "%s", path.c_str());
         unlink(settings.c_str());
-        color_depth = 16, windowed = 1, sound_setting = c.sound;
-        music_on = sfx_on = 1 - c.sound;
+        setup_settings.color_depth = 16, setup_settings.windowed = 1, setup_settings.sound_setting = c.sound;
+        sound_state.music_on = sound_state.sfx_on = 1 - c.sound;
         boxes.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(FinishSetup(c.result), c.returns);
@@ -404,8 +406,8 @@ TEST_F(DialogTest, TheDialogsResultDecidesWhatIsStoredAndStarted)
             EXPECT_TRUE(boxes.empty());
         }
         if (c.returns) {
-            EXPECT_EQ(music_on, c.sound);
-            EXPECT_EQ(sfx_on, c.sound);
+            EXPECT_EQ(sound_state.music_on, c.sound);
+            EXPECT_EQ(sound_state.sfx_on, c.sound);
         }
     }
     SetMessageBoxHook(nullptr);
@@ -445,7 +447,7 @@ protected:
 
 TEST_F(DialogDrawingTest, MarksShowTheStateAndGreyedButtonsLookGreyed)
 {
-    windowed = 1;  // colour buttons greyed, "32 bit" still ticked
+    setup_settings.windowed = 1;  // colour buttons greyed, "32 bit" still ticked
     Open();
     ASSERT_EQ(DrawDialog(&dialog, pixels.data(), width, height), 1);
     EXPECT_EQ(At(1, 1), 0xC0C0C0u);                    // the face: every pixel is drawn over
@@ -484,11 +486,11 @@ TEST_F(DialogDrawingTest, ALabelWiderThanItsControlAnswersClicksWhereItIsDrawn)
     ASSERT_GT(label_end, x1 + 4);  // the label sticks out
     Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, x1 + 3, y));
     Send(Mouse(DIALOG_INPUT_MOUSE_UP, x1 + 3, y));
-    EXPECT_EQ(show_setup, 0);
+    EXPECT_EQ(setup_settings.show_setup, 0);
     EXPECT_FALSE(Checked(&dialog, ID_SHOW_CONFIG));
     Send(Mouse(DIALOG_INPUT_MOUSE_DOWN, label_end + 10, y));  // past the label: the dialog face
     Send(Mouse(DIALOG_INPUT_MOUSE_UP, label_end + 10, y));
-    EXPECT_EQ(show_setup, 0);
+    EXPECT_EQ(setup_settings.show_setup, 0);
 }
 
 TEST_F(DialogDrawingTest, WithoutTheFontTheControlsAreStillDrawn)

@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         SceneDir::SetUp();
-        ASSERT_EQ(InitEngine(640, 480), 1) << "code " << engine_error;
+        ASSERT_EQ(InitEngine(640, 480), 1) << "code " << engine_state.engine_error;
     }
     void TearDown() override
     {

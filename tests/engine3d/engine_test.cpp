@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>  // needs FILE first
 
+#include "engine3d/engine.h"
 #include "engine3d/flares.h"
 #include "engine3d/hand.h"
 #include "engine3d/lights.h"
@@ -19,31 +20,32 @@ using EngineStart = SceneDir;
 TEST_F(EngineStart, FixedSlotsViewportAndBuffers)
 {
     ASSERT_EQ(InitEngine(640, 480), 1);
-    EXPECT_EQ(engine_error, 0);
+    EXPECT_EQ(engine_state.engine_error, 0);
     // The viewport of a 640 x 480 frame.
-    EXPECT_EQ(viewport.xmin, -321);
-    EXPECT_EQ(viewport.xmax, 319);
-    EXPECT_EQ(viewport.ymin, -240);
-    EXPECT_EQ(viewport.ymax, 239);
-    EXPECT_EQ(viewport.centre, 153920);
-    EXPECT_EQ(viewport.projection_scale, 320.0f);
-    EXPECT_EQ(viewport.zbuffer, zbuffer);
+    EXPECT_EQ(raster_state.viewport.xmin, -321);
+    EXPECT_EQ(raster_state.viewport.xmax, 319);
+    EXPECT_EQ(raster_state.viewport.ymin, -240);
+    EXPECT_EQ(raster_state.viewport.ymax, 239);
+    EXPECT_EQ(raster_state.viewport.centre, 153920);
+    EXPECT_EQ(raster_state.viewport.projection_scale, 320.0f);
+    EXPECT_EQ(raster_state.viewport.zbuffer, engine_state.zbuffer);
     // Slot 0 without "standard.bmp": the blue-green gradient, name empty.
-    const Texture &standard = texture_table.slots[0];
+    const Texture &standard = engine_state.texture_table.slots[0];
     EXPECT_EQ(standard.width, 128);
     EXPECT_EQ(standard.pixels[3 * 128 + 5], 0x0000060Au);
     EXPECT_STREQ(standard.name, "");
-    EXPECT_STREQ(texture_table.slots[env_slot].name, "$env$");
-    EXPECT_EQ(texture_table.slots[env_slot].width, 256);
-    EXPECT_STREQ(texture_table.slots[shadow_slot].name, "$shadow$");
-    EXPECT_EQ(texture_table.slots[shadow_slot].width, 512);
-    EXPECT_EQ(texture_table.count, 3);
-    for (int slot : {0, env_slot, shadow_slot}) EXPECT_EQ(texture_table.slots[slot].refs, 1000000000);
-    EXPECT_NE(depth_map, nullptr);
-    EXPECT_EQ(light_mask[12345], 0);  // no "zs_mask.bmp"
-    zbuffer[640 * 480 - 1] = 77;
+    EXPECT_STREQ(engine_state.texture_table.slots[engine_state.env_slot].name, "$env$");
+    EXPECT_EQ(engine_state.texture_table.slots[engine_state.env_slot].width, 256);
+    EXPECT_STREQ(engine_state.texture_table.slots[engine_state.shadow_slot].name, "$shadow$");
+    EXPECT_EQ(engine_state.texture_table.slots[engine_state.shadow_slot].width, 512);
+    EXPECT_EQ(engine_state.texture_table.count, 3);
+    for (int slot : {0, engine_state.env_slot, engine_state.shadow_slot})
+        EXPECT_EQ(engine_state.texture_table.slots[slot].refs, 1000000000);
+    EXPECT_NE(engine_state.depth_map, nullptr);
+    EXPECT_EQ(engine_state.light_mask[12345], 0);  // no "zs_mask.bmp"
+    engine_state.zbuffer[640 * 480 - 1] = 77;
     ClearZBuffer();
-    EXPECT_EQ(zbuffer[640 * 480 - 1], 0);
+    EXPECT_EQ(engine_state.zbuffer[640 * 480 - 1], 0);
     testing::internal::CaptureStdout();
     ShutdownEngine();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing left behind
@@ -53,9 +55,9 @@ TEST_F(EngineStart, StandardBmpBecomesSlotZero)
 {
     WriteSolidBmp("standard.bmp", 64, 32, 24, 0x00C0FFEE);
     ASSERT_EQ(InitEngine(320, 240), 1);
-    EXPECT_EQ(texture_table.slots[0].width, 64);
-    EXPECT_EQ(texture_table.slots[0].pixels[100], 0x00C0FFEEu);
-    EXPECT_EQ(viewport.centre, 320 * 240 / 2 + 160);
+    EXPECT_EQ(engine_state.texture_table.slots[0].width, 64);
+    EXPECT_EQ(engine_state.texture_table.slots[0].pixels[100], 0x00C0FFEEu);
+    EXPECT_EQ(raster_state.viewport.centre, 320 * 240 / 2 + 160);
     ShutdownEngine();
 }
 
@@ -63,14 +65,15 @@ TEST_F(EngineStart, WithoutLensBmpTheFlareStepFailsWithCode3AndReleasesWhatItMad
 {
     std::filesystem::remove("lens.bmp");
     EXPECT_EQ(InitEngine(640, 480), 0);
-    EXPECT_EQ(engine_error, 3);
-    EXPECT_STREQ(EngineErrorText(engine_error), "the flare sprite cannot be made: 'lens.bmp' was not found");
-    EXPECT_EQ(zbuffer, nullptr);
-    EXPECT_EQ(texture_table.count, 0);  // nothing held (the sanitizer build checks for leaks)
+    EXPECT_EQ(engine_state.engine_error, 3);
+    EXPECT_STREQ(EngineErrorText(engine_state.engine_error),
+                 "the flare sprite cannot be made: 'lens.bmp' was not found");
+    EXPECT_EQ(engine_state.zbuffer, nullptr);
+    EXPECT_EQ(engine_state.texture_table.count, 0);  // nothing held (the sanitizer build checks for leaks)
     // A file that stands there but is no BMP: its reason, naming it.
     WriteFile("lens.bmp", Bytes{'G', 'I', 'F', '8', '9', 'a'});
     EXPECT_EQ(InitEngine(640, 480), 0);
-    EXPECT_STREQ(EngineErrorText(engine_error),
+    EXPECT_STREQ(EngineErrorText(engine_state.engine_error),
                  "the flare sprite cannot be made: 'lens.bmp' is not a BMP picture (it does not start with \"BM\")");
 }
 
@@ -85,7 +88,7 @@ TEST_F(EngineStart, RefusedOptionalPicturesAreNamed)
     testing::internal::CaptureStdout();
     ASSERT_EQ(InitEngine(640, 480), 1);
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(texture_table.slots[0].width, 128);  // the gradient
+    EXPECT_EQ(engine_state.texture_table.slots[0].width, 128);  // the gradient
     EXPECT_NE(said.find("- the standard texture is refused, a gradient stands in: 'standard.bmp' is not a BMP "
                         "picture (it does not start with \"BM\")\n"),
               std::string::npos)
@@ -106,23 +109,23 @@ TEST_F(EngineStart, ShutdownReportsTheTexturesStillHeld)
     testing::internal::CaptureStdout();
     ShutdownEngine();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "- still textures in cache: {wood[1] }\n");
-    EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
+    EXPECT_EQ(engine_state.texture_table.slots[wood].pixels, nullptr);
 }
 
 TEST_F(EngineStart, FlareSpritesAtTheFrameWidth)
 {
     ASSERT_EQ(InitEngine(640, 480), 1);
     const int sizes[LENS_SPRITES] = {160, 96, 76, 56, 14};
-    for (int k = 0; k < LENS_SPRITES; k++) EXPECT_EQ(lens_size[k], sizes[k]);
-    EXPECT_EQ(lens_sprite[0][0], 0x404040u);             // "lens.bmp", scaled
-    EXPECT_EQ(lens_sprite[4][7 * 14 + 7], 0x00E00070u);  // glow centre: red 224, blue 112
-    EXPECT_EQ(lens_sprite[4][0], 0u);
+    for (int k = 0; k < LENS_SPRITES; k++) EXPECT_EQ(engine_state.lens_size[k], sizes[k]);
+    EXPECT_EQ(engine_state.lens_sprite[0][0], 0x404040u);             // "lens.bmp", scaled
+    EXPECT_EQ(engine_state.lens_sprite[4][7 * 14 + 7], 0x00E00070u);  // glow centre: red 224, blue 112
+    EXPECT_EQ(engine_state.lens_sprite[4][0], 0u);
     // Sprite 1 (96): r = 48, band 9; ring between radius 39 and 48, a faint disc inside.
-    EXPECT_EQ(lens_sprite[1][48 * 96 + 48], 0x00000010u);
-    EXPECT_EQ(lens_sprite[1][48 * 96 + 48 + 44], 0x00080020u);
-    EXPECT_EQ(lens_sprite[1][0], 0u);
-    EXPECT_EQ(lens_sprite[2][38 * 76 + 38], 0u);  // rings 2 and 3 are hollow
-    EXPECT_EQ(lens_sprite[2][38 * 76 + 38 + 36], 0x00381030u);
+    EXPECT_EQ(engine_state.lens_sprite[1][48 * 96 + 48], 0x00000010u);
+    EXPECT_EQ(engine_state.lens_sprite[1][48 * 96 + 48 + 44], 0x00080020u);
+    EXPECT_EQ(engine_state.lens_sprite[1][0], 0u);
+    EXPECT_EQ(engine_state.lens_sprite[2][38 * 76 + 38], 0u);  // rings 2 and 3 are hollow
+    EXPECT_EQ(engine_state.lens_sprite[2][38 * 76 + 38 + 36], 0x00381030u);
     ShutdownEngine();
 }
 
@@ -134,11 +137,11 @@ TEST_F(Textures, NamesFindTheirSlotsAndZeroMeansAbsent)
 {
     EXPECT_EQ(FindTexture(""), 0);
     EXPECT_EQ(FindTexture("absent"), 0);
-    EXPECT_EQ(FindTexture("$env$"), env_slot);
+    EXPECT_EQ(FindTexture("$env$"), engine_state.env_slot);
     EXPECT_EQ(LoadTexture("noextension"), 0);
     EXPECT_EQ(LoadTexture("a.gif"), 0);
     EXPECT_EQ(LoadTexture("missing.jpg"), 0);
-    EXPECT_EQ(texture_table.count, 3);
+    EXPECT_EQ(engine_state.texture_table.count, 3);
 }
 
 // A solid 8 x 8 JPEG of `rgb`.
@@ -192,10 +195,10 @@ TEST_F(Textures, PngIsTheThirdSpellingOfATextureName)
         SCOPED_TRACE(c.name);
         int slot = LoadTexture(c.name);
         ASSERT_GT(slot, 0);
-        EXPECT_EQ(texture_table.slots[slot].width, c.width);
-        EXPECT_EQ(texture_table.slots[slot].height, c.height);
+        EXPECT_EQ(engine_state.texture_table.slots[slot].width, c.width);
+        EXPECT_EQ(engine_state.texture_table.slots[slot].height, c.height);
     }
-    EXPECT_STREQ(texture_table.slots[FindTexture("leaf")].name, "leaf");
+    EXPECT_STREQ(engine_state.texture_table.slots[FindTexture("leaf")].name, "leaf");
 }
 
 // A texture file that stands there but is refused gives slot 0 like a missing
@@ -206,13 +209,13 @@ TEST_F(Textures, ARefusedTextureFileIsNamedWithItsReason)
     std::string said;
     static std::string *sink_target;
     sink_target = &said;
-    void (*old_sink)(const char *) = load_diagnostic_sink;
-    load_diagnostic_sink = [](const char *line) { *sink_target += line; };
+    void (*old_sink)(const char *) = engine_state.load_diagnostic_sink;
+    engine_state.load_diagnostic_sink = [](const char *line) { *sink_target += line; };
     EXPECT_EQ(LoadTexture("cloth.bmp"), 0);
     EXPECT_EQ(LoadTexture("gone.bmp"), 0);  // missing: nothing to say here
     WriteFile("grain.bmp", Bytes{'x'});
     EXPECT_EQ(LoadMapTexture("grain.bmp"), 0);
-    load_diagnostic_sink = old_sink;
+    engine_state.load_diagnostic_sink = old_sink;
     EXPECT_EQ(said, "- the texture cloth.bmp is refused, the standard texture stands in: 'cloth.bmp' is a BMP with "
                     "an information header of 0 bytes, which VELQ does not know\n"
                     "- the map grain.bmp is refused, no map stands in: 'grain.bmp' is not a BMP picture (it does not "
@@ -224,9 +227,9 @@ TEST_F(Textures, AJpgNameFallsBackToTheBmpOfTheSameName)
     WriteSolidBmp("wood.bmp", 8, 4, 24, 0x123456);
     int slot = LoadTexture("wood.jpg");
     ASSERT_GT(slot, 0);
-    EXPECT_STREQ(texture_table.slots[slot].name, "wood");
-    EXPECT_EQ(texture_table.slots[slot].height, 4);
-    EXPECT_EQ(texture_table.slots[slot].refs, 0);
+    EXPECT_STREQ(engine_state.texture_table.slots[slot].name, "wood");
+    EXPECT_EQ(engine_state.texture_table.slots[slot].height, 4);
+    EXPECT_EQ(engine_state.texture_table.slots[slot].refs, 0);
     EXPECT_EQ(FindTexture("wood"), slot);
 }
 
@@ -235,10 +238,10 @@ TEST_F(Textures, MapsRecordTheirTexelSize)
     WriteSolidBmp("gray.bmp", 8, 8, 8, 200);
     WriteSolidBmp("color.bmp", 8, 8, 24, 0x010203);
     int gray = LoadMapTexture("gray.bmp"), color = LoadMapTexture("color.bmp");
-    EXPECT_EQ(texture_table.slots[gray].texel_bytes, 1);
-    EXPECT_EQ(((uint8_t *)texture_table.slots[gray].pixels)[63], 200);
-    EXPECT_EQ(texture_table.slots[color].texel_bytes, 4);
-    EXPECT_EQ(texture_table.slots[color].pixels[63], 0x010203u);
+    EXPECT_EQ(engine_state.texture_table.slots[gray].texel_bytes, 1);
+    EXPECT_EQ(((uint8_t *)engine_state.texture_table.slots[gray].pixels)[63], 200);
+    EXPECT_EQ(engine_state.texture_table.slots[color].texel_bytes, 4);
+    EXPECT_EQ(engine_state.texture_table.slots[color].pixels[63], 0x010203u);
     EXPECT_FALSE(TextureServes(gray, USE_PICTURE));
     EXPECT_FALSE(TextureServes(gray, USE_MAP8));  // 64 bytes, not 128 x 128
     EXPECT_TRUE(TextureServes(color, USE_MAP32));
@@ -259,8 +262,8 @@ TEST_F(Textures, ACoreHeaderEightBitMapIsOneBytePerTexel)
     WriteFile("core8.bmp", bmp);
     int slot = LoadMapTexture("core8.bmp");
     ASSERT_GT(slot, 0);
-    EXPECT_EQ(texture_table.slots[slot].texel_bytes, 1);
-    EXPECT_EQ(((uint8_t *)texture_table.slots[slot].pixels)[0], 77);
+    EXPECT_EQ(engine_state.texture_table.slots[slot].texel_bytes, 1);
+    EXPECT_EQ(((uint8_t *)engine_state.texture_table.slots[slot].pixels)[0], 77);
 }
 
 // Freed slots keep their place and the name "$"; they are never found again, and
@@ -272,10 +275,10 @@ TEST_F(Textures, FreedSlotsAreNeverReusedNorFound)
     AddTextureRef(wood);
     AddTextureRef(wood);
     ReleaseTextureRef(wood);
-    EXPECT_NE(texture_table.slots[wood].pixels, nullptr);
+    EXPECT_NE(engine_state.texture_table.slots[wood].pixels, nullptr);
     ReleaseTextureRef(wood);
-    EXPECT_STREQ(texture_table.slots[wood].name, "$");
-    EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
+    EXPECT_STREQ(engine_state.texture_table.slots[wood].name, "$");
+    EXPECT_EQ(engine_state.texture_table.slots[wood].pixels, nullptr);
     ReleaseTextureRef(wood);  // again: harmless
     EXPECT_EQ(FindTexture("$"), 0);
     EXPECT_EQ(FindTexture("wood"), 0);
@@ -285,7 +288,7 @@ TEST_F(Textures, FreedSlotsAreNeverReusedNorFound)
 TEST_F(Textures, AFullTableGivesSlotZero)
 {
     WriteSolidBmp("wood.bmp", 4, 4, 24, 1);
-    while (texture_table.count < TEXTURE_SLOTS) LoadTexture("wood.bmp");
+    while (engine_state.texture_table.count < TEXTURE_SLOTS) LoadTexture("wood.bmp");
     EXPECT_EQ(LoadTexture("wood.bmp"), 0);
     EXPECT_EQ(LoadMapTexture("wood.bmp"), 0);
     EXPECT_EQ(AddTextureSlot("x", nullptr, 0, 0, 4, 0), -1);
@@ -296,12 +299,12 @@ TEST_F(Textures, TheScreenReflectionLooksThroughTheFrame)
     std::vector<uint32_t> frame(640 * 480);
     for (size_t i = 0; i < frame.size(); i++) frame[i] = (uint32_t)i | 0x01000000u;
     CopyScreenToEnv(frame.data());
-    const uint32_t *env = texture_table.slots[env_slot].pixels;
+    const uint32_t *env = engine_state.texture_table.slots[engine_state.env_slot].pixels;
     EXPECT_EQ(frame[0], 0u);                                  // blackened on the way
     EXPECT_EQ(env[128 * 256 + 128], frame[240 * 640 + 320]);  // b = a = 0: the centre
     EXPECT_EQ(env[0], 0u);                                    // b = -1: out of the frame
     // a = -0.5 moves up by 64 x 0.5 / sqrt(0.75) = 36.95 rows: row 203, truncated.
-    EXPECT_EQ(screen_env_table[128 * 256 + 64], 203 * 640 + 320);
+    EXPECT_EQ(engine_state.screen_env_table[128 * 256 + 64], 203 * 640 + 320);
 }
 
 // ---- the exit scene -----------------------------------------------------------------------
@@ -319,15 +322,15 @@ TEST_F(HandScene, StartUpLoadsTheHandAndItsPath)
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadHandModel(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ loading 3d\n");
-    EXPECT_EQ(hand_scene.header.object_count, 1);
+    EXPECT_EQ(engine_state.hand_scene.header.object_count, 1);
     EXPECT_EQ(LoadHandPath(), 0);  // no "handp.pkf": silent, and start-up ends
     CameraPath path = {};
     path.position.count = path.target.count = 1;
     ASSERT_EQ(SaveCameraPath("handp.pkf", &path), 1);
     EXPECT_EQ(LoadHandPath(), 1);
-    EXPECT_EQ(hand_path.target.count, 1);
+    EXPECT_EQ(engine_state.hand_path.target.count, 1);
     FreeHandScene();
-    EXPECT_EQ(hand_scene.objects, nullptr);
+    EXPECT_EQ(engine_state.hand_scene.objects, nullptr);
     FreeHandScene();  // twice: harmless, as after a failed start
 }
 

@@ -5,6 +5,7 @@
 // texture (the captured page) in front of a page of one grey.
 #include <vector>
 
+#include "engine3d/engine.h"
 #include "engine3d/exit.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/texture.h"
@@ -121,7 +122,7 @@ TEST_F(ExitSequence, FirstFrameShowsThePageOnTheSceneAndKeepsTheRest)
     EXPECT_EQ(frame[CENTRE], 0x007F7F7Fu);
     EXPECT_EQ(frame[BESIDE], kGrey);
     // The capture became slot 0: 512 x 256 of the page, kept by a large count.
-    const Texture &standard = texture_table.slots[0];
+    const Texture &standard = engine_state.texture_table.slots[0];
     EXPECT_EQ(standard.width, 512);
     EXPECT_EQ(standard.height, 256);
     EXPECT_EQ(standard.pixels[300], kGrey);
@@ -190,7 +191,7 @@ TEST_F(ExitSequence, AClosedWindowEndsItAtOnceAndAClosedOneBeforeShowsNothing)
 
 TEST_F(ExitSequence, WithoutItsCaptureItReportsOutOfMemAndShowsNothing)
 {
-    const uint32_t *standard = texture_table.slots[0].pixels;
+    const uint32_t *standard = engine_state.texture_table.slots[0].pixels;
     SetAllocationRefusal(
         [](size_t size) { return size == (size_t)SCREEN_TEXTURE_WIDTH * SCREEN_TEXTURE_HEIGHT * 4 ? 1 : 0; });
     Run();
@@ -198,7 +199,7 @@ TEST_F(ExitSequence, WithoutItsCaptureItReportsOutOfMemAndShowsNothing)
     EXPECT_EQ(host_record.fatal, std::vector<std::string>{"Out of mem!"});
     EXPECT_TRUE(host_record.frames.empty());
     EXPECT_TRUE(host_record.volumes.empty());
-    EXPECT_EQ(texture_table.slots[0].pixels, standard);  // slot 0 keeps what it held
+    EXPECT_EQ(engine_state.texture_table.slots[0].pixels, standard);  // slot 0 keeps what it held
 }
 
 }  // namespace

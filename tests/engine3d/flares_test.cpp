@@ -3,6 +3,7 @@
 // their ramps, kinds without behaviour, and where a vertex sprite lands.
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine3d/flares.h"
 #include "engine3d/pipeline.h"
 #include "engine_fixtures.h"
@@ -19,9 +20,7 @@ struct Points : EngineDir {
     void SetUp() override
     {
         EngineDir::SetUp();
-        ClearZBuffer();
-        SetCamera(0, 0, 0, 0, 0, 0);
-        flash = 0;
+        ResetEngineFrame();
     }
     int Changed() const
     {
@@ -54,18 +53,18 @@ TEST_F(Points, AFlareInTheCentreAddsAHundredAndOneFarOffTakesAway)
         {20, 0, 100 - 10},  // 20 off: 100 - 10
     };
     for (const Case &c : cases) {
-        flash = 0;
+        engine_state.flash = 0;
         FlareData flare = FlareAt(c.x, c.y);
         DrawFlare(frame.data(), &flare);
-        EXPECT_EQ(flash, c.flash) << c.x << ", " << c.y;
+        EXPECT_EQ(engine_state.flash, c.flash) << c.x << ", " << c.y;
         EXPECT_EQ(flare.camera.z, 320.0f);  // the camera-space position is kept
     }
     // Flashes add up over a frame's flares.
-    flash = 0;
+    engine_state.flash = 0;
     FlareData centre = FlareAt(0, 0), far = FlareAt(100, 0);
     DrawFlare(frame.data(), &centre);
     DrawFlare(frame.data(), &far);
-    EXPECT_EQ(flash, 94);
+    EXPECT_EQ(engine_state.flash, 94);
 }
 
 // The sprite of "lens.bmp" (gray 0x40, 160 x 160 at this width, scale 1 at depth
@@ -90,38 +89,38 @@ TEST_F(Points, AFlareOffTheFrameBehindTheCameraOrHiddenDoesNothing)
     // X = -60: more than 50 pixels left of the frame.
     FlareData left = FlareAt(-380, 0);
     DrawFlare(frame.data(), &left);
-    EXPECT_EQ(flash, 0);
+    EXPECT_EQ(engine_state.flash, 0);
     EXPECT_EQ(Changed(), 0);
     // Nearer than the near plane, or behind the camera.
     for (float z : {4.9f, -320.0f}) {
         FlareData near = FlareAt(0, 0, z);
         DrawFlare(frame.data(), &near);
     }
-    EXPECT_EQ(flash, 0);
+    EXPECT_EQ(engine_state.flash, 0);
     EXPECT_EQ(Changed(), 0);
     // Behind a nearer surface: the depth buffer at the pixel holds the flare's own
     // point depth (visible needs less).
-    zbuffer[240 * kWidth + 320] = (int16_t)PointDepth(320.0f);
+    engine_state.zbuffer[240 * kWidth + 320] = (int16_t)PointDepth(320.0f);
     FlareData hidden = FlareAt(0, 0);
     DrawFlare(frame.data(), &hidden);
-    EXPECT_EQ(flash, 0);
+    EXPECT_EQ(engine_state.flash, 0);
     EXPECT_EQ(Changed(), 0);
-    zbuffer[240 * kWidth + 320] = (int16_t)(PointDepth(320.0f) - 1);
+    engine_state.zbuffer[240 * kWidth + 320] = (int16_t)(PointDepth(320.0f) - 1);
     DrawFlare(frame.data(), &hidden);
-    EXPECT_EQ(flash, 100);
+    EXPECT_EQ(engine_state.flash, 100);
 }
 
 // X = -50 still shines, when the point is visible at column 0 where it is tested.
 TEST_F(Points, AFlareJustLeftOfTheFrameIsTestedAtColumnZero)
 {
     FlareData flare = FlareAt(-370, 0);
-    zbuffer[240 * kWidth] = 32000;
+    engine_state.zbuffer[240 * kWidth] = 32000;
     DrawFlare(frame.data(), &flare);
     EXPECT_EQ(Changed(), 0);
-    zbuffer[240 * kWidth] = 0;
+    engine_state.zbuffer[240 * kWidth] = 0;
     DrawFlare(frame.data(), &flare);
     EXPECT_GT(Changed(), 0);
-    EXPECT_LT(flash, 0);
+    EXPECT_LT(engine_state.flash, 0);
 }
 
 // ---- particles ------------------------------------------------------------------------
@@ -354,10 +353,10 @@ TEST_F(Points, AVertexSpriteIsCentredByItsWidth)
     EXPECT_EQ(Changed(), 16 * 7);  // the vertex at z 4 draws nothing; the one off the frame is clipped away
     // A hidden vertex draws nothing.
     std::fill(frame.begin(), frame.end(), 0);
-    zbuffer[240 * kWidth + 320] = 30000;
+    engine_state.zbuffer[240 * kWidth + 320] = 30000;
     DrawVertexSprites(frame.data(), &mesh);
     EXPECT_EQ(Changed(), 0);
-    texture_table.slots[slot].pixels = nullptr;  // the vector owns them
+    engine_state.texture_table.slots[slot].pixels = nullptr;  // the vector owns them
 }
 
 }  // namespace

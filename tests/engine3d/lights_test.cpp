@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effect_scenes.h"
+#include "engine3d/engine.h"
 #include "engine3d/flares.h"
 #include "engine3d/lights.h"
 #include "engine3d/pipeline.h"
@@ -162,7 +163,7 @@ TEST_F(Lights, ADepthShadowDarkensWhatTheMapHides)
     EXPECT_EQ(PixelOf(Vec3{8, 0, 60}, camera), Rgb(200, 200, 200));
     EXPECT_EQ(PixelOf(Vec3{0, -1, 20}, camera), Rgb(200, 200, 200));  // the caster itself is lit
     // The map: the caster 16 farther than it is, 2^18 / 36, at the map's centre.
-    EXPECT_NEAR(depth_map[128 * 256 + 128], 7281, 1);
+    EXPECT_NEAR(engine_state.depth_map[128 * 256 + 128], 7281, 1);
     // Its corner (0, 2, 20) seen from the light: 12.8 above the centre, at map
     // (129, 116.2), at the light depth 2^34 / 20 (as a float). The light's yaw
     // is pi/2 - pi/2 in float and double, not quite 0.
@@ -204,11 +205,11 @@ TEST_F(FaceShadows, ShadowsAreStampedOnceAndTakenOutAfterTheFace)
     EXPECT_EQ(PixelOf(Vec3{0, 0, 0}, camera), Rgb(100, 50, 25));
     EXPECT_EQ(PixelOf(Vec3{0.9f, 0, -0.9f}, camera), Rgb(100, 50, 25));
     EXPECT_EQ(PixelOf(Vec3{5, 0, 5}, camera), Rgb(200, 100, 50));
-    const Texture *tiles = &texture_table.slots[FloorSlot()];
+    const Texture *tiles = &engine_state.texture_table.slots[FloorSlot()];
     for (int i = 0; i < 64 * 64; i++) ASSERT_EQ(tiles->pixels[i], Rgb(200, 100, 50)) << i;
     int backup = FindTexture("tiles@");
     ASSERT_GT(backup, 0);
-    EXPECT_EQ(texture_table.slots[backup].refs, 0);
+    EXPECT_EQ(engine_state.texture_table.slots[backup].refs, 0);
     std::vector<uint32_t> first = frame;
     Render(camera);
     EXPECT_EQ(frame, first);
@@ -219,7 +220,7 @@ TEST_F(FaceShadows, ShadowsAreStampedOnceAndTakenOutAfterTheFace)
 // and the run goes on.
 TEST_F(FaceShadows, AFullTextureTableDrawsTheFaceWithoutShadows)
 {
-    while (texture_table.count < TEXTURE_SLOTS) AddTextureSlot("filler", nullptr, 0, 0, 4, 1);
+    while (engine_state.texture_table.count < TEXTURE_SLOTS) AddTextureSlot("filler", nullptr, 0, 0, 4, 1);
     testing::internal::CaptureStdout();
     Render(camera);
     Render(camera);
@@ -281,7 +282,7 @@ struct Bump : Lights {
         AddQuad(&wall, Vec3{0, 0, 40}, Vec3{20, 0, 0}, Vec3{0, 20, 0}, 128, 128);
         AddShape(&built, wall, "stone", "stone_h", FaceBump);
         AddSceneObject(&built, BUMP)->bump->model = 0;
-        bump_light = BumpLight{0, 0, 0, 0};  // the load starts the light afresh
+        engine_state.bump_light = BumpLight{0, 0, 0, 0};  // the load starts the light afresh
         Load(&built);
         bump = scene.objects[1].bump;
     }
@@ -291,8 +292,8 @@ static uint32_t Halves(int first, int second) { return (uint32_t)(uint16_t)first
 
 TEST_F(Bump, TheTablesOfABump)
 {
-    EXPECT_EQ(bump_light.x, 64.0f);
-    EXPECT_EQ(bump_light.dx, 2.0f);
+    EXPECT_EQ(engine_state.bump_light.x, 64.0f);
+    EXPECT_EQ(engine_state.bump_light.dx, 2.0f);
     // Offsets: (k - 64) x 1.3 x 256 / 128 across, likewise down.
     EXPECT_EQ(bump->offsets[0], Halves(-166, -166));
     EXPECT_EQ(bump->offsets[127], Halves(163, -166));
@@ -302,9 +303,9 @@ TEST_F(Bump, TheTablesOfABump)
     EXPECT_EQ((int32_t)bump->gradients[9 * 128 + 10], 100 * 65536);
     EXPECT_EQ((int32_t)bump->gradients[10 * 128 + 10], -100 - 100 * 65536);
     EXPECT_EQ(bump->gradients[127], 0u);  // the last column has no neighbour
-    EXPECT_STREQ(texture_table.slots[bump->light_slot].name, "$3dbmp$");
-    EXPECT_EQ(texture_table.slots[bump->light_slot].texel_bytes, 1);
-    EXPECT_EQ(texture_table.slots[bump->output_slot].refs, 1000000);
+    EXPECT_STREQ(engine_state.texture_table.slots[bump->light_slot].name, "$3dbmp$");
+    EXPECT_EQ(engine_state.texture_table.slots[bump->light_slot].texel_bytes, 1);
+    EXPECT_EQ(engine_state.texture_table.slots[bump->output_slot].refs, 1000000);
 }
 
 // Under the spot a flat wall facing the camera (its normals point at the offset
@@ -325,11 +326,11 @@ TEST_F(Bump, TheSpotLightsTheTextureUnderIt)
 TEST_F(Bump, TheSpotBouncesOffTheSidesOfTheMap)
 {
     for (int i = 0; i < 33; i++) Render();
-    EXPECT_EQ(bump_light.x, 130.0f);
-    EXPECT_EQ(bump_light.dx, -2.0f);
-    EXPECT_EQ(bump_light.y, 97.0f);
+    EXPECT_EQ(engine_state.bump_light.x, 130.0f);
+    EXPECT_EQ(engine_state.bump_light.dx, -2.0f);
+    EXPECT_EQ(engine_state.bump_light.y, 97.0f);
     Render();
-    EXPECT_EQ(bump_light.x, 128.0f);
+    EXPECT_EQ(engine_state.bump_light.x, 128.0f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // tint last).
 #include <algorithm>
 
+#include "engine3d/engine.h"
 #include "engine3d/pipeline.h"
 #include "engine_fixtures.h"
 
@@ -56,7 +57,7 @@ struct Passes : EngineDir {
     int Drawn() const
     {
         int count = 0;
-        for (int i = 0; i < 640 * 480; i++) count += zbuffer[i] != 0;
+        for (int i = 0; i < 640 * 480; i++) count += engine_state.zbuffer[i] != 0;
         return count;
     }
 };
@@ -67,11 +68,11 @@ TEST_F(Passes, TheZeroCameraPutsAPointTenAheadAtTheCentre)
 {
     Square(1.0f, 10.0f, Solid(0x00336699), 1, 1);
     Render();
-    EXPECT_EQ(zbuffer[kCentre], 26214);
+    EXPECT_EQ(engine_state.zbuffer[kCentre], 26214);
     EXPECT_EQ(frame[kCentre], 0x00336699u);
-    EXPECT_NE(zbuffer[kCentre + 31], 0);
-    EXPECT_EQ(zbuffer[kCentre + 33], 0);
-    EXPECT_EQ(zbuffer[kCentre - 33 * 640], 0);
+    EXPECT_NE(engine_state.zbuffer[kCentre + 31], 0);
+    EXPECT_EQ(engine_state.zbuffer[kCentre + 33], 0);
+    EXPECT_EQ(engine_state.zbuffer[kCentre - 33 * 640], 0);
     EXPECT_EQ(Drawn(), 65 * 64);  // rows -32..32 (both ends drawn), columns -31..32
 }
 
@@ -144,7 +145,7 @@ TEST_F(Passes, TheDepthTintDarkensWhatIsBehind)
     // Depth values 2^34 / z >> 16: 13107 at z = 20, 6553 at z = 40; the tint takes
     // min(255, difference >> 3) from green and red.
     EXPECT_EQ(frame[kCentre], 0x000000FFu);
-    EXPECT_EQ(zbuffer[kCentre], 13107);
+    EXPECT_EQ(engine_state.zbuffer[kCentre], 13107);
     EXPECT_EQ(frame[kCentre + 24 + 24 * 640], 0x00FFFFFFu);  // outside the tinted square
 }
 

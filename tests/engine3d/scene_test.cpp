@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine3d/engine.h"
 #include "engine_fixtures.h"
 
 namespace {
@@ -53,7 +54,7 @@ enum { OBJECT_AT = P3D_HEADER_SIZE, MESH_AT = OBJECT_AT + 36, FACES_AT = MESH_AT
 
 struct SceneTest : EngineDir {
     Scene scene = {};
-    void (*old_sink)(const char *) = load_diagnostic_sink;
+    void (*old_sink)(const char *) = engine_state.load_diagnostic_sink;
     void TearDown() override
     {
         FreeScene(&scene);
@@ -86,8 +87,8 @@ TEST_F(SceneTest, FirstVersionMeshesShareTheFirstFacesTextureWithItsPrefixFlags)
         EXPECT_EQ(scene.objects[0].track.link, (uint32_t)NO_PARENT_LINK);
         EXPECT_EQ(scene.header.marker, (uint32_t)P3D_MARKER);
         int slot = mesh->faces[0].texture_slot;
-        EXPECT_STREQ(texture_table.slots[slot].name, "hand");
-        EXPECT_EQ(texture_table.slots[slot].refs, 2);
+        EXPECT_STREQ(engine_state.texture_table.slots[slot].name, "hand");
+        EXPECT_EQ(engine_state.texture_table.slots[slot].refs, 2);
         for (int f = 0; f < 2; f++) {
             EXPECT_EQ(mesh->faces[f].flags, c.flags);
             EXPECT_EQ(mesh->faces[f].texture_slot, slot);
@@ -118,13 +119,13 @@ TEST_F(SceneTest, OnlyTheTwoVersionsAreRead)
 TEST_F(SceneTest, TheDiagnosticSinkCanBeReplaced)
 {
     static std::string taken;
-    load_diagnostic_sink = [](const char *line) { taken += line; };
+    engine_state.load_diagnostic_sink = [](const char *line) { taken += line; };
     Bytes cut = TriangleScene();
     cut.resize(cut.size() - 10);
     LoadResult r = LoadSceneBytes(&scene, cut);
-    load_diagnostic_sink = nullptr;
+    engine_state.load_diagnostic_sink = nullptr;
     LoadResult quiet = LoadSceneBytes(&scene, Bytes(2, 'x'));
-    load_diagnostic_sink = old_sink;
+    engine_state.load_diagnostic_sink = old_sink;
     EXPECT_EQ(r.printed, "");
     EXPECT_EQ(taken, "- file too short!\n");
     EXPECT_EQ(quiet.printed, "");
@@ -369,20 +370,20 @@ TEST_F(SceneTest, FaceNamesLoadTheirPicturesOnceAndMissingOnesFallBackToTheStand
         AddTriangle(s, kTriangle, "wood", 1);
         AddTriangle(s, kTriangle, "absent", 1);
     });
-    int slots_before = texture_table.count;
+    int slots_before = engine_state.texture_table.count;
     ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
-    EXPECT_EQ(texture_table.count, slots_before + 1);  // wood only
+    EXPECT_EQ(engine_state.texture_table.count, slots_before + 1);  // wood only
     int wood = scene.objects[1].mesh->faces[0].texture_slot;
     EXPECT_GT(wood, 0);
     EXPECT_EQ(scene.objects[2].mesh->faces[0].texture_slot, wood);
-    EXPECT_EQ(texture_table.slots[wood].refs, 2);
-    EXPECT_EQ(texture_table.slots[wood].width, 16);
+    EXPECT_EQ(engine_state.texture_table.slots[wood].refs, 2);
+    EXPECT_EQ(engine_state.texture_table.slots[wood].width, 16);
     EXPECT_EQ(scene.objects[3].mesh->faces[0].texture_slot, 0);
     EXPECT_EQ(scene.objects[0].mesh->faces[0].map_slot, 0);      // empty map name
     EXPECT_EQ(scene.objects[0].mesh->faces[0].texture_slot, 0);  // empty name: the standard texture
     FreeScene(&scene);
-    EXPECT_STREQ(texture_table.slots[wood].name, "$");  // freed at its second release
-    EXPECT_EQ(texture_table.slots[wood].pixels, nullptr);
+    EXPECT_STREQ(engine_state.texture_table.slots[wood].name, "$");  // freed at its second release
+    EXPECT_EQ(engine_state.texture_table.slots[wood].pixels, nullptr);
 }
 
 // A face name that finds no picture is recorded once per object, with why: no
@@ -404,8 +405,8 @@ TEST_F(SceneTest, FaceNamesThatFindNoPictureAreRecordedPerObject)
     });
     ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
     std::vector<std::string> records;
-    for (int i = 0; i < scene_missing_count; i++) {
-        const MissingTexture &m = scene_missing[i];
+    for (int i = 0; i < engine_state.scene_missing_count; i++) {
+        const MissingTexture &m = engine_state.scene_missing[i];
         records.push_back(std::to_string(m.object) + (m.is_map ? " map " : " texture ") + m.name + ": " + m.reason);
     }
     std::vector<std::string> expected = {
@@ -416,7 +417,7 @@ TEST_F(SceneTest, FaceNamesThatFindNoPictureAreRecordedPerObject)
         "4 texture rle: 'rle.bmp' is an RLE-compressed BMP, which VELQ does not read (save it uncompressed)",
     };
     EXPECT_EQ(records, expected);
-    EXPECT_EQ(scene.objects[5].mesh->faces[0].texture_slot, env_slot);
+    EXPECT_EQ(scene.objects[5].mesh->faces[0].texture_slot, engine_state.env_slot);
 
     // The next load starts a fresh list and looks the names up again: a picture
     // made since is found.
@@ -424,7 +425,7 @@ TEST_F(SceneTest, FaceNamesThatFindNoPictureAreRecordedPerObject)
     WriteSolidBmp("absent.bmp", 8, 8, 24, 0x102030);
     ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
     EXPECT_GT(scene.objects[1].mesh->faces[0].texture_slot, 0);
-    EXPECT_EQ(scene_missing_count, 2);  // nomap and rle
+    EXPECT_EQ(engine_state.scene_missing_count, 2);  // nomap and rle
 }
 
 // Beyond the records kept, the count says more were found.
@@ -436,8 +437,8 @@ TEST_F(SceneTest, MissingNamesBeyondTheRecordsKeptAreCounted)
         for (int f = 0; f < mesh->face_count; f++) SetFace(mesh, f, 0, 1, 2, ("n" + std::to_string(f)).c_str(), "", 1);
     });
     ASSERT_EQ(LoadSceneBytes(&scene, bytes).ok, 1);
-    EXPECT_EQ(scene_missing_count, SCENE_MISSING_RECORDS + 1);
-    EXPECT_STREQ(scene_missing[SCENE_MISSING_RECORDS - 1].name, "n63");
+    EXPECT_EQ(engine_state.scene_missing_count, SCENE_MISSING_RECORDS + 1);
+    EXPECT_STREQ(engine_state.scene_missing[SCENE_MISSING_RECORDS - 1].name, "n63");
 }
 
 // The stop check (the viewer's: the process is asked to end) is asked before
@@ -458,11 +459,11 @@ TEST_F(SceneTest, ALoadStopsAtOnceWhenTheStopCheckSaysSo)
     for (int limit : {0, 1, 60, 120}) {
         calls = 0;
         stop_after = limit;
-        int slots_before = texture_table.count;
+        int slots_before = engine_state.texture_table.count;
         ExpectRefused(bytes, "- load stopped!\n");
         EXPECT_EQ(calls, limit + 1) << limit;  // not asked again after it said stop
-        for (int i = slots_before; i < texture_table.count; i++)
-            EXPECT_EQ(texture_table.slots[i].pixels, nullptr) << limit;  // every reference released
+        for (int i = slots_before; i < engine_state.texture_table.count; i++)
+            EXPECT_EQ(engine_state.texture_table.slots[i].pixels, nullptr) << limit;  // every reference released
     }
     calls = 0;
     stop_after = 1 << 30;
@@ -524,7 +525,7 @@ TEST_F(SceneTest, AFullSceneRoundTripsThroughTheWriter)
     EXPECT_EQ(scene.objects[5].depth_shadow->yaw, 1.25f);
     EXPECT_EQ(scene.objects[7].bump->width, 32);
     int map = scene.objects[6].mesh->faces[0].map_slot;
-    EXPECT_EQ(texture_table.slots[map].texel_bytes, 1);
+    EXPECT_EQ(engine_state.texture_table.slots[map].texel_bytes, 1);
 
     size_t size = 0;
     uint8_t *again = EncodeScene(&scene, &size);

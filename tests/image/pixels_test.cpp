@@ -44,20 +44,20 @@ std::vector<Path> Paths()
 {
     DetectMMX();
     std::vector<Path> paths = {{"plain path", 0, 0}, {"SSE2 path", 1, 0}};
-    if (avx2_present) paths.push_back({"AVX2 path", 1, 1});
+    if (cpu_features.avx2_present) paths.push_back({"AVX2 path", 1, 1});
     return paths;
 }
 
 void UsePath(const Path &path)
 {
-    mmx_present = path.packed;
-    avx2_present = path.avx2;
+    cpu_features.mmx_present = path.packed;
+    cpu_features.avx2_present = path.avx2;
 }
 
 // Runs `body` on every path, then puts back the path in use before.
 void ForBothPaths(const std::function<void()> &body)
 {
-    Path saved = {"saved", mmx_present, avx2_present};
+    Path saved = {"saved", cpu_features.mmx_present, cpu_features.avx2_present};
     for (const Path &path : Paths()) {
         SCOPED_TRACE(path.name);
         UsePath(path);
@@ -369,7 +369,7 @@ TEST(Copy, RectangleOnly)
 template <typename Pixel>
 void ExpectSamePixels(const char *what, const std::vector<Pixel> &page, const std::function<void(Pixel *)> &run)
 {
-    Path saved = {"saved", mmx_present, avx2_present};
+    Path saved = {"saved", cpu_features.mmx_present, cpu_features.avx2_present};
     std::vector<Path> paths = Paths();
     std::vector<Pixel> plain = page;
     UsePath(paths[0]);

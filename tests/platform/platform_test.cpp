@@ -109,7 +109,7 @@ protected:
     {
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = SDL_GetWindowID(main_sdl_window);
+        event.motion.windowID = SDL_GetWindowID(sdl_window.main_sdl_window);
         event.motion.x = x;
         event.motion.y = y;
         event.motion.state = buttons;
@@ -121,7 +121,7 @@ TEST_F(MainWindowEvents, KeysMouseAndCloseBecomeWindowMessages)
 {
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 1), 1) << PlatformError();
     Take();  // creation events
-    uint32_t id = SDL_GetWindowID(main_sdl_window);
+    uint32_t id = SDL_GetWindowID(sdl_window.main_sdl_window);
 
     SDL_Event key = {};
     key.type = SDL_KEYDOWN;
@@ -187,10 +187,10 @@ TEST_F(MainWindowEvents, AQuitRequestBeforeTheMainWindowClosesItOnceItIsOpen)
 TEST_F(MainWindowEvents, FullScreenFillsTheLargestCentredAreaOfTheFramesAspect)
 {
     ASSERT_EQ(PlatformOpenWindow("VELQ", 640, 480, 0), 1) << PlatformError();
-    SDL_SetWindowSize(main_sdl_window, 1000, 600);  // a wide screen: bars left and right
+    SDL_SetWindowSize(sdl_window.main_sdl_window, 1000, 600);  // a wide screen: bars left and right
     Take();
     int x = 0, y = 0;
-    SDL_GetWindowPosition(main_sdl_window, &x, &y);
+    SDL_GetWindowPosition(sdl_window.main_sdl_window, &x, &y);
     WindowRect area = PlatformClientRect();
     EXPECT_EQ(area.left - x, 100);
     EXPECT_EQ(area.top - y, 0);

@@ -53,13 +53,14 @@ void DrawFrame(Frame &f, const RandomScene &s, int threads)
         }
         case 14: DrawGlowWire(canvas.pixels(), 3, p); break;
         case 15: {
-            Viewport saved = viewport;
+            Viewport saved = raster_state.viewport;
             SetDepthBuffer(f.mask.data());
-            viewport.xmin = -20, viewport.xmax = 25, viewport.ymin = -10, viewport.ymax = 17;
+            raster_state.viewport.xmin = -20, raster_state.viewport.xmax = 25, raster_state.viewport.ymin = -10,
+            raster_state.viewport.ymax = 17;
             for (int k = 0; k < 4; k++)
                 std::fill(f.mask.begin() + 1400 + 96 * k * 8, f.mask.begin() + 1500 + 96 * k * 8, 0);
             DrawRandomTriangle(canvas, s, i, (int)(i / 16) % 4, 64);
-            viewport = saved;
+            raster_state.viewport = saved;
             DrawQueuedFaces();  // the mask closes again: nothing queued may still read it
             std::fill(f.mask.begin(), f.mask.end(), (int16_t)0x7FFF);
             break;

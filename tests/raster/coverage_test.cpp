@@ -24,7 +24,9 @@ enum { OUT = 0, IN = 1, EITHER = 2 };
 // ymin..ymax of the current viewport.
 int Expected(const std::vector<Point> &poly, int c, int r, double tolerance = 0.001)
 {
-    if (c < viewport.xmin + 1 || c > viewport.xmax || r < viewport.ymin || r > viewport.ymax) return OUT;
+    if (c < raster_state.viewport.xmin + 1 || c > raster_state.viewport.xmax || r < raster_state.viewport.ymin ||
+        r > raster_state.viewport.ymax)
+        return OUT;
     double lo = INFINITY, hi = -INFINITY;
     for (size_t i = 0; i < poly.size(); i++) {
         Point p = poly[i], q = poly[(i + 1) % poly.size()];

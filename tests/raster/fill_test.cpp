@@ -21,7 +21,7 @@ struct Quad {
 
 Quad ScreenQuad(float x0, float y0, float x1, float y1, float z, TexCoord tex = {0, 0}, TexCoord map = {0, 0})
 {
-    float k = z / viewport.projection_scale;
+    float k = z / raster_state.viewport.projection_scale;
     Quad q;
     float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};
     for (int i = 0; i < 4; i++) q.p[i] = {xs[i] * k, -ys[i] * k, z}, q.t[i] = tex, q.t2[i] = map;

@@ -31,7 +31,7 @@ TEST(Glow, AddBrightnessSaturatesAndClearsTheTopByte)
 TEST(Glow, DotPatternAndTheRowsItSkips)
 {
     Canvas canvas(32, 16);
-    glow_target = canvas.pixels();
+    raster_state.glow_target = canvas.pixels();
     uint32_t *p = canvas.pixels();
     AddGlowDot(5, 2, 128);
     EXPECT_EQ(p[2 * 32 + 5], 0x00808080u);
@@ -61,7 +61,7 @@ TEST(Glow, LinesFollowBresenhamsSteps)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
         Canvas canvas(64, 48);
-        glow_target = canvas.pixels();
+        raster_state.glow_target = canvas.pixels();
         DrawGlowLine(c.x1, c.y1, c.x2, c.y2);
         Dots want;
         for (auto [x, y] : c.want) want.insert({x + 32, y + 24});
@@ -72,7 +72,7 @@ TEST(Glow, LinesFollowBresenhamsSteps)
 TEST(Glow, LinesStayFourPixelsInsideTheClipRectangle)
 {
     Canvas canvas(640, 480);
-    glow_target = canvas.pixels();
+    raster_state.glow_target = canvas.pixels();
     DrawGlowLine(-400, 0, -300, 0);  // cut at xmin + 4 = -317: buffer column 3
     Dots dots = Centres(canvas);
     ASSERT_EQ(dots.size(), 18u);
@@ -84,7 +84,7 @@ TEST(Glow, LinesStayFourPixelsInsideTheClipRectangle)
     EXPECT_TRUE(vertical.count({320, 4}) && vertical.count({320, 475}) && !vertical.count({320, 476}));
     // Wholly outside the shrunken rectangle, or far out at 0x80000000: nothing, no fault.
     Canvas other(640, 480);
-    glow_target = other.pixels();
+    raster_state.glow_target = other.pixels();
     DrawGlowLine(-319, -100, -318, 100);
     DrawGlowLine(INT32_MIN, INT32_MIN, INT32_MIN, 7);
     EXPECT_EQ(other.CountNot(0), 0);

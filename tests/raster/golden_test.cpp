@@ -116,7 +116,7 @@ TEST(Golden, SecondMapsAndAShadowReceiver)
     std::vector<uint8_t> light_map(256 * 256);
     for (int r = 0; r < 256; r++)
         for (int c = 0; c < 256; c++) light_map[r * 256 + c] = (uint8_t)((std::abs(r - 128) + std::abs(c - 128)) / 2);
-    Viewport main_view = viewport;
+    Viewport main_view = raster_state.viewport;
     UseMapViewport(256, 256);
     SetViewport(256, 256);
     SetProjectionScale(128.0f);
@@ -129,7 +129,7 @@ TEST(Golden, SecondMapsAndAShadowReceiver)
     float floor_depths[4];
     SubmitShadowDepth(depth_map.data(), 4, floor_light, floor_points, floor_depths);  // behind the caster
     RestoreViewport();
-    viewport = main_view;
+    raster_state.viewport = main_view;
     RasterVertex floor[4] = {{-30, -2, 60}, {-30, -14, 20}, {30, -14, 20}, {30, -2, 60}};
     TexCoord floor_t[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}}, floor_m[4];
     for (int i = 0; i < 4; i++) floor_m[i] = {floor_points[i].y + 129, floor_points[i].x + 129};

@@ -85,14 +85,14 @@ TEST(Viewport, SettersGiveTheClipRectangleCentreAndScale)
     };
     for (const Case &c : cases) {
         SetViewport(c.w, c.h);
-        EXPECT_EQ(viewport.width, c.w);
-        EXPECT_EQ(viewport.height, c.h);
-        EXPECT_EQ(viewport.xmin, c.xmin);
-        EXPECT_EQ(viewport.xmax, c.xmax);
-        EXPECT_EQ(viewport.ymin, c.ymin);
-        EXPECT_EQ(viewport.ymax, c.ymax);
-        EXPECT_EQ(viewport.centre, c.centre);
-        EXPECT_EQ(viewport.projection_scale, c.scale);
+        EXPECT_EQ(raster_state.viewport.width, c.w);
+        EXPECT_EQ(raster_state.viewport.height, c.h);
+        EXPECT_EQ(raster_state.viewport.xmin, c.xmin);
+        EXPECT_EQ(raster_state.viewport.xmax, c.xmax);
+        EXPECT_EQ(raster_state.viewport.ymin, c.ymin);
+        EXPECT_EQ(raster_state.viewport.ymax, c.ymax);
+        EXPECT_EQ(raster_state.viewport.centre, c.centre);
+        EXPECT_EQ(raster_state.viewport.projection_scale, c.scale);
     }
 }
 
@@ -102,23 +102,23 @@ TEST(Viewport, MapViewportIsUndoneExactlyAndKeepsScaleAndDepthBuffer)
     SetViewport(640, 480);
     SetDepthBuffer(zbuffer);
     UseMapViewport(256, 128);
-    EXPECT_EQ(viewport.width, 256);
-    EXPECT_EQ(viewport.height, 128);
-    EXPECT_EQ(viewport.xmin, 0);
-    EXPECT_EQ(viewport.xmax, 255);
-    EXPECT_EQ(viewport.ymin, 0);
-    EXPECT_EQ(viewport.ymax, 127);
-    EXPECT_EQ(viewport.centre, 0);
+    EXPECT_EQ(raster_state.viewport.width, 256);
+    EXPECT_EQ(raster_state.viewport.height, 128);
+    EXPECT_EQ(raster_state.viewport.xmin, 0);
+    EXPECT_EQ(raster_state.viewport.xmax, 255);
+    EXPECT_EQ(raster_state.viewport.ymin, 0);
+    EXPECT_EQ(raster_state.viewport.ymax, 127);
+    EXPECT_EQ(raster_state.viewport.centre, 0);
     SetProjectionScale(99.0f);
     SetDepthBuffer(mask);
     RestoreViewport();
-    EXPECT_EQ(viewport.width, 640);
-    EXPECT_EQ(viewport.height, 480);
-    EXPECT_EQ(viewport.xmin, -321);
-    EXPECT_EQ(viewport.ymax, 239);
-    EXPECT_EQ(viewport.centre, 153920);
-    EXPECT_EQ(viewport.projection_scale, 99.0f);
-    EXPECT_EQ(viewport.zbuffer, mask);
+    EXPECT_EQ(raster_state.viewport.width, 640);
+    EXPECT_EQ(raster_state.viewport.height, 480);
+    EXPECT_EQ(raster_state.viewport.xmin, -321);
+    EXPECT_EQ(raster_state.viewport.ymax, 239);
+    EXPECT_EQ(raster_state.viewport.centre, 153920);
+    EXPECT_EQ(raster_state.viewport.projection_scale, 99.0f);
+    EXPECT_EQ(raster_state.viewport.zbuffer, mask);
     SetDepthBuffer(nullptr);
 }
 

@@ -20,12 +20,12 @@ std::vector<int> PackedPaths()
 // canvas of noise with depths of noise.
 void Draw(Canvas &canvas, const RandomScene &s, int mode, int texture_side, int path)
 {
-    int saved = raster_simd;
-    raster_simd = path;
+    int saved = raster_state.raster_simd;
+    raster_state.raster_simd = path;
     SetDepthBuffer(canvas.depth.data());
     FillWithNoise(canvas);
     for (size_t i = 0; i < s.triangles(); i++) DrawRandomTriangle(canvas, s, i, mode, texture_side);
-    raster_simd = saved;
+    raster_state.raster_simd = saved;
 }
 
 void ExpectSameBits(const RandomScene &scene, int mode, int side)

@@ -43,6 +43,7 @@ struct Canvas {
     Canvas(int w, int h, uint32_t background = 0, float projection = 0.0f)
         : width(w), height(h), frame((size_t)w * h, background, kGuardPixel), depth((size_t)w * h, 0, kGuardDepth)
     {
+        ResetRasterState();  // no watcher, glow target or pixel-loop choice left by another test
         SetViewport(w, h);
         if (projection != 0.0f) SetProjectionScale(projection);
         SetDepthBuffer(depth.data());
@@ -50,8 +51,8 @@ struct Canvas {
     ~Canvas() { SetDepthBuffer(nullptr); }
 
     uint32_t *pixels() { return frame.data(); }
-    uint32_t &at(int column, int row) { return frame.data()[viewport.centre + row * width + column]; }
-    int16_t &z(int column, int row) { return depth.data()[viewport.centre + row * width + column]; }
+    uint32_t &at(int column, int row) { return frame.data()[raster_state.viewport.centre + row * width + column]; }
+    int16_t &z(int column, int row) { return depth.data()[raster_state.viewport.centre + row * width + column]; }
     bool GuardsIntact() const { return frame.GuardsIntact() && depth.GuardsIntact(); }
     // Every pixel differing from `background`, as (column, row) in centred coordinates.
     int CountNot(uint32_t background)

@@ -18,7 +18,7 @@ struct LightView {
         SetViewport(256, 256);
         SetProjectionScale(128.0f);
     }
-    int16_t at(int column, int row) const { return map[viewport.centre + row * 256 + column]; }
+    int16_t at(int column, int row) const { return map[raster_state.viewport.centre + row * 256 + column]; }
 };
 
 TEST(ShadowDepth, CasterIsWrittenSixteenUnitsFartherAndReportsItsVertices)

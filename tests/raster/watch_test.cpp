@@ -37,7 +37,7 @@ TEST(Watch, EverySubmissionIsReportedBeforeItDraws)
     ScreenPoint points[3] = {{-8, 8}, {8, 8}, {0, -8}}, out[3];
     float depths[3] = {1e9f, 1e9f, 1e9f}, out_depths[3];
     seen.clear();
-    watch_submission = Note;
+    raster_state.watch_submission = Note;
     SubmitFace(canvas.pixels(), 3, p, t, texture.map(), FaceAffine);
     canvas.at(0, 0) = 0;
     SubmitTwoMap(canvas.pixels(), 3, p, t, t, texture.map(), map.map(), FaceMapSub32);
@@ -46,7 +46,7 @@ TEST(Watch, EverySubmissionIsReportedBeforeItDraws)
     canvas.at(0, 0) = 0;
     SubmitShadowReceiver(canvas.pixels(), 3, p, t, t, texture.map(), depth_map.data(), bytes.data(), 256, 256, depths);
     StampPlanarShadow(3, points, texture.texels.data(), 4, 4, 0, 0, 4, 4);
-    watch_submission = nullptr;
+    raster_state.watch_submission = nullptr;
     SubmitFace(canvas.pixels(), 3, p, t, texture.map(), FaceAffine);
     watched = nullptr;
 

@@ -31,10 +31,10 @@ TEST_F(Display, PixelFormatDecidesTheDepth)
     };
     for (const Case &c : cases) {
         recorded_boxes.clear();
-        display_depth = 0;
+        main_window.display_depth = 0;
         EXPECT_EQ(CheckPixelFormat(&c.format), c.ok) << c.format.bytes_per_pixel;
         if (c.ok) {
-            EXPECT_EQ(display_depth, c.depth);
+            EXPECT_EQ(main_window.display_depth, c.depth);
             EXPECT_TRUE(recorded_boxes.empty());
         } else {
             ASSERT_EQ(recorded_boxes.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(Display, ConversionFollowsTheSurfacePitch)
     uint32_t page[15];
     for (int i = 0; i < 15; i++) page[i] = 0x00FFFFFFu - (uint32_t)i * 0x00080808u;
     for (int depth : {15, 16, 32}) {
-        display_depth = depth;
+        main_window.display_depth = depth;
         SetConverter(5, 3, depth);
         int bytes = depth == 32 ? 4 : 2;
         for (int pitch : {5 * bytes, 5 * bytes + 6, 5 * bytes + 64}) {
@@ -73,11 +73,11 @@ TEST_F(Display, ConversionFollowsTheSurfacePitch)
     uint16_t converted;
     screen_pages.screen_width = 1;
     screen_pages.screen_height = 1;
-    display_depth = 16;
+    main_window.display_depth = 16;
     SetConverter(1, 1, 16);
     ConvertIntoSurface(&converted, 2, &white, 1);
     EXPECT_EQ(converted, 0xFFDF);
-    display_depth = 15;
+    main_window.display_depth = 15;
     SetConverter(1, 1, 15);
     ConvertIntoSurface(&converted, 2, &white, 1);
     EXPECT_EQ(converted, 0x7FFF);
@@ -123,7 +123,7 @@ TEST_F(DisplaySetUp, AWindowReportsTheFailingStepAndEveryEarlierOne)
         "Direct Draw Init Failed (887601c2)\n",
     };
     EXPECT_EQ(BoxTexts(), expected);
-    EXPECT_EQ(main_window_open, 0);
+    EXPECT_EQ(main_window.main_window_open, 0);
     EXPECT_EQ(PlatformWindowIsOpen(), 0);
 
     recorded_boxes.clear();
@@ -139,14 +139,15 @@ static std::vector<bool> shown_under_box;
 static void RecordBoxAndWindow(const char *caption, const char *text)
 {
     recorded_boxes.push_back({caption, text});
-    shown_under_box.push_back(main_sdl_window && (SDL_GetWindowFlags(main_sdl_window) & SDL_WINDOW_SHOWN));
+    shown_under_box.push_back(sdl_window.main_sdl_window &&
+                              (SDL_GetWindowFlags(sdl_window.main_sdl_window) & SDL_WINDOW_SHOWN));
 }
 
 TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths)
 {
     SetDisplayStepRunner(FailOneStep);
     SetMessageBoxHook(RecordBoxAndWindow);
-    windowed = 0;
+    setup_settings.windowed = 0;
     struct Case {
         int failing_step, depth;
         const char *text;
@@ -168,7 +169,7 @@ TEST_F(DisplaySetUp, FullScreenReportsOneSummaryAndRefusesOtherDepths)
     recorded_boxes.clear();
     failing_step = -1;
     ASSERT_EQ(InitDisplay(nullptr, 640, 480, 16, 0, "VELQ"), 1);
-    EXPECT_EQ(display_depth, 16);  // the depth asked for, whatever the desktop runs at
+    EXPECT_EQ(main_window.display_depth, 16);  // the depth asked for, whatever the desktop runs at
     EXPECT_TRUE(recorded_boxes.empty());
     DestroyMainWindow();
 }
@@ -178,27 +179,27 @@ TEST_F(DisplaySetUp, NothingIsPresentedBeforeActivationOrAfterAFatalError)
     ASSERT_EQ(InitDisplay(nullptr, 640, 480, 32, 1, "VELQ"), 1);
     std::vector<uint32_t> first(640 * 480, 0x123456), second(640 * 480, 0x654321);
     Present(first.data(), 640 * 480);
-    EXPECT_EQ(last_presented, nullptr);  // not active yet
+    EXPECT_EQ(main_window.last_presented, nullptr);  // not active yet
 
     PumpMessages();  // showing the window delivers activation and a redraw request
-    EXPECT_EQ(app_active, 1);
+    EXPECT_EQ(main_window.app_active, 1);
     EXPECT_EQ(shell_input.redraw_flag, 1);
-    EXPECT_GT(client_rect.right - client_rect.left, 0);
+    EXPECT_GT(main_window.client_rect.right - main_window.client_rect.left, 0);
     Present(first.data(), 640 * 480);
-    EXPECT_EQ(last_presented, first.data());
+    EXPECT_EQ(main_window.last_presented, first.data());
 
     shell_input.fatal_flag = 1;
     Present(second.data(), 640 * 480);
-    EXPECT_EQ(last_presented, first.data());
+    EXPECT_EQ(main_window.last_presented, first.data());
     DestroyMainWindow();
 }
 
 TEST_F(DisplaySetUp, TheCursorIsHiddenInFullScreenAndTheArrowShownInAWindow)
 {
-    windowed = 0;
+    setup_settings.windowed = 0;
     EXPECT_EQ(MainWndProc(WM_SETCURSOR, 0, 0), 1);  // handled: no default cursor
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-    windowed = 1;
+    setup_settings.windowed = 1;
     EXPECT_EQ(MainWndProc(WM_SETCURSOR, 0, 0), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }

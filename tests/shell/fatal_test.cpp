@@ -13,7 +13,7 @@ using Fatal = ShellTest;
 
 TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops)
 {
-    main_window_open = 1;
+    main_window.main_window_open = 1;
     testing::internal::CaptureStderr();
     VelqException("- config not loaded!");
     VelqException("second report");  // a layout error reporting again before the loops unwind
@@ -25,7 +25,7 @@ TEST_F(Fatal, FatalErrorShowsOneBoxAndEndsTheLoops)
     EXPECT_EQ(err, "Error: VELQ EXCEPTION: '- config not loaded!'\n"
                    "Error: VELQ EXCEPTION: 'second report'\n");
     EXPECT_EQ(shell_input.fatal_flag, 1);
-    EXPECT_EQ(main_window_open, 0);
+    EXPECT_EQ(main_window.main_window_open, 0);
     PumpMessages();
     EXPECT_EQ(shell_input.quit_flag, 1);
 }

@@ -80,9 +80,9 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     char error[256];
     ASSERT_EQ(ParsePlayScript("key Down; key Up; wait 3; click 320 240", &script, error, sizeof error), 1);
     StartPlayRun(&script);
-    main_window_open = 1;
-    app_active = 1;
-    client_rect = {0, 0, 1280, 960};
+    main_window.main_window_open = 1;
+    main_window.app_active = 1;
+    main_window.client_rect = {0, 0, 1280, 960};
     uint32_t page[4] = {1, 2, 3, 4};
     RecordPresentedFrame(page, 2, 2);  // the script starts with the first frame: tick 1
 
@@ -91,10 +91,10 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     shell_input.last_key = 0;
     PumpMessages();
     EXPECT_EQ(shell_input.last_key, VK_UP);
-    EXPECT_EQ(play_ticks, 1u);
+    EXPECT_EQ(play_state.play_ticks, 1u);
     for (unsigned i = 1; i <= 3; i++) {  // three idle passes of the wait
         PumpMessages();
-        EXPECT_EQ(play_ticks, 1 + i);
+        EXPECT_EQ(play_state.play_ticks, 1 + i);
         EXPECT_EQ(shell_input.click_x, -1);
     }
     PumpMessagesWait();                   // never blocks in a play run
@@ -103,7 +103,7 @@ TEST_F(PlayRun, InputsArriveOnePerPumpAndTheEndCloses)
     EXPECT_EQ(shell_input.quit_flag, 0);
     PumpMessages();
     EXPECT_EQ(shell_input.quit_flag, 1);
-    EXPECT_EQ(main_window_open, 0);
+    EXPECT_EQ(main_window.main_window_open, 0);
 }
 
 TEST_F(PlayRun, TheScriptWaitsForTheFirstFrameAndPresentsCountTicks)
@@ -113,17 +113,17 @@ TEST_F(PlayRun, TheScriptWaitsForTheFirstFrameAndPresentsCountTicks)
     StartPlayRun(&script);
     PumpMessages();  // before the main window: nothing is delivered, no tick passes
     EXPECT_EQ(shell_input.last_key, 0);
-    EXPECT_EQ(play_ticks, 0u);
-    main_window_open = 1;
-    app_active = 1;
+    EXPECT_EQ(play_state.play_ticks, 0u);
+    main_window.main_window_open = 1;
+    main_window.app_active = 1;
     PumpMessages();  // shown, but nothing presented yet: still nothing
     EXPECT_EQ(shell_input.last_key, 0);
-    EXPECT_EQ(play_ticks, 0u);
+    EXPECT_EQ(play_state.play_ticks, 0u);
 
     uint32_t page[4] = {1, 2, 3, 4};
     RecordPresentedFrame(page, 2, 2);
     RecordPresentedFrame(page, 2, 2);
-    EXPECT_EQ(play_ticks, 2u);
+    EXPECT_EQ(play_state.play_ticks, 2u);
     EXPECT_EQ(GetTicks(), 2u);  // the virtual clock replaces the real one
     PumpMessages();
     EXPECT_EQ(shell_input.last_key, VK_ESCAPE);
@@ -151,8 +151,8 @@ TEST_F(PlayRun, StepsNeverReachedAreNamed)
         char error[256] = "";
         ASSERT_EQ(ParsePlayScript(c.text, &script, error, sizeof error), 1) << error;
         StartPlayRun(&script);
-        main_window_open = 1;
-        app_active = 1;
+        main_window.main_window_open = 1;
+        main_window.app_active = 1;
         uint32_t page[4] = {1, 2, 3, 4};
         RecordPresentedFrame(page, 2, 2);
         WindowMessage message;

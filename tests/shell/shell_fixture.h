@@ -25,13 +25,13 @@ inline void RecordBox(const char *caption, const char *text) { recorded_boxes.pu
 
 inline void ResetShellGlobals()
 {
+    ResetMainWindow();
     ResetWindowState();
     ResetShellInput();
-    windowed = 1;
     ResetScreenPages();
-    display_depth = 32;
-    play_run = 0;
-    play_ticks = 0;
+    ResetPlayState();
+    setup_settings = SetupSettings();
+    setup_settings.windowed = 1;
 }
 
 class ShellTest : public ::testing::Test {

@@ -33,7 +33,7 @@ TEST_F(WindowProcedure, MouseIsScaledToFramePixelsByTheClientSize)
         {{0, 0, 1000, 700}, 999, 699, 639, 479},    // truncated, never past the frame
     };
     for (const Case &c : cases) {
-        client_rect = c.client;
+        main_window.client_rect = c.client;
         MainWndProc(WM_MOUSEMOVE, 0, MousePosition(c.x, c.y));
         EXPECT_EQ(shell_input.mouse_x, c.frame_x) << c.client.right;
         EXPECT_EQ(shell_input.mouse_y, c.frame_y) << c.client.right;
@@ -45,7 +45,7 @@ TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored)
     shell_input.mouse_x = 7;
     shell_input.mouse_y = 9;
     for (WindowRect client : {WindowRect{0, 0, 0, 480}, WindowRect{10, 10, 650, 10}}) {
-        client_rect = client;
+        main_window.client_rect = client;
         MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(5, 5));
         EXPECT_EQ(shell_input.mouse_x, 7);
         EXPECT_EQ(shell_input.mouse_y, 9);
@@ -55,7 +55,7 @@ TEST_F(WindowProcedure, MouseMessagesWithoutClientAreaAreIgnored)
 
 TEST_F(WindowProcedure, LeftButtonSetsAClickAndDraggingSetsOneAtEveryMove)
 {
-    client_rect = {0, 0, 640, 480};
+    main_window.client_rect = {0, 0, 640, 480};
     MainWndProc(WM_MOUSEMOVE, 0, MousePosition(10, 20));
     EXPECT_EQ(shell_input.click_x, -1);  // a plain move is no click
     EXPECT_EQ(shell_input.mouse_button, 0);
@@ -89,7 +89,7 @@ TEST_F(WindowProcedure, WindowKeysStayWithTheWindowAndTheWheelTurnsPages)
 {
     MainWndProc(WM_SYSKEYDOWN, VK_RETURN, 0);  // Alt+Enter with no display open: nothing to switch
     EXPECT_EQ(shell_input.last_key, 0);
-    EXPECT_EQ(windowed, 1);
+    EXPECT_EQ(setup_settings.windowed, 1);
     ::testing::internal::CaptureStderr();
     MainWndProc(WM_KEYDOWN, VK_F12, 0);  // nothing presented yet: no picture, a reason
     std::string said = ::testing::internal::GetCapturedStderr();
@@ -149,17 +149,17 @@ TEST_F(WindowProcedure, RedrawRequestAndActivationSetTheirFlags)
     MainWndProc(WM_PAINT, 0, 0);
     EXPECT_EQ(shell_input.redraw_flag, 1);
     MainWndProc(WM_ACTIVATEAPP, 0, 0);  // even a deactivation activates presenting
-    EXPECT_EQ(app_active, 1);
+    EXPECT_EQ(main_window.app_active, 1);
 }
 
 TEST_F(WindowProcedure, CloseLeadsThroughDestroyToQuitAtTheNextPump)
 {
-    main_window_open = 1;
+    main_window.main_window_open = 1;
     PostWindowMessage(WM_CLOSE, 0, 0);
     EXPECT_EQ(shell_input.quit_flag, 0);
     PumpMessages();
     EXPECT_EQ(shell_input.quit_flag, 1);
-    EXPECT_EQ(main_window_open, 0);
+    EXPECT_EQ(main_window.main_window_open, 0);
 }
 
 TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages)
@@ -175,7 +175,7 @@ TEST_F(WindowProcedure, TheQuitMessageStopsThePumpBeforeLaterMessages)
 
 TEST_F(WindowProcedure, DestroyingTwiceSendsOneQuit)
 {
-    main_window_open = 1;
+    main_window.main_window_open = 1;
     DestroyMainWindow();
     DestroyMainWindow();
     PumpMessages();
@@ -224,7 +224,7 @@ static uint64_t MouseStreamClock()
 
 TEST_F(WindowProcedure, PumpingUntilATimeHandlesEveryMessageAndKeepsToTheTime)
 {
-    client_rect = {0, 0, 640, 480};
+    main_window.client_rect = {0, 0, 640, 480};
     SetMillisecondClock(MouseStreamClock);
     fake_milliseconds = 1000;
     moves_sent = 0;

@@ -21,21 +21,14 @@ struct SoundTest : ::testing::Test {
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        music_on = 1;
-        sfx_on = 1;
-        music_started = 0;
-        music_handle = 0;
-        music_volume = 64;
-        music_file[0] = 0;
-        sample_page.handle = 0;
+        ResetSoundState();
         AudioRecordCalls(1);
     }
     void TearDown() override
     {
         AudioRecordCalls(0);
         AudioFree();
-        music_on = 1;
-        sfx_on = 1;
+        ResetSoundState();
     }
     std::vector<std::string> Calls()
     {
@@ -53,7 +46,7 @@ TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull)
     const int library[] = {50, 25, 12, 6, 3, 1, 100, 50};
     for (int press = 0; press < 8; press++) {
         StepVolume();
-        EXPECT_EQ(music_volume, steps[press]) << "press " << press + 1;
+        EXPECT_EQ(sound_state.music_volume, steps[press]) << "press " << press + 1;
         ASSERT_EQ(AudioCallCount(), press + 1);
         EXPECT_EQ(Calls()[press], "AudioSlideVolume(" + std::to_string(library[press]) + ", 0, 1)");
     }
@@ -61,16 +54,16 @@ TEST_F(SoundTest, F1StepsHalveTheVolumeAndWrapToFull)
 
 TEST_F(SoundTest, NothingReachesTheLibraryWhenSoundIsOff)
 {
-    music_on = 0;
+    sound_state.music_on = 0;
     EXPECT_EQ(InitSound(), 0);
-    EXPECT_EQ(LoadSample(&sample_page, "page.wav"), 0);
+    EXPECT_EQ(LoadSample(&sound_state.sample_page, "page.wav"), 0);
     EXPECT_EQ(StartMusic(), 0);
     SetMusicVolume(32);
     StepVolume();
-    EXPECT_EQ(music_volume, 32);  // F1 still moves the step
-    PlaySample(&sample_page);
+    EXPECT_EQ(sound_state.music_volume, 32);  // F1 still moves the step
+    PlaySample(&sound_state.sample_page);
     StopMusic();
-    FreeSample(&sample_page);
+    FreeSample(&sound_state.sample_page);
     FreeSound();
     EXPECT_EQ(AudioCallCount(), 0) << "first call: " << AudioCallText(0);
 }
@@ -89,21 +82,21 @@ TEST_F(SoundTest, CallOrderAndValuesOfARun)
     MagazineDir dir;
     WriteFile("tune.mod", MakeModule());
     WriteFile("page.wav", MakeWav8(std::vector<uint8_t>(2000, 200), 22050));
-    snprintf(music_file, sizeof music_file, "tune.mod");
+    snprintf(sound_state.music_file, sizeof sound_state.music_file, "tune.mod");
 
     ASSERT_EQ(InitSound(), 1);
-    ASSERT_EQ(LoadSample(&sample_page, "page.wav"), 1);
+    ASSERT_EQ(LoadSample(&sound_state.sample_page, "page.wav"), 1);
     ASSERT_EQ(StartMusic(), 1);
     EXPECT_EQ(StartMusic(), 1);  // already started: nothing is loaded twice
-    PlaySample(&sample_page);
-    sfx_on = 0;
-    PlaySample(&sample_page);  // effects off: not played
-    sfx_on = 1;
+    PlaySample(&sound_state.sample_page);
+    sound_state.sfx_on = 0;
+    PlaySample(&sound_state.sample_page);  // effects off: not played
+    sound_state.sfx_on = 1;
     StopMusic();
-    EXPECT_EQ(music_started, 0);
-    std::string music = std::to_string(music_handle), page = std::to_string(sample_page.handle);
-    FreeSample(&sample_page);
-    EXPECT_EQ(sample_page.handle, 0u);
+    EXPECT_EQ(sound_state.music_started, 0);
+    std::string music = std::to_string(sound_state.music_handle), page = std::to_string(sound_state.sample_page.handle);
+    FreeSample(&sound_state.sample_page);
+    EXPECT_EQ(sound_state.sample_page.handle, 0u);
     FreeSound();
 
     std::vector<std::string> expected = {
@@ -124,17 +117,17 @@ TEST_F(SoundTest, MissingFilesFailToLoad)
 {
     MagazineDir dir;
     ASSERT_EQ(InitSound(), 1);
-    snprintf(music_file, sizeof music_file, "absent.mod");
+    snprintf(sound_state.music_file, sizeof sound_state.music_file, "absent.mod");
     EXPECT_EQ(StartMusic(), 0);
-    EXPECT_EQ(music_handle, 0u);
-    EXPECT_EQ(LoadSample(&sample_page, "absent.wav"), 0);
-    EXPECT_EQ(sample_page.handle, 0u);
+    EXPECT_EQ(sound_state.music_handle, 0u);
+    EXPECT_EQ(LoadSample(&sound_state.sample_page, "absent.wav"), 0);
+    EXPECT_EQ(sound_state.sample_page.handle, 0u);
     // Names outside the magazine directory are not looked up.
     WriteFile("inside.wav", MakeWav8(std::vector<uint8_t>(100, 200), 22050));
-    EXPECT_EQ(LoadSample(&sample_page, (dir.path + "/inside.wav").c_str()), 0);
-    EXPECT_EQ(LoadSample(&sample_page, "../inside.wav"), 0);
-    EXPECT_EQ(LoadSample(&sample_page, "INSIDE.WAV"), 1);  // letter case does not matter
-    FreeSample(&sample_page);
+    EXPECT_EQ(LoadSample(&sound_state.sample_page, (dir.path + "/inside.wav").c_str()), 0);
+    EXPECT_EQ(LoadSample(&sound_state.sample_page, "../inside.wav"), 0);
+    EXPECT_EQ(LoadSample(&sound_state.sample_page, "INSIDE.WAV"), 1);  // letter case does not matter
+    FreeSample(&sound_state.sample_page);
 
     // A module packed in the archive only is not found: sound files are loose files.
     std::vector<uint8_t> module = MakeModule();
@@ -149,8 +142,8 @@ TEST_F(SoundTest, MissingFilesFailToLoad)
     Stream *stream = StreamOpen("packed.mod", "rb");
     ASSERT_NE(stream, nullptr);  // the archive does hold it
     StreamClose(stream);
-    snprintf(music_file, sizeof music_file, "packed.mod");
-    music_started = 0;
+    snprintf(sound_state.music_file, sizeof sound_state.music_file, "packed.mod");
+    sound_state.music_started = 0;
     EXPECT_EQ(StartMusic(), 0);
     SetArchive("");
 }
@@ -170,7 +163,7 @@ TEST_F(SoundTest, DeviceRecordingHoldsTheMusic)
 {
     MagazineDir dir;
     WriteFile("tune.mod", MakeModule());
-    snprintf(music_file, sizeof music_file, "tune.mod");
+    snprintf(sound_state.music_file, sizeof sound_state.music_file, "tune.mod");
     std::string recording = dir.path + "/out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
@@ -195,11 +188,11 @@ TEST_F(SoundTest, DeviceRecordingHoldsAnEffectAtHalfVolume)
     setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
 
     ASSERT_EQ(InitSound(), 1);
-    ASSERT_EQ(LoadSample(&sample_page, "page.wav"), 1);
+    ASSERT_EQ(LoadSample(&sound_state.sample_page, "page.wav"), 1);
     AudioStart();
-    PlaySample(&sample_page);
+    PlaySample(&sound_state.sample_page);
     usleep(400 * 1000);
-    FreeSample(&sample_page);
+    FreeSample(&sound_state.sample_page);
     FreeSound();
 
     EXPECT_NEAR(PeakOf(ReadWholeFile(recording)), 8192, 1);

@@ -79,7 +79,7 @@ TEST_F(BoxesTest, PictureBoxesKeepAMarginAcrossInsideTheFrame)
     for (const auto &c : cases) {
         ClearBoxes();
         PlaceImage("pic.bmp", c.x, c.y, 0);
-        const ImageBox &b = image_boxes[0];
+        const ImageBox &b = page_boxes.image_boxes[0];
         EXPECT_EQ(b.in_use, 1);
         EXPECT_EQ(b.x1, c.box.x1) << c.x;
         EXPECT_EQ(b.y1, c.box.y1) << c.x;
@@ -133,7 +133,7 @@ TEST_F(BoxesTest, PictureFileKinds)
         collected_errors.clear();
         ClearBoxes();
         PlaceImage(c.file, 10, 10, 0);
-        EXPECT_EQ(image_boxes[0].in_use, c.error ? 0 : 1) << c.file;
+        EXPECT_EQ(page_boxes.image_boxes[0].in_use, c.error ? 0 : 1) << c.file;
         std::vector<std::string> expected;
         if (c.error) expected.push_back(c.error);
         EXPECT_EQ(ErrorTexts(), expected) << c.file;
@@ -184,24 +184,24 @@ TEST_F(BoxesTest, LinkRecords)
 {
     int link = BeginLink("target");
     EXPECT_EQ(link, 0);
-    EXPECT_EQ(link_areas[0].x1, -1);
-    current_link = link;
+    EXPECT_EQ(page_boxes.link_areas[0].x1, -1);
+    page_boxes.current_link = link;
     SetTextCursor(10, 30);
     PrintText("one two three ");
     ASSERT_TRUE(collected_errors.empty());
     // One PrintText call covers one span; the layout prints word by word.
-    EXPECT_EQ(link_areas[0].x1, 10);
-    EXPECT_EQ(link_areas[0].y1, 20);
-    EXPECT_EQ(link_areas[0].x2, 10 + FontWidth("one two three "));
-    EXPECT_EQ(link_areas[0].y2, 35);
+    EXPECT_EQ(page_boxes.link_areas[0].x1, 10);
+    EXPECT_EQ(page_boxes.link_areas[0].y1, 20);
+    EXPECT_EQ(page_boxes.link_areas[0].x2, 10 + FontWidth("one two three "));
+    EXPECT_EQ(page_boxes.link_areas[0].y2, 35);
     WriteFile("pic.bmp", MakeBMP(7, 9, std::vector<uint32_t>(63, 1)));
     PlaceImage("pic.bmp", 100, 40, 0);
-    EXPECT_EQ(link_areas[1].in_use, 1);
-    EXPECT_EQ(link_areas[1].x1, 100);
-    EXPECT_EQ(link_areas[1].y1, 40);
-    EXPECT_EQ(link_areas[1].x2, 107);
-    EXPECT_EQ(link_areas[1].y2, 49);
-    EXPECT_STREQ(link_areas[1].target, "target");
+    EXPECT_EQ(page_boxes.link_areas[1].in_use, 1);
+    EXPECT_EQ(page_boxes.link_areas[1].x1, 100);
+    EXPECT_EQ(page_boxes.link_areas[1].y1, 40);
+    EXPECT_EQ(page_boxes.link_areas[1].x2, 107);
+    EXPECT_EQ(page_boxes.link_areas[1].y2, 49);
+    EXPECT_STREQ(page_boxes.link_areas[1].target, "target");
 
     EXPECT_EQ(BeginLink("again"), -1);
     EndLink();
@@ -228,7 +228,7 @@ TEST_F(BoxesTest, ThreeLinkedWordsGiveThreeRectangles)
     // Words are drawn (and their spans recorded) when their line is flushed, so
     // the records of the picture's link come between the first word and the rest.
     std::vector<LinkArea> words, picture;
-    for (const LinkArea &l : link_areas)
+    for (const LinkArea &l : page_boxes.link_areas)
         if (l.in_use) (std::string(l.target) == "b" ? picture : words).push_back(l);
     ASSERT_EQ(words.size(), 3u);
     int x = FontWidth("Read ");

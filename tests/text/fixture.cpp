@@ -143,10 +143,7 @@ void TextTest::SetUp()
     srand(1);
     page.assign(640 * 480, 0);
     ResetTextState();
-    current_link = -1;
-    link_open = 0;
-    ClearBoxes();
-    ClearLinks();
+    ResetPageBoxes();
     ResetLine(&page_line);
     InitText(page.data(), 640, 480);
     SelectFont("verdana", 0, 0);

@@ -11,7 +11,7 @@ using FontTest = TextTest;
 static int SlotsInUse()
 {
     int n = 0;
-    for (const GlyphSlot &g : glyph_slots) n += g.in_use;
+    for (const GlyphSlot &g : font_state.glyph_slots) n += g.in_use;
     return n;
 }
 
@@ -22,20 +22,20 @@ static void ExpectCacheConsistent()
 {
     std::vector<int> listed(GLYPH_SLOTS, 0);
     long bytes = 0;
-    for (int chain : glyph_chains) {
-        for (int slot = chain; slot >= 0; slot = glyph_slots[slot].next) {
-            ASSERT_TRUE(glyph_slots[slot].in_use) << slot;
+    for (int chain : font_state.glyph_chains) {
+        for (int slot = chain; slot >= 0; slot = font_state.glyph_slots[slot].next) {
+            ASSERT_TRUE(font_state.glyph_slots[slot].in_use) << slot;
             ASSERT_LE(++listed[slot], 1) << slot;
         }
     }
     for (int slot = 0; slot < GLYPH_SLOTS; slot++) {
-        const GlyphSlot &g = glyph_slots[slot];
+        const GlyphSlot &g = font_state.glyph_slots[slot];
         EXPECT_EQ(listed[slot], g.in_use) << slot;
         if (!g.in_use) continue;
         EXPECT_EQ(FindGlyph(g.code, g.size, g.key), slot);
         bytes += (long)g.width * g.height * 4;
     }
-    EXPECT_EQ(bytes, glyph_cache_bytes);
+    EXPECT_EQ(bytes, font_state.glyph_cache_bytes);
 }
 
 TEST_F(FontTest, SelectFontOpensEachStyleFileOnce)
@@ -46,15 +46,15 @@ TEST_F(FontTest, SelectFontOpensEachStyleFileOnce)
     } cases[] = {{0, 0, "verdana.TTF"}, {1, 0, "verdanaB.TTF"}, {0, 1, "verdanaI.TTF"}, {1, 1, "verdanaZ.TTF"}};
     for (const auto &c : cases) {
         SelectFont("verdana", c.bold, c.italic);
-        EXPECT_STREQ(current_font_file, c.file);
-        EXPECT_STREQ(current_font_name, "verdana");
-        EXPECT_STREQ(font_table[font_count - 1].file_name, c.file);
+        EXPECT_STREQ(font_state.current_font_file, c.file);
+        EXPECT_STREQ(font_state.current_font_name, "verdana");
+        EXPECT_STREQ(font_state.font_table[font_state.font_count - 1].file_name, c.file);
     }
-    EXPECT_EQ(font_count, 4);
+    EXPECT_EQ(font_state.font_count, 4);
     SelectFont("verdana", 1, 1);
     EXPECT_EQ(LoadFontFile("VERDANAZ.TTF"), 1);
-    EXPECT_EQ(font_count, 4);
-    EXPECT_EQ(current_font.face, font_table[3].record.face);
+    EXPECT_EQ(font_state.font_count, 4);
+    EXPECT_EQ(font_state.current_font.face, font_state.font_table[3].record.face);
     EXPECT_TRUE(collected_errors.empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(FontTest, FontFailuresAreReportedWithTheirTexts)
     const char *families[] = {"verdana", "georgia", "courier"};
     for (const char *family : families)
         for (int style = 0; style < 4; style++) SelectFont(family, style & 1, style >> 1);
-    EXPECT_EQ(font_count, MAX_FONTS);
+    EXPECT_EQ(font_state.font_count, MAX_FONTS);
     EXPECT_EQ(ErrorTexts(),
               (std::vector<std::string>{
                   "Too many fonts loaded!", "can't load font 'courier' (bold=0, italic=1, file='courierI.TTF')!",
@@ -103,18 +103,19 @@ TEST_F(FontTest, ContentLookupAndPlainPaths)
 
 TEST_F(FontTest, GlyphsAreCachedBySizeAndFont)
 {
-    int key = FontKeyIndex(current_font_file);
+    int key = FontKeyIndex(font_state.current_font_file);
     EXPECT_EQ(FontKeyIndex("VERDANA.ttf"), key);
-    StringWidth("a", 10, &current_font, current_font_file);
-    StringWidth("a", 12, &current_font, current_font_file);
+    StringWidth("a", 10, &font_state.current_font, font_state.current_font_file);
+    StringWidth("a", 12, &font_state.current_font, font_state.current_font_file);
     EXPECT_EQ(SlotsInUse(), 2);
     int at10 = FindGlyph('a', 10, key), at12 = FindGlyph('a', 12, key);
     ASSERT_GE(at10, 0);
     ASSERT_GE(at12, 0);
     EXPECT_NE(at10, at12);
-    EXPECT_LT(glyph_slots[at10].advance, glyph_slots[at12].advance);
-    StringWidth("aa", 12, &current_font, current_font_file);
-    DrawString(page.data(), "a", 10, 20, 10, 0, 640, 480, 255, 255, 255, &current_font, current_font_file);
+    EXPECT_LT(font_state.glyph_slots[at10].advance, font_state.glyph_slots[at12].advance);
+    StringWidth("aa", 12, &font_state.current_font, font_state.current_font_file);
+    DrawString(page.data(), "a", 10, 20, 10, 0, 640, 480, 255, 255, 255, &font_state.current_font,
+               font_state.current_font_file);
     EXPECT_EQ(SlotsInUse(), 2);
     EXPECT_EQ(FindGlyph('a', 10, key), at10);
     ExpectCacheConsistent();
@@ -124,7 +125,7 @@ TEST_F(FontTest, EveryCodePointAndSizeHasItsOwnGlyph)
 {
     // Eleven sizes of one letter, and more than 256 characters of one size (Latin,
     // Greek, Cyrillic): all stay cached side by side.
-    int key = FontKeyIndex(current_font_file);
+    int key = FontKeyIndex(font_state.current_font_file);
     std::vector<int> codes;
     for (int code = 0x20; code < 0x7F; code++) codes.push_back(code);
     for (int code = 0x391; code <= 0x3C9; code++) codes.push_back(code);
@@ -134,8 +135,11 @@ TEST_F(FontTest, EveryCodePointAndSizeHasItsOwnGlyph)
         char bytes[5];
         text.append(bytes, (size_t)EncodeUtf8((uint32_t)code, bytes));
     }
-    EXPECT_GT(MeasureChars(text.data(), (int)text.size(), 10, &current_font, current_font_file, TEXT_UTF8), 0);
-    for (int size = 5; size <= 15; size++) StringWidth("a", size, &current_font, current_font_file);
+    EXPECT_GT(MeasureChars(text.data(), (int)text.size(), 10, &font_state.current_font, font_state.current_font_file,
+                           TEXT_UTF8),
+              0);
+    for (int size = 5; size <= 15; size++)
+        StringWidth("a", size, &font_state.current_font, font_state.current_font_file);
     EXPECT_EQ(SlotsInUse(), (int)codes.size() + 10);  // 'a' at size 10 was there already
     for (int size = 5; size <= 15; size++) EXPECT_GE(FindGlyph('a', size, key), 0) << size;
     for (int code : codes) EXPECT_GE(FindGlyph(code, 10, key), 0) << code;
@@ -147,9 +151,9 @@ TEST_F(FontTest, EveryCodePointAndSizeHasItsOwnGlyph)
 
 TEST_F(FontTest, AFullCacheEvictsAtRandom)
 {
-    int key = FontKeyIndex(current_font_file);
-    for (int code = 0x100; SlotsInUse() < GLYPH_SLOTS; code++) RenderGlyph(code, 6, &current_font, key);
-    StringWidth("b", 30, &current_font, current_font_file);
+    int key = FontKeyIndex(font_state.current_font_file);
+    for (int code = 0x100; SlotsInUse() < GLYPH_SLOTS; code++) RenderGlyph(code, 6, &font_state.current_font, key);
+    StringWidth("b", 30, &font_state.current_font, font_state.current_font_file);
     EXPECT_EQ(SlotsInUse(), GLYPH_SLOTS);
     EXPECT_GE(FindGlyph('b', 30, key), 0);
     ExpectCacheConsistent();
@@ -160,19 +164,19 @@ TEST_F(FontTest, ImagesStayWithinTheirByteLimit)
 {
     // Letters at the largest size an article may ask for take a few hundred
     // kilobytes each: the cache lets glyphs go before it passes its limit.
-    int key = FontKeyIndex(current_font_file);
+    int key = FontKeyIndex(font_state.current_font_file);
     std::vector<int> codes;
     for (int code = 'A'; code <= 'Z'; code++) codes.push_back(code);
     for (int code = 'a'; code <= 'z'; code++) codes.push_back(code);
     for (int code = 0x410; code <= 0x44F; code++) codes.push_back(code);
     for (int code = 0x391; code <= 0x3C9; code++) codes.push_back(code);
     for (int code : codes) {
-        int slot = RenderGlyph(code, 256, &current_font, key);
-        ASSERT_LE(glyph_cache_bytes, (long)GLYPH_CACHE_BYTES);
+        int slot = RenderGlyph(code, 256, &font_state.current_font, key);
+        ASSERT_LE(font_state.glyph_cache_bytes, (long)GLYPH_CACHE_BYTES);
         ASSERT_EQ(FindGlyph(code, 256, key), slot);  // the glyph just rendered stays
     }
     EXPECT_LT(SlotsInUse(), (int)codes.size());
-    EXPECT_GT(glyph_cache_bytes, (long)GLYPH_CACHE_BYTES / 2);
+    EXPECT_GT(font_state.glyph_cache_bytes, (long)GLYPH_CACHE_BYTES / 2);
     ExpectCacheConsistent();
 }
 
@@ -181,11 +185,11 @@ static void RecordMissing(int code, const char *file) { missing_seen.push_back({
 
 TEST_F(FontTest, ACharacterTheFontLacksShowsItsMissingGlyphBox)
 {
-    int key = FontKeyIndex(current_font_file);
+    int key = FontKeyIndex(font_state.current_font_file);
     // DejaVu Sans has Cyrillic, not Japanese kana or CJK ideographs.
-    const GlyphSlot &zhe = glyph_slots[RenderGlyph(0x416, 20, &current_font, key)];
-    const GlyphSlot &kana = glyph_slots[RenderGlyph(0x3042, 20, &current_font, key)];
-    const GlyphSlot &ideograph = glyph_slots[RenderGlyph(0x4E00, 20, &current_font, key)];
+    const GlyphSlot &zhe = font_state.glyph_slots[RenderGlyph(0x416, 20, &font_state.current_font, key)];
+    const GlyphSlot &kana = font_state.glyph_slots[RenderGlyph(0x3042, 20, &font_state.current_font, key)];
+    const GlyphSlot &ideograph = font_state.glyph_slots[RenderGlyph(0x4E00, 20, &font_state.current_font, key)];
     EXPECT_EQ(zhe.missing, 0);
     ASSERT_EQ(kana.missing, 1);
     ASSERT_EQ(ideograph.missing, 1);
@@ -199,9 +203,9 @@ TEST_F(FontTest, ACharacterTheFontLacksShowsItsMissingGlyphBox)
     SetMissingGlyphHook(RecordMissing);
     missing_seen.clear();
     const char text[] = "a\xD0\x96\xE3\x81\x82";  // a, Zhe, Hiragana A
-    MeasureChars(text, 6, 20, &current_font, current_font_file, TEXT_UTF8);
-    DrawChars(page.data(), text, 6, 10, 40, 20, 0, 640, 480, 255, 255, 255, &current_font, current_font_file,
-              TEXT_UTF8);
+    MeasureChars(text, 6, 20, &font_state.current_font, font_state.current_font_file, TEXT_UTF8);
+    DrawChars(page.data(), text, 6, 10, 40, 20, 0, 640, 480, 255, 255, 255, &font_state.current_font,
+              font_state.current_font_file, TEXT_UTF8);
     SetMissingGlyphHook(nullptr);
     EXPECT_EQ(missing_seen, (std::vector<std::pair<int, std::string>>(2, {0x3042, "verdana.TTF"})));
     EXPECT_TRUE(collected_errors.empty());
@@ -209,15 +213,18 @@ TEST_F(FontTest, ACharacterTheFontLacksShowsItsMissingGlyphBox)
 
 TEST_F(FontTest, TheEncodingSaysWhichCharactersTheBytesAre)
 {
-    int key = FontKeyIndex(current_font_file);
-    auto advance = [&](int code) { return glyph_slots[RenderGlyph(code, 14, &current_font, key)].advance; };
+    int key = FontKeyIndex(font_state.current_font_file);
+    auto advance = [&](int code) {
+        return font_state.glyph_slots[RenderGlyph(code, 14, &font_state.current_font, key)].advance;
+    };
     const char zhe_e[] = "\xD0\x96\xC3\xA9";  // U+0416 U+00E9 in UTF-8
-    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &current_font, current_font_file, TEXT_UTF8), advance(0x416) + advance(0xE9));
-    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &current_font, current_font_file, TEXT_LATIN1),
+    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &font_state.current_font, font_state.current_font_file, TEXT_UTF8),
+              advance(0x416) + advance(0xE9));
+    EXPECT_EQ(MeasureChars(zhe_e, 4, 14, &font_state.current_font, font_state.current_font_file, TEXT_LATIN1),
               advance(0xD0) + advance(0x96) + advance(0xC3) + advance(0xA9));
     // Drawn the same way: the pen ends where the measure says.
-    EXPECT_EQ(DrawChars(page.data(), zhe_e, 4, 100, 50, 14, 0, 640, 480, 255, 255, 255, &current_font,
-                        current_font_file, TEXT_UTF8),
+    EXPECT_EQ(DrawChars(page.data(), zhe_e, 4, 100, 50, 14, 0, 640, 480, 255, 255, 255, &font_state.current_font,
+                        font_state.current_font_file, TEXT_UTF8),
               100 + advance(0x416) + advance(0xE9));
 }
 
@@ -230,8 +237,8 @@ TEST_F(FontTest, CoverageHasFiveLevels)
     for (const auto &c : cases) EXPECT_EQ(QuantizeCoverage(c.in), c.out) << c.in;
 
     // A rendered glyph holds only those levels, all four bytes equal.
-    int slot = RenderGlyph('@', 24, &current_font, FontKeyIndex(current_font_file));
-    const GlyphSlot &g = glyph_slots[slot];
+    int slot = RenderGlyph('@', 24, &font_state.current_font, FontKeyIndex(font_state.current_font_file));
+    const GlyphSlot &g = font_state.glyph_slots[slot];
     ASSERT_NE(g.image, nullptr);
     std::set<uint32_t> seen;
     for (int i = 0; i < g.width * g.height; i++) seen.insert(g.image[i]);
@@ -245,18 +252,18 @@ TEST_F(FontTest, CoverageHasFiveLevels)
 
 TEST_F(FontTest, GlyphImageSitsOnTheBaseline)
 {
-    int key = FontKeyIndex(current_font_file);
-    const GlyphSlot &h = glyph_slots[RenderGlyph('H', 30, &current_font, key)];
+    int key = FontKeyIndex(font_state.current_font_file);
+    const GlyphSlot &h = font_state.glyph_slots[RenderGlyph('H', 30, &font_state.current_font, key)];
     // The grid-fitted box has one extra column and row; the bottom row of the
     // image is the row just above the baseline for a letter without descender.
     EXPECT_EQ(h.y_offset + h.height, 1);
-    EXPECT_EQ(glyph_slots[RenderGlyph('H', 30, &current_font, key)].advance, h.advance);
+    EXPECT_EQ(font_state.glyph_slots[RenderGlyph('H', 30, &font_state.current_font, key)].advance, h.advance);
     // A descender reaches below the baseline.
-    const GlyphSlot &p = glyph_slots[RenderGlyph('p', 30, &current_font, key)];
+    const GlyphSlot &p = font_state.glyph_slots[RenderGlyph('p', 30, &font_state.current_font, key)];
     EXPECT_GT(p.y_offset + p.height, 1);
     // Latin-1 bytes are the Unicode characters U+0080-U+00FF: é differs from e.
-    const GlyphSlot &e = glyph_slots[RenderGlyph('e', 30, &current_font, key)];
-    const GlyphSlot &eacute = glyph_slots[RenderGlyph(0xE9, 30, &current_font, key)];
+    const GlyphSlot &e = font_state.glyph_slots[RenderGlyph('e', 30, &font_state.current_font, key)];
+    const GlyphSlot &eacute = font_state.glyph_slots[RenderGlyph(0xE9, 30, &font_state.current_font, key)];
     EXPECT_EQ(e.advance, eacute.advance);
     EXPECT_LT(eacute.y_offset, e.y_offset);  // the accent stands higher
 }
@@ -278,7 +285,7 @@ TEST_F(FontTest, BlendDividesBy256)
         {0x406080, 10, 20, 30, 0, 0x406080},       // no coverage, no change
     };
     uint32_t image = 0;
-    GlyphSlot &g = glyph_slots[7];
+    GlyphSlot &g = font_state.glyph_slots[7];
     g = GlyphSlot{1, 0, 10, 'x', 3, &image, 1, 1, 0, 0, 0, -1};
     for (const auto &c : cases) {
         image = (uint32_t)c.coverage * 0x01010101u;
@@ -298,17 +305,19 @@ TEST_F(FontTest, GlyphsOutsideThePageAreClipped)
     const int positions[][2] = {{-30, 5}, {635, 470}, {-1000, -1000}, {700, 500}, {320, 2}};
     std::vector<uint32_t> small(20 * 10, 0);
     for (const auto &p : positions)
-        DrawString(small.data(), "Wg", p[0], p[1], 40, 1, 20, 10, 100, 100, 100, &current_font, current_font_file);
+        DrawString(small.data(), "Wg", p[0], p[1], 40, 1, 20, 10, 100, 100, 100, &font_state.current_font,
+                   font_state.current_font_file);
     EXPECT_TRUE(collected_errors.empty());
 }
 
 TEST_F(FontTest, UnderlineSkipsSpaces)
 {
-    int key = FontKeyIndex(current_font_file);
-    int width = DrawString(page.data(), "a b", 100, 50, 10, 1, 640, 480, 10, 20, 30, &current_font, current_font_file);
-    int a = glyph_slots[FindGlyph('a', 10, key)].advance;
-    int space = glyph_slots[FindGlyph(' ', 10, key)].advance;
-    int b = glyph_slots[FindGlyph('b', 10, key)].advance;
+    int key = FontKeyIndex(font_state.current_font_file);
+    int width = DrawString(page.data(), "a b", 100, 50, 10, 1, 640, 480, 10, 20, 30, &font_state.current_font,
+                           font_state.current_font_file);
+    int a = font_state.glyph_slots[FindGlyph('a', 10, key)].advance;
+    int space = font_state.glyph_slots[FindGlyph(' ', 10, key)].advance;
+    int b = font_state.glyph_slots[FindGlyph('b', 10, key)].advance;
     EXPECT_EQ(width, 100 + a + space + b);
     const uint32_t *row = page.data() + 52 * 640;  // two rows below the baseline
     for (int x = 95; x < 100 + a + space + b + 5; x++) {
@@ -345,6 +354,7 @@ TEST_F(FontTest, FontWithoutUnicodeMapIsReported)
     EXPECT_EQ(width, 0);
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Font doesn't contain unicode table"});
     // The slot stays taken without an image; drawing it says so instead of crashing.
-    DrawString(page.data(), "a", 10, 10, 10, 0, 640, 480, 255, 255, 255, &current_font, current_font_file);
+    DrawString(page.data(), "a", 10, 10, 10, 0, 640, 480, 255, 255, 255, &font_state.current_font,
+               font_state.current_font_file);
     EXPECT_EQ(ErrorTexts().back(), "data NULL in Renderkvchar!");
 }

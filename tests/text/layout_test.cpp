@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "text/textstate.h"
 
 using LayoutTest = TextTest;
 
@@ -28,7 +29,7 @@ struct Span {
 static std::vector<Span> LinkSpans()
 {
     std::vector<Span> spans;
-    for (const LinkArea &l : link_areas)
+    for (const LinkArea &l : page_boxes.link_areas)
         if (l.in_use) spans.push_back({l.x1, l.y1, l.x2, l.y2, l.target});
     return spans;
 }
@@ -37,7 +38,7 @@ static std::vector<Span> LinkSpans()
 static void PushWord(const char *text, int width, int glued, int link)
 {
     WordRecord &w = page_line.line_words[page_line.line_word_count++];
-    current_link = link;
+    page_boxes.current_link = link;
     SaveStyle(&page_line, &w.style);
     strcpy(w.text, text);
     w.width = width;
@@ -58,7 +59,7 @@ TEST_F(LayoutTest, JustifiedLinesStretchInProportion)
     };
     for (const auto &c : cases) {
         ClearLinks();
-        link_open = 0;
+        page_boxes.link_open = 0;
         int link = BeginLink("t");
         page_line.align = ALIGN_JUSTIFY;
         page_line.line_start = c.line_start;
@@ -78,10 +79,10 @@ TEST_F(LayoutTest, AlignedLinesIgnoreTrailingSpaces)
 {
     for (int alignment : {ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTER}) {
         ClearLinks();
-        link_open = 0;
+        page_boxes.link_open = 0;
         page_line.line_word_count = 0;
         int link = BeginLink("t");
-        current_link = link;
+        page_boxes.current_link = link;
         page_line.align = alignment;
         page_line.line_start = 50;
         page_line.line_end = page_line.justify_end = 250;
@@ -201,7 +202,7 @@ TEST_F(LayoutTest, PageStylesCarryToTheNextPage)
     doc.current_page = 2;
     LayoutPage(page.data(), 640, 480, &doc);
     EXPECT_EQ(text_state.text_size, 10);
-    EXPECT_STREQ(current_font_file, "verdana.TTF");  // the font last selected
+    EXPECT_STREQ(font_state.current_font_file, "verdana.TTF");  // the font last selected
     EXPECT_EQ(text_state.text_r, 255);
 
     doc.current_page = 0;
@@ -210,7 +211,7 @@ TEST_F(LayoutTest, PageStylesCarryToTheNextPage)
     doc.current_page = 1;
     SelectFont("verdana", 0, 0);
     LayoutPage(page.data(), 640, 480, &doc);
-    EXPECT_STREQ(current_font_file, "georgiaB.TTF");
+    EXPECT_STREQ(font_state.current_font_file, "georgiaB.TTF");
     EXPECT_EQ(text_state.text_size, 14);
     EXPECT_EQ(page_line.align, ALIGN_CENTER);
     EXPECT_EQ(text_state.bold, 1);
@@ -255,7 +256,7 @@ TEST_F(LayoutTest, OpenLinkGoesOnToTheNextPage)
     LayoutPage(page.data(), 640, 480, &doc);
     EXPECT_EQ(LinkSpans(), spans);
     EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
-    EXPECT_EQ(current_link, -1);
+    EXPECT_EQ(page_boxes.current_link, -1);
     FreeArticle(&doc);
 }
 
@@ -275,7 +276,7 @@ TEST_F(LayoutTest, ErrorsAreReportedWithTheirPositionAndLayoutGoesOn)
     EXPECT_EQ(collected_errors[2].position, (int)text.rfind("</link>"));
     EXPECT_EQ(collected_errors[3].position, (int)text.find("www"));
     EXPECT_EQ(collected_errors[4].position, (int)text.find("WWW"));
-    EXPECT_EQ(text_error_position, -1);
+    EXPECT_EQ(text_state.text_error_position, -1);
     FreeArticle(&doc);
 }
 
@@ -333,7 +334,7 @@ TEST_F(LayoutTest, AStopCheckEndsThePageAtOnce)
     SetTextStopCheck(nullptr);
     EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Image: file 'nothere.bmp' not found!"});
     for (uint32_t pixel : page) ASSERT_EQ(pixel, 0u) << "a word was drawn";
-    EXPECT_EQ(text_error_position, -1);
+    EXPECT_EQ(text_state.text_error_position, -1);
     // Without the check the same page reports all 200 and draws its words.
     collected_errors.clear();
     LayoutPage(page.data(), 640, 480, &doc);
@@ -421,7 +422,7 @@ TEST_F(LayoutTest, ALinkCutByThePageStopEndsWhereItsTagsSay)
         if (!c.next_target.empty()) expected.insert(expected.begin(), c.next_target);
         EXPECT_EQ(targets, expected);
         EXPECT_TRUE(collected_errors.empty()) << collected_errors[0].text;
-        EXPECT_EQ(link_open, 0);
+        EXPECT_EQ(page_boxes.link_open, 0);
         FreeArticle(&doc);
     }
 }

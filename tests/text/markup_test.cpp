@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "text/textstate.h"
 
 using MarkupTest = TextTest;
 
@@ -85,17 +86,17 @@ TEST_F(MarkupTest, StyleTags)
         EXPECT_EQ(text_state.bold, c.bold) << c.tag;
         EXPECT_EQ(text_state.italic, c.italic) << c.tag;
         EXPECT_EQ(text_state.underline, c.underline) << c.tag;
-        EXPECT_STREQ(current_font_file, c.file) << c.tag;
+        EXPECT_STREQ(font_state.current_font_file, c.file) << c.tag;
     }
     RunTag("b>");
     RunTag("i>");
-    EXPECT_STREQ(current_font_file, "verdanaZ.TTF");
+    EXPECT_STREQ(font_state.current_font_file, "verdanaZ.TTF");
     RunTag("font georgia>");
-    EXPECT_STREQ(current_font_file, "georgiaZ.TTF");
+    EXPECT_STREQ(font_state.current_font_file, "georgiaZ.TTF");
     RunTag("/i>");
     RunTag("/b>");
     RunTag("/ul>");
-    EXPECT_STREQ(current_font_file, "georgia.TTF");
+    EXPECT_STREQ(font_state.current_font_file, "georgia.TTF");
     EXPECT_EQ(text_state.underline, 0);
     EXPECT_TRUE(collected_errors.empty());
 }
@@ -269,7 +270,7 @@ TEST_F(MarkupTest, SplitPagesLimitsAndErrors)
     ASSERT_EQ(ErrorTexts(), (std::vector<std::string>{"tag not closed!", "tag not closed!"}));
     EXPECT_EQ(collected_errors[0].position, 13);
     EXPECT_EQ(collected_errors[1].position, (int)open.find("<again"));
-    EXPECT_EQ(text_error_position, -1);
+    EXPECT_EQ(text_state.text_error_position, -1);
     // The viewer's stop check (every report is fatal there) ends the scan at the first.
     collected_errors.clear();
     SetTextStopCheck([] { return collected_errors.empty() ? 0 : 1; });

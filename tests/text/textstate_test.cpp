@@ -24,7 +24,7 @@ TEST_F(TextStateTest, InitTextResetsAllButStyleFlags)
     EXPECT_EQ(text_state.text_size, 10);
     EXPECT_EQ(text_state.text_r + text_state.text_g + text_state.text_b, 3 * 255);
     EXPECT_EQ(text_state.bold + text_state.italic + text_state.underline, 3);
-    EXPECT_STREQ(current_font_file, "verdana.TTF");
+    EXPECT_STREQ(font_state.current_font_file, "verdana.TTF");
 }
 
 TEST_F(TextStateTest, NewLineMovesByTheLineHeight)
@@ -83,7 +83,8 @@ TEST_F(TextStateTest, LineEndsAndSpaces)
 TEST_F(TextStateTest, PrintDrawsAtTheOriginInTheColour)
 {
     std::vector<uint32_t> expected(640 * 480, 0);
-    DrawString(expected.data(), "Hi", 130, 90, 14, 0, 640, 480, 200, 100, 50, &current_font, current_font_file);
+    DrawString(expected.data(), "Hi", 130, 90, 14, 0, 640, 480, 200, 100, 50, &font_state.current_font,
+               font_state.current_font_file);
     text_state.origin_x = 100;
     text_state.origin_y = 60;
     SetTextSize(14);

@@ -63,8 +63,9 @@ std::string LoadFrom(const std::string &content, Source source, int *result)
 std::vector<Record> Records()
 {
     std::vector<Record> records;
-    for (int i = 0; i < catalogue_count; i++)
-        records.push_back({catalogue[i].group, catalogue[i].name, catalogue[i].text});
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        records.push_back(
+            {catalogue_state.catalogue[i].group, catalogue_state.catalogue[i].name, catalogue_state.catalogue[i].text});
     return records;
 }
 
@@ -164,15 +165,15 @@ TEST(CatalogueRead, RecordPositionsAndFaults)
         "\xEF\xBB\xBF topic a T\r\n\r\n  b " + Repeat('n', 70) + " t\r\n" + ManyRecords(62) + "over x y\n";
     LoadFrom(text, LOOSE_FILE, &result);
     ASSERT_EQ(result, 1);
-    ASSERT_EQ(catalogue_count, 64);
-    EXPECT_EQ(catalogue_positions[0], (int)text.find("topic"));
-    EXPECT_EQ(catalogue_positions[1], (int)text.find("b n"));
-    EXPECT_EQ(catalogue_positions[2], (int)text.find("g0 "));
-    EXPECT_EQ(catalogue_faults[0], 0);
-    EXPECT_EQ(catalogue_faults[1], CATALOGUE_FIELD_CUT);
-    EXPECT_EQ(catalogue_overflow, (int)text.find("over"));
+    ASSERT_EQ(catalogue_state.catalogue_count, 64);
+    EXPECT_EQ(catalogue_state.catalogue_positions[0], (int)text.find("topic"));
+    EXPECT_EQ(catalogue_state.catalogue_positions[1], (int)text.find("b n"));
+    EXPECT_EQ(catalogue_state.catalogue_positions[2], (int)text.find("g0 "));
+    EXPECT_EQ(catalogue_state.catalogue_faults[0], 0);
+    EXPECT_EQ(catalogue_state.catalogue_faults[1], CATALOGUE_FIELD_CUT);
+    EXPECT_EQ(catalogue_state.catalogue_overflow, (int)text.find("over"));
     LoadFrom("topic a T\n", LOOSE_FILE, &result);
-    EXPECT_EQ(catalogue_overflow, -1);
+    EXPECT_EQ(catalogue_state.catalogue_overflow, -1);
 }
 
 // The titles of a UTF-8 file are read as UTF-8, of any other file byte for byte
@@ -212,7 +213,7 @@ TEST(CatalogueRead, TheWholeFileDecidesHowTitlesAreRead)
             int result = 0;
             LoadFrom(c.file, source, &result);
             ASSERT_EQ(result, 1);
-            EXPECT_EQ(catalogue_encoding, c.encoding);
+            EXPECT_EQ(catalogue_state.catalogue_encoding, c.encoding);
             EXPECT_EQ(Records(), c.records);
         }
     }
@@ -280,7 +281,7 @@ TEST_F(CatalogueLookup, GroupsAndNamesIgnoreLetterCase)
     EXPECT_EQ(Menu2Index(0), 0);
     EXPECT_EQ(Menu2Index(1), 1);
     // The topic key is written "Big"; its articles are "big" and "BIG".
-    const char *key = catalogue[Menu2Index(0)].name;
+    const char *key = catalogue_state.catalogue[Menu2Index(0)].name;
     EXPECT_EQ(CountGroup(key), 2);
     EXPECT_EQ(GroupIndex(0, key), 3);
     EXPECT_EQ(GroupIndex(1, key), 5);
@@ -299,10 +300,10 @@ TEST_F(CatalogueLookup, FirstMatchingRecordGivesTheText)
     FindCatalogueText(buffer, "!sound", "none");
     EXPECT_STREQ(buffer, "");
     // Loading filled the sound names; a missing record leaves its name empty.
-    EXPECT_STREQ(music_file, "first.mod");
-    EXPECT_STREQ(sfx_article_file, "art.wav");
-    EXPECT_STREQ(sfx_page_file, "page.wav");
-    EXPECT_STREQ(sfx_back_file, "");
+    EXPECT_STREQ(sound_state.music_file, "first.mod");
+    EXPECT_STREQ(sound_state.sfx_article_file, "art.wav");
+    EXPECT_STREQ(sound_state.sfx_page_file, "page.wav");
+    EXPECT_STREQ(sound_state.sfx_back_file, "");
 }
 
 TEST_F(CatalogueLookup, PositionsWithoutARecordAreFatal)

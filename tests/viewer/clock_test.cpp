@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "viewer/clock.h"
+#include "viewer/viewerstate.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ TEST_F(ClockTest, PictureOf105ColumnsGivesTenDigitsOf10Pixels)
 {
     ASSERT_TRUE(MakeClockPicture(105, 12));
     ASSERT_EQ(LoadClockFont(), 1);
-    EXPECT_EQ(digit_width, 10);
-    EXPECT_EQ(digit_height, 12);
+    EXPECT_EQ(viewer_state.digit_width, 10);
+    EXPECT_EQ(viewer_state.digit_height, 12);
 }
 
 TEST_F(ClockTest, DrawsHourAndMinuteDigitsWithTheirGaps)

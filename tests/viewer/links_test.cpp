@@ -18,6 +18,7 @@
 #include "text/boxes.h"
 #include "text/textstate.h"
 #include "viewer/links.h"
+#include "viewer/viewerstate.h"
 
 namespace {
 
@@ -52,15 +53,15 @@ protected:
         back.assign(640 * 480, kPage);
         screen_pages.screen_page = screen.data();
         screen_pages.back_page = back.data();
-        hovered_link = -1;
+        ResetViewerState();
         opened.clear();
-        link_opener = RecordOpen;
+        viewer_state.link_opener = RecordOpen;
         EndLinkPress();
     }
     void TearDown() override
     {
         screen_pages.screen_page = screen_pages.back_page = nullptr;
-        link_opener = OpenTarget;
+        ResetViewerState();
     }
     uint32_t At(int x, int y) const { return screen[(size_t)y * 640 + x]; }
     void Mark() { screen[0] = kMarker; }
@@ -70,9 +71,9 @@ protected:
 TEST_F(LinksTest, ListTakesRecordsInUseInPageCoordinates)
 {
     ClearLinks();
-    link_areas[2] = Area(10, 5, 30, 25, "b");
-    link_areas[7] = Area(-1, -1, -1, -1, "nothing covered");
-    link_areas[0] = Area(0, 0, 4, 4, "a");
+    page_boxes.link_areas[2] = Area(10, 5, 30, 25, "b");
+    page_boxes.link_areas[7] = Area(-1, -1, -1, -1, "nothing covered");
+    page_boxes.link_areas[0] = Area(0, 0, 4, 4, "a");
     text_state.origin_x = 20;
     text_state.origin_y = 50;
     int count = -1;
@@ -108,7 +109,7 @@ TEST_F(LinksTest, EdgesLightButOnlyTheInsideOpens)
         SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
         SetUp();
         HoverLinks(screen_pages.screen_page, list, 1, c.x, c.y);
-        EXPECT_EQ(hovered_link, c.lights ? 0 : -1);
+        EXPECT_EQ(viewer_state.hovered_link, c.lights ? 0 : -1);
         EXPECT_EQ(At(150, 110), c.lights ? kLit : kPage);
         OpenLink(list, 1, c.x, c.y);
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
@@ -120,7 +121,7 @@ TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothin
     LinkArea list[] = {Area(10, 10, 50, 20, "Page.HTML"), Area(60, 10, 90, 20, "other"),
                        Area(10, 30, 40, 40, "page.html")};
     HoverLinks(screen_pages.screen_page, list, 3, 20, 15);
-    EXPECT_EQ(hovered_link, 0);
+    EXPECT_EQ(viewer_state.hovered_link, 0);
     EXPECT_EQ(At(20, 15), kLit);
     EXPECT_EQ(At(20, 35), kLit);  // same target, other case: lit as one link
     EXPECT_EQ(At(70, 15), kPage);
@@ -128,16 +129,16 @@ TEST_F(LinksTest, AreasOfOneTargetLightTogetherAndMovingBetweenThemRedrawsNothin
     Mark();
     HoverLinks(screen_pages.screen_page, list, 3, 20, 35);  // the second area of the same link
     EXPECT_FALSE(Redrawn());
-    EXPECT_EQ(hovered_link, 0);
+    EXPECT_EQ(viewer_state.hovered_link, 0);
 
     HoverLinks(screen_pages.screen_page, list, 3, 70, 15);  // another link: only its area is lit
-    EXPECT_EQ(hovered_link, 1);
+    EXPECT_EQ(viewer_state.hovered_link, 1);
     EXPECT_EQ(At(70, 15), kLit);
     EXPECT_EQ(At(20, 15), kPage);
     EXPECT_EQ(At(20, 35), kPage);
 
     HoverLinks(screen_pages.screen_page, list, 3, 300, 300);  // off every link: the page comes back
-    EXPECT_EQ(hovered_link, -1);
+    EXPECT_EQ(viewer_state.hovered_link, -1);
     EXPECT_EQ(screen, back);
     Mark();
     HoverLinks(screen_pages.screen_page, list, 3, 310, 300);  // nothing lit, nothing under the mouse
@@ -148,7 +149,7 @@ TEST_F(LinksTest, AfterAPageChangeTheSameIndexAndTargetStaysUnlitUntilReentered)
 {
     LinkArea before[] = {Area(10, 10, 50, 20, "t")};
     HoverLinks(screen_pages.screen_page, before, 1, 20, 15);
-    ASSERT_EQ(hovered_link, 0);
+    ASSERT_EQ(viewer_state.hovered_link, 0);
     std::fill(screen.begin(), screen.end(), kPage);  // the new page was shown without light
     LinkArea after[] = {Area(100, 100, 150, 120, "t")};
     HoverLinks(screen_pages.screen_page, after, 1, 120, 110);
@@ -162,10 +163,10 @@ TEST_F(LinksTest, LitIndexBeyondTheNewPagesListIsNotCompared)
 {
     LinkArea before[] = {Area(0, 0, 5, 5, "a"), Area(0, 10, 5, 15, "b"), Area(10, 10, 50, 20, "t")};
     HoverLinks(screen_pages.screen_page, before, 3, 20, 15);
-    ASSERT_EQ(hovered_link, 2);
+    ASSERT_EQ(viewer_state.hovered_link, 2);
     LinkArea after[] = {Area(10, 10, 50, 20, "t")};
     HoverLinks(screen_pages.screen_page, after, 1, 20, 15);
-    EXPECT_EQ(hovered_link, 0);
+    EXPECT_EQ(viewer_state.hovered_link, 0);
     EXPECT_EQ(At(20, 15), kLit);
 }
 
@@ -203,30 +204,31 @@ TEST_F(LinksTest, TargetsAreFoundInTheMagazineAndFailuresReported)
     ASSERT_NE(realpath(magazine.File("Notes.TXT").c_str(), real), nullptr);
     LinkArea list[] = {Area(10, 10, 50, 20, "notes.txt"), Area(60, 10, 90, 20, "missing.txt"),
                        Area(100, 10, 150, 20, "http://refused.example/")};
-    unsigned before = link_message_count;
+    unsigned before = viewer_state.link_message_count;
     OpenLink(list, 3, 20, 15);
     EXPECT_EQ(opened, (std::vector<std::string>{real}));
-    EXPECT_EQ(link_message_count, before);
+    EXPECT_EQ(viewer_state.link_message_count, before);
 
     testing::internal::CaptureStderr();
     OpenLink(list, 3, 70, 15);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(opened.size(), 1u);  // nothing handed over
-    EXPECT_EQ(link_message_count, before + 1);
-    EXPECT_STREQ(link_message, "Link 'missing.txt' was not found in the magazine folder or its archive");
+    EXPECT_EQ(viewer_state.link_message_count, before + 1);
+    EXPECT_STREQ(viewer_state.link_message, "Link 'missing.txt' was not found in the magazine folder or its archive");
     EXPECT_EQ(said, "velq: link 'missing.txt' was not found in the magazine folder or its archive\n");
 
     // An opener that cannot start.
-    link_opener = [](const char *, const char *, char *why, int why_size) {
+    viewer_state.link_opener = [](const char *, const char *, char *why, int why_size) {
         snprintf(why, (size_t)why_size, "the opener 'xdg-open' could not be started: No such file or directory");
         return 0;
     };
     testing::internal::CaptureStderr();
     OpenLink(list, 3, 120, 15);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(link_message_count, before + 2);
-    EXPECT_STREQ(link_message, "Link 'http://refused.example/' could not be opened: the opener 'xdg-open' could "
-                               "not be started: No such file or directory");
+    EXPECT_EQ(viewer_state.link_message_count, before + 2);
+    EXPECT_STREQ(viewer_state.link_message,
+                 "Link 'http://refused.example/' could not be opened: the opener 'xdg-open' could "
+                 "not be started: No such file or directory");
 }
 
 // An opener that fails later is reported when it is reaped, under the link's own
@@ -240,11 +242,11 @@ TEST_F(LinksTest, AnOpenerThatFailsIsReportedWhenReaped)
     }
     chmod(magazine.File("fail.sh").c_str(), 0755);
     setenv("VELQ_OPENER", magazine.File("fail.sh").c_str(), 1);
-    link_opener = OpenTarget;
+    viewer_state.link_opener = OpenTarget;
     LinkArea list[] = {Area(10, 10, 50, 20, "REPORT.txt")};
-    unsigned before = link_message_count;
+    unsigned before = viewer_state.link_message_count;
     OpenLink(list, 1, 20, 15);
-    EXPECT_EQ(link_message_count, before);  // started: nothing to say yet
+    EXPECT_EQ(viewer_state.link_message_count, before);  // started: nothing to say yet
     EXPECT_EQ(OpenerWaitLimit(60000), 100);
     EXPECT_EQ(OpenerWaitLimit(30), 30);
     testing::internal::CaptureStderr();
@@ -254,8 +256,9 @@ TEST_F(LinksTest, AnOpenerThatFailsIsReportedWhenReaped)
     }
     std::string said = testing::internal::GetCapturedStderr();
     unsetenv("VELQ_OPENER");
-    EXPECT_EQ(link_message_count, before + 1);
-    EXPECT_STREQ(link_message, "Link 'REPORT.txt' could not be opened: the opener 'fail.sh' ended with status 3");
+    EXPECT_EQ(viewer_state.link_message_count, before + 1);
+    EXPECT_STREQ(viewer_state.link_message,
+                 "Link 'REPORT.txt' could not be opened: the opener 'fail.sh' ended with status 3");
     EXPECT_EQ(said, "velq: link 'REPORT.txt' could not be opened: the opener 'fail.sh' ended with status 3\n");
     EXPECT_EQ(OpenerWaitLimit(60000), 60000);
 }

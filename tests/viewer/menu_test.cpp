@@ -14,6 +14,7 @@
 #include "viewer/catalogue.h"
 #include "viewer/clock.h"
 #include "viewer/menu.h"
+#include "viewer/viewerstate.h"
 
 namespace {
 
@@ -32,21 +33,21 @@ protected:
         screen_pages.screen_width = 640;
         screen_pages.screen_height = 480;
         page.assign(640 * 480, Rgb(128, 128, 128));
-        memset(catalogue, 0, sizeof catalogue);
+        ResetCatalogue();
         const char *records[][3] = {
             {"topic", "a", "i"}, {"!music", "main", "x.mod"}, {"TOPIC", "b", "i"}, {"a", "one.txt", "not a topic"},
             {"topic", "c", "i"}, {"topic", "d", "i"},         {"topic", "e", "i"}};
-        catalogue_count = 7;
+        catalogue_state.catalogue_count = 7;
         for (int i = 0; i < 7; i++) {
-            strcpy(catalogue[i].group, records[i][0]);
-            strcpy(catalogue[i].name, records[i][1]);
-            strcpy(catalogue[i].text, records[i][2]);
+            strcpy(catalogue_state.catalogue[i].group, records[i][0]);
+            strcpy(catalogue_state.catalogue[i].name, records[i][1]);
+            strcpy(catalogue_state.catalogue[i].text, records[i][2]);
         }
     }
     void TearDown() override
     {
         DoneFontEngine();
-        catalogue_count = 0;
+        ResetCatalogue();
     }
     uint32_t At(int x, int y) const { return page[(size_t)y * 640 + x]; }
 };
@@ -54,16 +55,16 @@ protected:
 TEST_F(MenuTest, MeasuresTheTopicsOnly)
 {
     InitMenu(nullptr);
-    EXPECT_EQ(n_topics, 5);
-    EXPECT_EQ(menuh, 70);
-    EXPECT_GT(menuw, 0);
-    EXPECT_LT(menuw, 14);  // one narrow letter
+    EXPECT_EQ(viewer_state.n_topics, 5);
+    EXPECT_EQ(viewer_state.menuh, 70);
+    EXPECT_GT(viewer_state.menuw, 0);
+    EXPECT_LT(viewer_state.menuw, 14);  // one narrow letter
 }
 
 TEST_F(MenuTest, BoxBevelsAndHighlightFollowTheMenuSize)
 {
     InitMenu(nullptr);
-    menuw = 200;  // the box of a 200-pixel-wide menu of five rows: 200, 185 .. 440, 295
+    viewer_state.menuw = 200;  // the box of a 200-pixel-wide menu of five rows: 200, 185 .. 440, 295
     DrawMenu(page.data(), 2);
     const uint32_t inside = Rgb(74, 84, 94);  // grey averaged with (20, 40, 60)
     struct Probe {
@@ -98,7 +99,7 @@ TEST_F(MenuTest, TitlesAreCentredOnTheirRows)
     InitMenu(nullptr);
     DrawMenu(page.data(), 0);
     // Every row's letter lies on the centre column, inside its 14-pixel row.
-    int top = 240 - menuh / 2;
+    int top = 240 - viewer_state.menuh / 2;
     for (int row = 0; row < 5; row++) {
         int lit = 0;
         for (int y = top + 14 * row; y < top + 14 * row + 14; y++)

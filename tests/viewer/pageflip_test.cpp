@@ -88,16 +88,16 @@ TEST(PageFlipBlend, StartsOnTheOldPageEndsOnTheNewAndDarkensBetween)
 TEST(PageFlipBlend, PackedArithmeticFlagSelectsThePath)
 {
     const uint32_t old_pixel = 0xFF000000, new_pixel = 0xFF000000;  // only the top bytes differ by path
-    int saved = mmx_present;
+    int saved = cpu_features.mmx_present;
     uint32_t pixel = new_pixel;
-    mmx_present = 1;
+    cpu_features.mmx_present = 1;
     PageFlipBlend(&pixel, &old_pixel, 100, 1);
     EXPECT_EQ(pixel, PackedReference(new_pixel, old_pixel, 100));
     pixel = new_pixel;
-    mmx_present = 0;
+    cpu_features.mmx_present = 0;
     PageFlipBlend(&pixel, &old_pixel, 100, 1);
     EXPECT_EQ(pixel, 0xFE000000u);  // the plain path adds the top bytes
-    mmx_present = saved;
+    cpu_features.mmx_present = saved;
 }
 
 }  // namespace

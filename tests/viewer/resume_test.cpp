@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "viewer/catalogue.h"
 #include "viewer/resume.h"
+#include "viewer/viewerstate.h"
 
 class ResumeTest : public ::testing::Test {
 protected:
@@ -25,15 +26,14 @@ protected:
         magazine_b = state.File("mag-b");
         mkdir(magazine_a.c_str(), 0700);
         mkdir(magazine_b.c_str(), 0700);
-        resume_on = 1;
-        memset(&resume_place, 0, sizeof resume_place);
+        ResetViewerState();
+        viewer_state.resume_on = 1;
     }
     void TearDown() override
     {
         ASSERT_EQ(chdir(state.path.c_str()), 0);
         unsetenv("XDG_STATE_HOME");
-        resume_on = 0;
-        memset(&resume_place, 0, sizeof resume_place);
+        ResetViewerState();
     }
     static ResumePlace Place(const char *topic, int article, int page)
     {
@@ -66,9 +66,9 @@ TEST_F(ResumeTest, EachMagazineKeepsItsOwnPlace)
 
     ASSERT_EQ(chdir(magazine_a.c_str()), 0);
     ASSERT_EQ(LoadResumePlace(), 1);
-    EXPECT_STREQ(resume_place.topic, "news");
-    EXPECT_EQ(resume_place.article, 2);
-    EXPECT_EQ(resume_place.page, 5);
+    EXPECT_STREQ(viewer_state.resume_place.topic, "news");
+    EXPECT_EQ(viewer_state.resume_place.article, 2);
+    EXPECT_EQ(viewer_state.resume_place.page, 5);
     struct stat info;
     ASSERT_EQ(stat(file_a.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);  // what a reader reads is nobody else's business
@@ -97,9 +97,9 @@ TEST_F(ResumeTest, DamagedOrForeignFilesStartAtTheTop)
     ::testing::internal::CaptureStderr();
     for (const Case &c : cases) {
         std::ofstream(file, std::ios::trunc) << c.text;
-        resume_place = a;
+        viewer_state.resume_place = a;
         EXPECT_EQ(LoadResumePlace(), 0) << c.what;
-        EXPECT_EQ(resume_place.valid, 0) << c.what;
+        EXPECT_EQ(viewer_state.resume_place.valid, 0) << c.what;
     }
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("is damaged; starting at the top"), std::string::npos) << said;
@@ -110,10 +110,10 @@ TEST_F(ResumeTest, DamagedOrForeignFilesStartAtTheTop)
 TEST_F(ResumeTest, OffMeansNeitherRememberedNorWritten)
 {
     ASSERT_EQ(chdir(magazine_a.c_str()), 0);
-    resume_on = 0;
+    viewer_state.resume_on = 0;
     ResumePlace a = Place("news", 1, 1);
     EXPECT_EQ(SaveResumePlace(&a), 1);
-    EXPECT_EQ(resume_place.valid, 0);
+    EXPECT_EQ(viewer_state.resume_place.valid, 0);
     struct stat info;
     EXPECT_NE(stat((state.path + "/velq").c_str(), &info), 0);  // not even the folder
 }
@@ -122,17 +122,17 @@ TEST_F(ResumeTest, TheMenuStartsAtTheRememberedTopic)
 {
     const CatalogueEntry entries[] = {
         {"topic", "news", "News"}, {"news", "a.txt", "A"}, {"topic", "lab", "Lab"}, {"topic", "Misc", "Misc"}};
-    catalogue_count = 4;
-    memcpy(catalogue, entries, sizeof entries);
+    catalogue_state.catalogue_count = 4;
+    memcpy(catalogue_state.catalogue, entries, sizeof entries);
     struct Case {
         int valid;
         const char *topic;
         int position;
     } cases[] = {{0, "lab", 0}, {1, "news", 0}, {1, "lab", 1}, {1, "MISC", 2}, {1, "gone", 0}};
     for (const Case &c : cases) {
-        resume_place = Place(c.topic, 0, 0);
-        resume_place.valid = c.valid;
+        viewer_state.resume_place = Place(c.topic, 0, 0);
+        viewer_state.resume_place.valid = c.valid;
         EXPECT_EQ(ResumeMenuPosition(), c.position) << c.topic;
     }
-    catalogue_count = 0;
+    catalogue_state.catalogue_count = 0;
 }

@@ -380,7 +380,7 @@ int WriteExitScene(const std::string &folder, ExitSceneVariant variant)
 int CheckExitScene(std::string *problem)
 {
     if (!InitEngine(640, 480)) {
-        *problem = "the engine does not start, code " + std::to_string(engine_error);
+        *problem = "the engine does not start, code " + std::to_string(engine_state.engine_error);
         return 0;
     }
     Scene scene;

@@ -20,10 +20,7 @@
 #include "text/layout.h"
 #include "text/textstate.h"
 
-LintCounts lint_counts;
-int lint_strict = 0;
-const char *preview_dir = nullptr;
-const char *report_prefix = "";
+LintState lint_state;
 
 // The article screen: a 640 x 480 page with the text frame the viewer sets.
 static const int PAGE_W = 640, PAGE_H = 480, FRAME_LEFT = 20, FRAME_TOP = 50, FRAME_RIGHT = 620, FRAME_BOTTOM = 400;
@@ -47,13 +44,14 @@ void ReportFault(const char *file, int line, int column, int kind, const char *t
     // During a capture the report goes past it, to where standard output was
     // (flushed when the capture began, so the order holds).
     if (capture_file)
-        dprintf(saved_stdout, "%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind_name, length, text);
+        dprintf(saved_stdout, "%s%s:%d:%d: %s: %.*s\n", lint_state.report_prefix, file, line, column, kind_name, length,
+                text);
     else
-        printf("%s%s:%d:%d: %s: %.*s\n", report_prefix, file, line, column, kind_name, length, text);
+        printf("%s%s:%d:%d: %s: %.*s\n", lint_state.report_prefix, file, line, column, kind_name, length, text);
     if (kind == LINT_WARNING)
-        lint_counts.warnings++;
+        lint_state.lint_counts.warnings++;
     else if (kind == LINT_ERROR)
-        lint_counts.errors++;
+        lint_state.lint_counts.errors++;
 }
 
 void PositionToLineColumn(const char *text, int length, int position, int encoding, int *line, int *column)
@@ -316,10 +314,10 @@ static int DrawnIntoBar()
 static void SavePreview(const char *name, int page)
 {
     char path[1024];
-    snprintf(path, sizeof path, "%s/%s-p%d.png", preview_dir, name, page + 1);
+    snprintf(path, sizeof path, "%s/%s-p%d.png", lint_state.preview_dir, name, page + 1);
     if (SavePNG(path, scratch_page, PAGE_W, PAGE_H)) return;
     fprintf(stderr, "velq-lint: the preview %s could not be written\n", path);
-    lint_counts.errors++;  // asked for and not delivered: the run fails
+    lint_state.lint_counts.errors++;  // asked for and not delivered: the run fails
 }
 
 // ---- pictures and text of a page ---------------------------------------------------
@@ -354,7 +352,7 @@ static void NotePicture(const char *file, int x, int y, int width, int height)
     p.y = y;
     p.width = width;
     p.height = height;
-    p.position = text_error_position;
+    p.position = text_state.text_error_position;
     p.frame_width = text_state.right_limit - text_state.origin_x;
 }
 
@@ -418,7 +416,7 @@ static void LintPage(ArticleDocument *doc, int page)
     InitText(scratch_page, PAGE_W, PAGE_H);
     SelectFont("verdana", 0, 0);
     doc->current_page = page;
-    text_error_position = -1;
+    text_state.text_error_position = -1;
     page_reports = 0;
     page_picture_count = page_span_count = 0;
     SetPictureDrawnHook(NotePicture);
@@ -433,7 +431,7 @@ static void LintPage(ArticleDocument *doc, int page)
                  page + 1);
         ReportAt(doc->page_starts[page], LINT_ERROR, text);
     }
-    if (preview_dir) SavePreview(doc->name, page);
+    if (lint_state.preview_dir) SavePreview(doc->name, page);
     // The layout stops a page once a word lands on a line below the frame's
     // bottom: the rest of that page's text is never shown.
     int cut = page_line.page_full && text_state.cursor_y > text_state.bottom_limit;
@@ -447,8 +445,6 @@ static void LintPage(ArticleDocument *doc, int page)
 }
 
 // ---- characters a font lacks --------------------------------------------------------
-
-int glyph_check_from = 0;
 
 enum { GLYPH_WARNINGS = 64 };  // characters warned about in one file; more say nothing new
 
@@ -489,7 +485,8 @@ static void WarnMissingGlyph(int code, const char *font_file)
     Append(text, sizeof text, "U+%04X '", code);
     AppendCharacter(text, sizeof text, (uint32_t)code);
     Append(text, sizeof text, "' is not in %s", font_file);
-    int position = FindCharacter(text_error_position >= 0 ? text_error_position : glyph_check_from, code);
+    int position = FindCharacter(
+        text_state.text_error_position >= 0 ? text_state.text_error_position : lint_state.glyph_check_from, code);
     if (report_doc) {
         ReportAt(position, LINT_WARNING, text);
         return;
@@ -506,7 +503,7 @@ void BeginGlyphChecks(const char *file, const char *bytes, int length, int encod
     glyph_check.length = length;
     glyph_check.encoding = encoding;
     glyph_check.seen_count = 0;
-    glyph_check_from = 0;
+    lint_state.glyph_check_from = 0;
     SetMissingGlyphHook(WarnMissingGlyph);
 }
 
@@ -521,7 +518,7 @@ static void NoteEncoding(const ArticleDocument *doc)
         ReportAt(position, LINT_NOTE, text);
 }
 
-static void ReportRunawayTag(int position, const char *what) { ReportAt(position, !lint_strict, what); }
+static void ReportRunawayTag(int position, const char *what) { ReportAt(position, !lint_state.lint_strict, what); }
 
 // Every link target is a URL or a file the viewer finds: loose inside the
 // magazine folder, else in the archive.
@@ -539,7 +536,7 @@ static void CheckLinkTargets(const ArticleDocument *doc)
 
 int LintArticle(const char *name, const char *where_file, int where_line, int where_column)
 {
-    lint_counts.files++;
+    lint_state.lint_counts.files++;
     static ArticleDocument doc;
     memset(&doc, 0, sizeof doc);
     report_file = name;
@@ -570,7 +567,7 @@ int LintArticle(const char *name, const char *where_file, int where_line, int wh
     // A link still open at the article's end (text the page stop cut off
     // counted, as the viewer counts it) links everything after its tag: an
     // author's slip, reported where the article ends.
-    if (link_open) {
+    if (page_boxes.link_open) {
         ReportAt(doc.length, LINT_ERROR, "Unfinished link! (the article ends inside a link)");
         EndLink();
     }
@@ -596,7 +593,7 @@ int CountArticlePages(const char *name)
 void PrintSummary()
 {
     fflush(stdout);
-    const LintCounts &c = lint_counts;
+    const LintCounts &c = lint_state.lint_counts;
     fprintf(stderr, "velq-lint: %d error%s, %d warning%s in %d file%s\n", c.errors, c.errors == 1 ? "" : "s",
             c.warnings, c.warnings == 1 ? "" : "s", c.files, c.files == 1 ? "" : "s");
 }

@@ -16,17 +16,20 @@ struct LintCounts {
     int files;  // the catalogue and the articles checked
 };
 
-extern LintCounts lint_counts;
-
-// --strict: warnings fail the run, and a tag that runs over a line end is an error.
-extern int lint_strict;
-
-// When set, every laid-out page is also written as DIR/FILE-pN.png.
-extern const char *preview_dir;
-
-// Put before every reported file name: "DIR/" when the magazine was named as a
-// folder, so the names lead from where velq-lint was started.
-extern const char *report_prefix;
+// What one velq-lint run keeps; the initial values are the state at start.
+struct LintState {
+    LintCounts lint_counts = {0, 0, 0};
+    // --strict: warnings fail the run, and a tag that runs over a line end is an error.
+    int lint_strict = 0;
+    // When set, every laid-out page is also written as DIR/FILE-pN.png.
+    const char *preview_dir = nullptr;
+    // Put before every reported file name: "DIR/" when the magazine was named as a
+    // folder, so the names lead from where velq-lint was started.
+    const char *report_prefix = "";
+    // Where a missing character is searched from outside a layout (BeginGlyphChecks).
+    int glyph_check_from = 0;
+};
+extern LintState lint_state;
 
 // What a report is: the kinds of ReportFault. Notes say how velq-lint read a
 // file; they are not faults and count for nothing, not even under --strict.
@@ -52,10 +55,9 @@ int DescribeEncoding(const char *bytes, int length, int encoding, int *position,
 // From BeginGlyphChecks to EndGlyphChecks every character a font lacks is warned
 // about ("U+0416 'Ж' is not in serif.TTF"), once per character and font, at its
 // place in the file's bytes: searched from where the text engine is reading, or
-// from `glyph_check_from` outside a layout.
+// from `lint_state.glyph_check_from` outside a layout.
 void BeginGlyphChecks(const char *file, const char *bytes, int length, int encoding);
 void EndGlyphChecks();
-extern int glyph_check_from;
 
 // The viewer's loaders print progress and warning lines on standard output, where
 // velq-lint prints its reports. Between BeginCapture and EndCapture standard

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "engine3d/engine.h"
 #include "engine3d/exit.h"
 #include "engine3d/hand.h"
 #include "engine3d/scene.h"
@@ -49,7 +50,8 @@ static void CatalogueLineColumn(int position, int *line, int *column)
 {
     *line = *column = 1;
     if (catalogue_bytes)
-        PositionToLineColumn(catalogue_bytes, catalogue_length, position, catalogue_encoding, line, column);
+        PositionToLineColumn(catalogue_bytes, catalogue_length, position, catalogue_state.catalogue_encoding, line,
+                             column);
 }
 
 static void ReportAtPosition(int position, int kind, const char *text)
@@ -61,15 +63,18 @@ static void ReportAtPosition(int position, int kind, const char *text)
 
 static void ReportRecord(int index, int kind, const char *text)
 {
-    ReportAtPosition(catalogue_positions[index], kind, text);
+    ReportAtPosition(catalogue_state.catalogue_positions[index], kind, text);
 }
 
-static int IsGroup(int index, const char *group) { return NamesEqualIgnoringCase(catalogue[index].group, group); }
+static int IsGroup(int index, const char *group)
+{
+    return NamesEqualIgnoringCase(catalogue_state.catalogue[index].group, group);
+}
 
 static int IsTopicKey(const char *group)
 {
-    for (int i = 0; i < catalogue_count; i++)
-        if (IsGroup(i, "topic") && NamesEqualIgnoringCase(catalogue[i].name, group)) return 1;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        if (IsGroup(i, "topic") && NamesEqualIgnoringCase(catalogue_state.catalogue[i].name, group)) return 1;
     return 0;
 }
 
@@ -94,20 +99,23 @@ static void CheckRecordShapes()
 {
     int position;
     char note[300];
-    if (catalogue_bytes &&
-        DescribeEncoding(catalogue_bytes, catalogue_length, catalogue_encoding, &position, note, (int)sizeof note))
+    if (catalogue_bytes && DescribeEncoding(catalogue_bytes, catalogue_length, catalogue_state.catalogue_encoding,
+                                            &position, note, (int)sizeof note))
         ReportAtPosition(position, LINT_NOTE, note);
-    if (catalogue_overflow >= 0)
-        ReportAtPosition(catalogue_overflow, LINT_ERROR, "more than 64 records: this one and the rest are not read");
-    for (int i = 0; i < catalogue_count; i++) {
-        if (catalogue_faults[i] & CATALOGUE_FIELD_CUT)
+    if (catalogue_state.catalogue_overflow >= 0)
+        ReportAtPosition(catalogue_state.catalogue_overflow, LINT_ERROR,
+                         "more than 64 records: this one and the rest are not read");
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
+        if (catalogue_state.catalogue_faults[i] & CATALOGUE_FIELD_CUT)
             ReportRecord(i, LINT_WARNING, "a field is longer than 63 bytes and is cut");
-        if (catalogue_faults[i] & CATALOGUE_FIELD_NUL) ReportRecord(i, LINT_WARNING, "a NUL byte ends a field early");
-        int known =
-            IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") || IsTopicKey(catalogue[i].group);
+        if (catalogue_state.catalogue_faults[i] & CATALOGUE_FIELD_NUL)
+            ReportRecord(i, LINT_WARNING, "a NUL byte ends a field early");
+        int known = IsGroup(i, "topic") || IsGroup(i, "!music") || IsGroup(i, "!sound") ||
+                    IsTopicKey(catalogue_state.catalogue[i].group);
         if (!known) {
             char text[160];
-            snprintf(text, sizeof text, "record of unknown group '%.63s' is ignored", catalogue[i].group);
+            snprintf(text, sizeof text, "record of unknown group '%.63s' is ignored",
+                     catalogue_state.catalogue[i].group);
             ReportRecord(i, LINT_WARNING, text);
         }
     }
@@ -116,10 +124,10 @@ static void CheckRecordShapes()
 static void CheckTopics()
 {
     int topics = 0;
-    for (int i = 0; i < catalogue_count; i++) {
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
         if (!IsGroup(i, "topic")) continue;
         topics++;
-        if (CountGroup(catalogue[i].name) == 0)
+        if (CountGroup(catalogue_state.catalogue[i].name) == 0)
             ReportRecord(i, LINT_ERROR, "Topic index not found! (the topic has no articles)");
     }
     if (topics == 0) ReportFault(CATALOGUE, 1, 1, LINT_ERROR, "menu-index not found! (the catalogue has no topic)");
@@ -138,16 +146,19 @@ static const char *ObjectTypeName(int type)
 // texture (the reader's last screen) in their place without a word.
 static void CheckHandTextures()
 {
-    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    int kept = engine_state.scene_missing_count < SCENE_MISSING_RECORDS ? engine_state.scene_missing_count
+                                                                        : SCENE_MISSING_RECORDS;
     for (int i = 0; i < kept; i++) {
-        const MissingTexture &m = scene_missing[i];
-        int type = m.object < hand_scene.header.object_count ? hand_scene.objects[m.object].type : MODEL;
+        const MissingTexture &m = engine_state.scene_missing[i];
+        int type = m.object < engine_state.hand_scene.header.object_count
+                       ? engine_state.hand_scene.objects[m.object].type
+                       : MODEL;
         char text[400];
         snprintf(text, sizeof text, "object %d (%s): the %s '%s' of its faces finds no picture: %s", m.object,
                  ObjectTypeName(type), m.is_map ? "map" : "texture", m.name, m.reason);
         ReportFault(HAND_MODEL_FILE, 1, 1, 0, text);
     }
-    if (scene_missing_count > SCENE_MISSING_RECORDS) {
+    if (engine_state.scene_missing_count > SCENE_MISSING_RECORDS) {
         char text[120];
         snprintf(text, sizeof text, "more face names find no picture than the %d listed", SCENE_MISSING_RECORDS);
         ReportFault(HAND_MODEL_FILE, 1, 1, 0, text);
@@ -157,10 +168,10 @@ static void CheckHandTextures()
 // Frames along the camera path that leave pixels undrawn smear into trails.
 static void CheckHandCoverage()
 {
-    if (hand_scene.header.object_count == 0) return;
+    if (engine_state.hand_scene.header.object_count == 0) return;
     CoverageSample samples[COVERAGE_SAMPLES];
     char text[1200];
-    if (!MeasureExitCoverage(&hand_scene, &hand_path, Placement{}, samples)) return;
+    if (!MeasureExitCoverage(&engine_state.hand_scene, &engine_state.hand_path, Placement{}, samples)) return;
     DescribeExitCoverage(samples, text, sizeof text);
     if (text[0]) ReportFault(HAND_MODEL_FILE, 1, 1, 1, text);
 }
@@ -182,8 +193,8 @@ static void WarnAboutZeroDurations(const char *file, int count, const float *dur
 
 static void CheckHandModelKeys()
 {
-    for (int i = 0; i < hand_scene.header.object_count; i++) {
-        const ObjectTrack *track = &hand_scene.objects[i].track;
+    for (int i = 0; i < engine_state.hand_scene.header.object_count; i++) {
+        const ObjectTrack *track = &engine_state.hand_scene.objects[i].track;
         char what[40];
         snprintf(what, sizeof what, "object %d's track", i);
         WarnAboutZeroDurations(HAND_MODEL_FILE, track->key_count, track->channel[KEY_DURATION], what, "object");
@@ -192,10 +203,10 @@ static void CheckHandModelKeys()
 
 static void CheckHandPathKeys()
 {
-    WarnAboutZeroDurations(HAND_PATH_FILE, hand_path.position.count, hand_path.position.duration, "the position track",
-                           "camera");
-    WarnAboutZeroDurations(HAND_PATH_FILE, hand_path.target.count, hand_path.target.duration, "the target track",
-                           "camera");
+    WarnAboutZeroDurations(HAND_PATH_FILE, engine_state.hand_path.position.count,
+                           engine_state.hand_path.position.duration, "the position track", "camera");
+    WarnAboutZeroDurations(HAND_PATH_FILE, engine_state.hand_path.target.count, engine_state.hand_path.target.duration,
+                           "the target track", "camera");
 }
 
 // The exit scene is checked while the start-up steps hold it: its textures as
@@ -216,8 +227,9 @@ static void CheckHandAfterStep(const StartupCheck &check)
 static int RecordNaming(const char *content)
 {
     if (!content || !content[0]) return -1;
-    for (int i = 0; i < catalogue_count; i++)
-        if (strcmp(catalogue[i].text, content) == 0 && (IsGroup(i, "!sound") || IsGroup(i, "!music"))) return i;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++)
+        if (strcmp(catalogue_state.catalogue[i].text, content) == 0 && (IsGroup(i, "!sound") || IsGroup(i, "!music")))
+            return i;
     return -1;
 }
 
@@ -270,17 +282,17 @@ static void CheckStartup()
 static void CheckTitleGlyphs()
 {
     if (!catalogue_bytes) return;
-    BeginGlyphChecks(CATALOGUE, catalogue_bytes, catalogue_length, catalogue_encoding);
+    BeginGlyphChecks(CATALOGUE, catalogue_bytes, catalogue_length, catalogue_state.catalogue_encoding);
     InitText(nullptr, 640, 480);
-    text_state.text_encoding = catalogue_encoding;
-    text_error_position = -1;  // not inside an article: places are searched from each record
-    for (int i = 0; i < catalogue_count; i++) {
+    text_state.text_encoding = catalogue_state.catalogue_encoding;
+    text_state.text_error_position = -1;  // not inside an article: places are searched from each record
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
         int topic = IsGroup(i, "topic");
-        if (!topic && !IsTopicKey(catalogue[i].group)) continue;
-        glyph_check_from = catalogue_positions[i];
+        if (!topic && !IsTopicKey(catalogue_state.catalogue[i].group)) continue;
+        lint_state.glyph_check_from = catalogue_state.catalogue_positions[i];
         for (int bold = 0; bold <= (topic ? 0 : 1); bold++) {
             SelectFont("verdana", bold, 0);
-            FontWidth(catalogue[i].text);
+            FontWidth(catalogue_state.catalogue[i].text);
         }
     }
     EndGlyphChecks();
@@ -288,11 +300,11 @@ static void CheckTitleGlyphs()
 
 static void CheckArticles()
 {
-    for (int i = 0; i < catalogue_count; i++) {
-        if (IsGroup(i, "topic") || !IsTopicKey(catalogue[i].group)) continue;
+    for (int i = 0; i < catalogue_state.catalogue_count; i++) {
+        if (IsGroup(i, "topic") || !IsTopicKey(catalogue_state.catalogue[i].group)) continue;
         int line, column;
-        CatalogueLineColumn(catalogue_positions[i], &line, &column);
-        LintArticle(catalogue[i].name, CATALOGUE, line, column);
+        CatalogueLineColumn(catalogue_state.catalogue_positions[i], &line, &column);
+        LintArticle(catalogue_state.catalogue[i].name, CATALOGUE, line, column);
     }
 }
 
@@ -300,11 +312,12 @@ int ListArticles()
 {
     if (!ReadCatalogue()) return 0;
     // Menu order: the topic records in file order, each with its articles.
-    for (int t = 0; t < catalogue_count; t++) {
+    for (int t = 0; t < catalogue_state.catalogue_count; t++) {
         if (!IsGroup(t, "topic")) continue;
-        for (int i = 0; i < catalogue_count; i++)
-            if (IsGroup(i, catalogue[t].name))
-                printf("%s %s %d\n", catalogue[t].name, catalogue[i].name, CountArticlePages(catalogue[i].name));
+        for (int i = 0; i < catalogue_state.catalogue_count; i++)
+            if (IsGroup(i, catalogue_state.catalogue[t].name))
+                printf("%s %s %d\n", catalogue_state.catalogue[t].name, catalogue_state.catalogue[i].name,
+                       CountArticlePages(catalogue_state.catalogue[i].name));
     }
     FreeCatalogueBytes();
     return 1;
@@ -312,7 +325,7 @@ int ListArticles()
 
 int LintMagazine()
 {
-    lint_counts.files++;
+    lint_state.lint_counts.files++;
     if (!ReadCatalogue()) return 0;
     CheckRecordShapes();
     CheckTopics();

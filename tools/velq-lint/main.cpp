@@ -70,18 +70,18 @@ static void LintMagazineIn(const char *folder)
     char start[PATH_MAX], prefix[PATH_MAX + 2];
     if (!getcwd(start, sizeof start) || chdir(folder) != 0) {
         fprintf(stderr, "velq-lint: cannot enter the magazine folder %s: %s\n", folder, strerror(errno));
-        lint_counts.errors++;
+        lint_state.lint_counts.errors++;
         return;
     }
     size_t length = strlen(folder);
     snprintf(prefix, sizeof prefix, "%s%s", folder, length && folder[length - 1] == '/' ? "" : "/");
-    report_prefix = prefix;
+    lint_state.report_prefix = prefix;
     SetArchive("data\\velq.dat");
     LintMagazine();
-    report_prefix = "";
+    lint_state.report_prefix = "";
     if (chdir(start) != 0) {
         fprintf(stderr, "velq-lint: cannot return to %s: %s\n", start, strerror(errno));
-        lint_counts.errors++;
+        lint_state.lint_counts.errors++;
     }
     SetArchive("data\\velq.dat");
 }
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
             return 0;
         }
         if (strcmp(argv[i], "--strict") == 0) {
-            lint_strict = 1;
+            lint_state.lint_strict = 1;
             continue;
         }
         if (strcmp(argv[i], "--list") == 0) {
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
             continue;
         }
         if (strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
-            preview_dir = argv[++i];
+            lint_state.preview_dir = argv[++i];
             continue;
         }
         if (strcmp(argv[i], "--") == 0) {
@@ -122,16 +122,16 @@ int main(int argc, char **argv)
         first_file = i;
         break;
     }
-    if (preview_dir && !MakePreviewFolder(preview_dir)) return 1;
+    if (lint_state.preview_dir && !MakePreviewFolder(lint_state.preview_dir)) return 1;
     // A magazine folder is entered: the preview folder keeps meaning what was typed.
     static char preview_path[PATH_MAX];
-    if (preview_dir && realpath(preview_dir, preview_path)) preview_dir = preview_path;
+    if (lint_state.preview_dir && realpath(lint_state.preview_dir, preview_path)) lint_state.preview_dir = preview_path;
     SetArchive("data\\velq.dat");
     StartLint();
     if (list) {  // no summary: the list is all it prints
         ListArticles();
         StopLint();
-        return lint_counts.errors ? 1 : 0;
+        return lint_state.lint_counts.errors ? 1 : 0;
     }
     if (first_file >= argc) LintMagazine();
     for (int i = first_file; i < argc; i++) {
@@ -142,5 +142,5 @@ int main(int argc, char **argv)
     }
     StopLint();
     PrintSummary();
-    return lint_counts.errors || (lint_strict && lint_counts.warnings) ? 1 : 0;
+    return lint_state.lint_counts.errors || (lint_state.lint_strict && lint_state.lint_counts.warnings) ? 1 : 0;
 }

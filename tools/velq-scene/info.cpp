@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "engine3d/engine.h"
 #include "engine3d/keyframe.h"
 #include "engine3d/scene.h"
 #include "engine3d/texture.h"
@@ -20,7 +21,7 @@ static const char *TypeName(int type)
 
 static std::string SlotText(int slot)
 {
-    const Texture &t = texture_table.slots[slot];
+    const Texture &t = engine_state.texture_table.slots[slot];
     char text[96];
     snprintf(text, sizeof text, "slot %d, %d x %d, %s%s", slot, t.width, t.height,
              t.texel_bytes == 1 ? "8-bit" : "32-bit", slot == 0 ? " (standard texture)" : "");
@@ -38,9 +39,10 @@ static std::string Position(Vec3 p)
 // when it found one.
 static const char *MissingReason(int object, const char *name, int is_map)
 {
-    int kept = scene_missing_count < SCENE_MISSING_RECORDS ? scene_missing_count : SCENE_MISSING_RECORDS;
+    int kept = engine_state.scene_missing_count < SCENE_MISSING_RECORDS ? engine_state.scene_missing_count
+                                                                        : SCENE_MISSING_RECORDS;
     for (int i = 0; i < kept; i++) {
-        const MissingTexture &m = scene_missing[i];
+        const MissingTexture &m = engine_state.scene_missing[i];
         if (m.object == object && m.is_map == is_map && strcmp(m.name, name) == 0) return m.reason;
     }
     return nullptr;

@@ -171,7 +171,8 @@ int StartSceneEngine(const std::string &scene_path, Scene *scene)
     memset(scene, 0, sizeof *scene);
     std::string name = EnterDirectoryOf(scene_path);
     ProvideLensSprite();
-    if (!InitEngine(640, 480)) return Fail(scene_path, "the engine cannot start, code " + std::to_string(engine_error));
+    if (!InitEngine(640, 480))
+        return Fail(scene_path, "the engine cannot start, code " + std::to_string(engine_state.engine_error));
     fflush(stdout);
     if (!LoadScene(scene, name.c_str())) {
         fflush(stdout);

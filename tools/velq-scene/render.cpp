@@ -208,7 +208,7 @@ int RunRender(int argc, char **argv)
     if (!status && !job.output.empty()) {
         RenderFrames(job, &player, &path);
         if (!SavePNG(job.output.c_str(), player.page.data(), FRAME_WIDTH, FRAME_HEIGHT)) status = EXIT_FAILED;
-        if (!status && !job.depth.empty()) status = SaveDepthPNG(job.depth, zbuffer);
+        if (!status && !job.depth.empty()) status = SaveDepthPNG(job.depth, engine_state.zbuffer);
     }
     fflush(stdout);
     StopPlayer(&player);

@@ -301,8 +301,8 @@ static void WatchFiles(const View &view)
     if (view.has_path) PlatformWatchFile(AbsolutePath(view.path_file).c_str());
     if (!view.player.background.empty()) PlatformWatchFile(AbsolutePath(view.player.background).c_str());
     if (!view.player.running) return;
-    for (int i = 1; i < texture_table.count; i++) {
-        const char *name = texture_table.slots[i].name;
+    for (int i = 1; i < engine_state.texture_table.count; i++) {
+        const char *name = engine_state.texture_table.slots[i].name;
         if (!name[0] || name[0] == '$') continue;
         for (const char *extension : {".bmp", ".jpg", ".png"}) PlatformWatchFile((folder + name + extension).c_str());
     }
