@@ -81,6 +81,7 @@ protected:
     {
         SceneDir::SetUp();
         ASSERT_EQ(InitEngine(640, 480), 1) << "code " << engine_state.engine_error;
+        ResetEngineFrame();  // no transform or flash left by another test
     }
     void TearDown() override
     {

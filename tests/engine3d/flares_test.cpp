@@ -13,15 +13,10 @@ namespace {
 const int kWidth = 640, kHeight = 480;
 
 // The engine started for 640 x 480 with an empty depth buffer, a black frame and
-// the identity camera.
+// the identity camera (EngineDir resets the frame state).
 struct Points : EngineDir {
     RoundDownScope round_down;
     std::vector<uint32_t> frame = std::vector<uint32_t>(kWidth * kHeight, 0);
-    void SetUp() override
-    {
-        EngineDir::SetUp();
-        ResetEngineFrame();
-    }
     int Changed() const
     {
         int n = 0;
