@@ -30,13 +30,23 @@ cp "$here/bench/text/layout_bench.cpp" "$scratch/tree/bench/text/layout_bench.cp
 "$scratch/tree/scripts/configure.sh" tests "$scratch/build"
 cmake --build "$scratch/build" -j2 --target bench_text >/dev/null
 
-# One run of a program: "LABEL<TAB>TIME" for every row of its table.
+# One run of a program: "LABEL<TAB>TIME" for every row of its table. The columns
+# are found from the table's header (the label is everything before "baseline",
+# TIME the column headed "time"), so a harness that widens or adds columns is
+# still read right; a table without a "time" column stops the script.
 run() {
   VELQ_BENCH_DEMO="$build/demo" "$1" --benchmark_filter="$filter" 2>/dev/null |
+    sed 's/\x1b\[[0-9;]*m//g' |
     awk '/^One article page laid out/ { table = 1; next }
-         table && NF >= 4 && $0 !~ /^case/ {
-           label = substr($0, 1, 34); sub(/ +$/, "", label)
-           split(substr($0, 35), f, " "); print label "\t" f[3] }'
+         table && /^case / {
+           start = index($0, "baseline"); column = 0
+           n = split(substr($0, start), h, " ")
+           for (k = 1; k <= n; k++) if (h[k] == "time") column = k
+           if (!column) { print "no time column in: " $0 > "/dev/stderr"; exit 1 }
+           next }
+         table && column && NF >= 4 {
+           label = substr($0, 1, start - 1); sub(/ +$/, "", label)
+           split(substr($0, start), f, " "); print label "\t" f[column] }'
 }
 
 results="$scratch/results"

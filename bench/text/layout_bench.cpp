@@ -232,12 +232,6 @@ void RemoveMagazine()
     if (chdir("/") == 0 && !magazine_dir.empty()) std::filesystem::remove_all(magazine_dir);
 }
 
-void EvictEveryGlyph()
-{
-    for (int slot = 0; slot < GLYPH_SLOTS; slot++)
-        if (font_state.glyph_slots[slot].in_use) EvictGlyph(slot);
-}
-
 void BM_Memcpy(benchmark::State &state)
 {
     std::vector<uint32_t> from(kPixels, 0x203040);
@@ -270,7 +264,7 @@ void BM_LayoutPageCold(benchmark::State &state)
     UseMagazine(HARBOUR);
     for (auto _ : state) {
         state.PauseTiming();
-        EvictEveryGlyph();
+        EmptyGlyphCache();  // the engine's own call: the same in every revision compare.sh builds
         state.ResumeTiming();
         LayOut();
     }
