@@ -34,16 +34,8 @@ unset SDL_VIDEODRIVER
 XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$build/velq" --window --nosound </dev/null \
     >"$work/stdout" 2>"$work/stderr" &
 velq_pid=$!
-window=
-for _ in $(seq 200); do
-    for candidate in $(xdotool search --name '^VELQ$' 2>/dev/null); do
-        xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && window=$candidate
-    done
-    [[ -n $window ]] && break
-    kill -0 "$velq_pid" 2>/dev/null || { cat "$work/stderr" >&2; echo "idle.sh: velq ended" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "idle.sh: no 640x480 window titled VELQ" >&2; exit 1; }
+window=$(wait_for_window "$velq_pid" '^VELQ$') ||
+    { cat "$work/stderr" >&2; echo "idle.sh: no 640x480 window titled VELQ" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 
 ticks_per_second=$(getconf CLK_TCK)

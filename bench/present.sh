@@ -33,20 +33,18 @@ start_xserver "$work" || { cat "$work/xvfb.log" >&2; echo "present.sh: Xvfb did 
 
 # One run through the exit scene; prints "CPU-ms present-ms percent" of a frame.
 one_run() {
-    local present=$1 window= _
+    local present=$1 window _
     rm -f "$work/stderr"
     unset SDL_VIDEODRIVER
     XDG_CONFIG_HOME="$work/config" VELQ_TRACE=1 VELQ_PRESENT=$present SDL_AUDIODRIVER=dummy \
         "$build/velq" --data "$build/demo" --window --nosound </dev/null >/dev/null 2>"$work/stderr" &
     velq_pid=$!
+    window=$(wait_for_window "$velq_pid" '^VELQ$') ||
+        { cat "$work/stderr" >&2; echo "present.sh: no 640x480 window titled VELQ" >&2; exit 1; }
     for _ in $(seq 200); do
-        for candidate in $(xdotool search --name '^VELQ$' 2>/dev/null); do
-            xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && window=$candidate
-        done
-        [[ -n $window ]] && grep -q "velq: first frame presented" "$work/stderr" && break
+        grep -q "velq: first frame presented" "$work/stderr" && break
         sleep 0.1
     done
-    [[ -n $window ]] || { cat "$work/stderr" >&2; echo "present.sh: no 640x480 window titled VELQ" >&2; exit 1; }
     for _ in 1 2 3; do  # Escape opens the exit scene; a key sent while the window is mapped can be lost
         xdotool windowfocus --sync "$window"
         xdotool key Escape

@@ -193,10 +193,9 @@ void StartHelpers(int helpers)
     pool.taking = helpers;
 }
 
-// Hands what is queued to the helpers, waking one that sleeps.
-void Publish()
+// Hands what is queued to the helpers, waking those that sleep (under the mutex).
+void PublishQueued()
 {
-    std::lock_guard<std::mutex> lock(pool.mutex);
     queue.published = queue.used;
     if (pool.sleeping > 0) pool.wake.notify_all();
 }
@@ -303,8 +302,7 @@ void DrawQueuedFaces()
 {
     if (queue.used == 0) return;
     std::unique_lock<std::mutex> lock(pool.mutex);
-    queue.published = queue.used;
-    if (pool.sleeping > 0) pool.wake.notify_all();
+    PublishQueued();
     for (int band; (band = FreeBandWithWork()) >= 0;) DrawOneBand(lock, band);
     pool.finished.wait(lock, EveryBandDrawn);
     queue.used = queue.published = 0;
@@ -328,7 +326,10 @@ void *QueueRoom(size_t bytes)
     bytes = QueueRounded(bytes);
     if (bytes > QUEUE_BYTES) return nullptr;
     if (queue.used + bytes > QUEUE_BYTES) DrawQueuedFaces();
-    if (queue.used - queue.published >= PUBLISH_BYTES) Publish();
+    if (queue.used - queue.published >= PUBLISH_BYTES) {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        PublishQueued();
+    }
     void *room = queue_bytes + queue.used;
     queue.used += bytes;
     return room;

@@ -95,6 +95,15 @@ static void PrintWordAt(LineState *line, const WordRecord &word, float x)
     PrintText(word.text);
 }
 
+// Each word where the one before it ended: natural spacing from x on.
+static void PlaceNatural(LineState *line, float x)
+{
+    for (int i = 0; i < line->line_word_count; i++) {
+        PrintWordAt(line, line->line_words[i], x);
+        x = (float)text_state.cursor_x;
+    }
+}
+
 // `end` is where the last word must end: justify_end, or for a line that ends
 // where its words end, the end of its trimmed words.
 static void PlaceJustified(LineState *line, int sum, int end)
@@ -122,10 +131,7 @@ static void PlaceJustified(LineState *line, int sum, int end)
         return;
     }
     // One word, or words of no width before the last: natural spacing.
-    for (int i = 0; i < n; i++) {
-        PrintWordAt(line, line->line_words[i], x);
-        x = (float)text_state.cursor_x;
-    }
+    PlaceNatural(line, x);
 }
 
 void FlushLine(LineState *line)
@@ -148,10 +154,7 @@ void FlushLine(LineState *line)
             if (line->align == ALIGN_RIGHT) x = (float)(line->line_end - sum);
             if (line->align == ALIGN_CENTER)
                 x = (float)(line->line_start + (line->line_end - line->line_start - sum) / 2);
-            for (int i = 0; i < line->line_word_count; i++) {
-                PrintWordAt(line, line->line_words[i], x);
-                x = (float)text_state.cursor_x;
-            }
+            PlaceNatural(line, x);
         }
     }
     line->line_word_count = 0;

@@ -5,6 +5,12 @@
 #   start_xserver WORK [XVFB OPTION...]   starts Xvfb, exports DISPLAY; returns 1 when it
 #                                         does not answer (the reason is in WORK/xvfb.log)
 #   stop_xserver                          ends it (safe when none was started)
+#   wait_for_window PID TITLE             prints the id of a 640x480 window whose title
+#                                         matches the regular expression TITLE, once
+#                                         one is mapped; returns 1, saying why on
+#                                         standard error, when PID ends first or none
+#                                         comes within 20 s (a splash shown while
+#                                         loading may carry the title at its own size)
 #
 # Xvfb picks a free display number itself and writes it to a descriptor, so tests
 # running side by side never race for one (its lock files make the choice atomic).
@@ -42,6 +48,22 @@ stop_xserver() {
         wait "$xserver_pid" 2>/dev/null
     fi
     xserver_pid=
+}
+
+wait_for_window() {
+    local pid=$1 title=$2 _ candidate
+    for _ in $(seq 200); do
+        for candidate in $(xdotool search --name "$title" 2>/dev/null); do
+            if xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480"; then
+                echo "$candidate"
+                return 0
+            fi
+        done
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended before its window appeared" >&2; return 1; }
+        sleep 0.1
+    done
+    echo "no 640x480 window titled '$title' within 20 s" >&2
+    return 1
 }
 
 work=

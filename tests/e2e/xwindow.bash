@@ -21,17 +21,7 @@ x_start_velq() {
     : >"$work/stdout"
     SDL_AUDIODRIVER=dummy "$VELQ_BUILD/velq" --window --nosound "$@" </dev/null >"$work/stdout" 2>"$work/stderr" &
     velq_pid=$!
-    window=""
-    local _ candidate
-    for _ in $(seq 150); do
-        for candidate in $(xdotool search --name '^VELQ$' 2>/dev/null); do
-            xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && window=$candidate
-        done
-        [ -n "$window" ] && break
-        kill -0 "$velq_pid" 2>/dev/null || x_fail "velq ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$window" ] || x_fail "no 640x480 window titled VELQ"
+    window=$(wait_for_window "$velq_pid" '^VELQ$') || x_fail "no 640x480 window titled VELQ"
     xdotool windowfocus --sync "$window"
     sleep 0.5
 }

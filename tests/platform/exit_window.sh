@@ -22,16 +22,7 @@ XDG_CONFIG_HOME="$work/config" VELQ_TRACE=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVE
     "$BUILD/velq" --data "$work/mag" --window --nosound </dev/null >"$work/stdout" 2>"$work/stderr" &
 velq_pid=$!
 
-window=""
-for _ in $(seq 100); do
-    for candidate in $(xdotool search --name '^VELQ$' 2>/dev/null); do
-        xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && window=$candidate
-    done
-    [[ -n $window ]] && break
-    kill -0 "$velq_pid" 2>/dev/null || fail "velq ended before its window appeared"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no 640x480 window titled VELQ"
+window=$(wait_for_window "$velq_pid" '^VELQ$') || fail "no 640x480 window titled VELQ"
 
 expect_trace() {  # waits until velq's trace holds a line matching $1
     for _ in $(seq 50); do

@@ -33,16 +33,8 @@ export XDG_PICTURES_DIR="$work/pictures"
 unset SDL_VIDEODRIVER
 VELQ_TRACE=1 SDL_AUDIODRIVER=dummy "$TOOL" view colours.p3d view.pkf </dev/null >"$work/stdout" 2>"$work/stderr" &
 velq_pid=$!
-window=""
-for _ in $(seq 100); do
-    for candidate in $(xdotool search --name '^velq-scene view: colours.p3d' 2>/dev/null); do
-        xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && window=$candidate
-    done
-    [[ -n $window ]] && break
-    kill -0 "$velq_pid" 2>/dev/null || fail "velq-scene ended before its window appeared"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no 640x480 window titled 'velq-scene view: colours.p3d'"
+window=$(wait_for_window "$velq_pid" '^velq-scene view: colours.p3d') ||
+    fail "no 640x480 window titled 'velq-scene view: colours.p3d'"
 
 expect() {  # waits until standard output holds a line matching $1
     for _ in $(seq 100); do

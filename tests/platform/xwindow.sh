@@ -36,16 +36,7 @@ VELQ_PID=$!
 
 # The main window: titled "VELQ" with a 640x480 client area (the splash shown
 # while loading may carry the title too, at its own size).
-WINDOW=""
-for _ in $(seq 100); do
-    for candidate in $(xdotool search --name '^VELQ$' 2>/dev/null); do
-        xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 640x480" && WINDOW=$candidate
-    done
-    [ -n "$WINDOW" ] && break
-    kill -0 "$VELQ_PID" 2>/dev/null || fail "velq ended before its window appeared"
-    sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no 640x480 window titled VELQ"
+WINDOW=$(wait_for_window "$VELQ_PID" '^VELQ$') || fail "no 640x480 window titled VELQ"
 
 # Waits until velq's trace holds a line matching $1.
 expect_trace() {
