@@ -153,6 +153,40 @@ TEST_F(ModelImport, APngPictureIsATextureUnlessABmpOfItsNameStandsBesideTheScene
     }
 }
 
+// The engine looks a texture up beside the scene: a picture in the model's folder
+// alone is warned about, a copy of its bytes there is enough, and a different
+// picture of its name there is named.
+TEST_F(ModelImport, APictureAwayFromTheSceneIsWarnedAboutUntilACopyStandsBesideIt)
+{
+    Picture("wood.bmp", 4, 4, 0x00806040);
+    options.light = LIGHT_NONE;
+    options.fit = 40.0f;
+    options.scene_folder = (root / "mag").string();
+    std::filesystem::create_directories(root / "mag");
+    const std::string obj = std::string("mtllib model.mtl\n") + square + "usemtl wood\nf 1/1 2/2 3/3\n",
+                      mtl = "newmtl wood\nmap_Kd wood.bmp\n";
+    const std::string beside = (root / "mag" / "wood.bmp").string();
+    struct Case {
+        const char *what;
+        uint32_t copy_colour;  // 0: no copy beside the scene
+        const char *expected;  // in the warnings, or "" for none
+    } cases[] = {
+        {"no copy", 0, "wood.bmp:0: the engine looks for the texture wood beside the scene, in "},
+        {"the same bytes", 0x00806040, ""},
+        {"another picture", 0x00FFFFFF, "mag/wood.bmp differs from it; copy the picture over it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(beside);
+        if (c.copy_colour) Picture(beside, 4, 4, c.copy_colour);
+        ASSERT_EQ(Import(obj, mtl), 1) << fault.text;
+        if (c.expected[0])
+            EXPECT_NE(Warnings().find(c.expected), std::string::npos) << Warnings();
+        else
+            EXPECT_EQ(Warnings(), "");
+    }
+}
+
 TEST_F(ModelImport, EveryLitMeshHasItsLightAndLightMap)
 {
     options.light = LIGHT_AT;

@@ -96,6 +96,24 @@ std::string FolderOf(const std::string &path)
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// True when both paths are regular files of the same bytes.
+bool SameBytes(const std::string &a, const std::string &b)
+{
+    char why[FILE_REFUSAL_LENGTH];
+    FILE *fa = OpenRegularFile(a.c_str(), STREAM_MAX_BYTES, why, sizeof why);
+    FILE *fb = fa ? OpenRegularFile(b.c_str(), STREAM_MAX_BYTES, why, sizeof why) : nullptr;
+    bool same = fa && fb;
+    char block_a[16384], block_b[16384];
+    while (same) {
+        size_t got_a = fread(block_a, 1, sizeof block_a, fa), got_b = fread(block_b, 1, sizeof block_b, fb);
+        same = got_a == got_b && memcmp(block_a, block_b, got_a) == 0;
+        if (got_a < sizeof block_a) break;
+    }
+    if (fa) fclose(fa);
+    if (fb) fclose(fb);
+    return same;
+}
+
 std::string Lower(std::string s)
 {
     for (char &c : s) c = (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -331,7 +349,8 @@ struct SurfaceMaker {
         }
     }
 
-    // The engine looks a texture up in the scene's folder.
+    // The engine looks a texture up in the scene's folder: a picture elsewhere
+    // needs a copy there (one with the same bytes is already that copy).
     void WarnWhenNotBesideScene(const std::string &path, const std::string &texture)
     {
         if (options.scene_folder.empty()) return;
@@ -340,10 +359,14 @@ struct SurfaceMaker {
         if (!realpath(folder.empty() ? "." : folder.c_str(), picture_folder) ||
             !realpath(options.scene_folder.c_str(), scene_folder))
             return;
-        if (strcmp(picture_folder, scene_folder) != 0)
-            warnings->push_back(ImportNote{path, 0,
-                                           "the engine looks for the texture " + texture + " beside the scene, in " +
-                                               scene_folder + ": copy the picture there"});
+        if (strcmp(picture_folder, scene_folder) == 0) return;
+        std::string copy = std::string(scene_folder) + "/" + path.substr(folder.size());
+        if (SameBytes(path, copy)) return;
+        struct stat info;
+        std::string what = stat(copy.c_str(), &info) == 0 ? ": " + copy + " differs from it; copy the picture over it"
+                                                          : ": copy the picture there";
+        warnings->push_back(ImportNote{
+            path, 0, "the engine looks for the texture " + texture + " beside the scene, in " + scene_folder + what});
     }
 
     // A material with a picture wears it; one with a Kd colour wears that; one
