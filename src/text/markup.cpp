@@ -308,7 +308,7 @@ int NextTag(const char *text, int pos, int to, TagSight *tag)
         if (end < 0) continue;
         tag->position = pos;
         tag->end = end;
-        tag->spans_line = 0;
+        tag->spans_line = tag->holds_open = 0;
         tag->words = -1;  // the name is the first word
         for (int i = pos + 1; i < end;) {
             while (i < end && isspace((unsigned char)text[i])) {
@@ -317,7 +317,8 @@ int NextTag(const char *text, int pos, int to, TagSight *tag)
             }
             if (i == end) break;
             tag->words++;
-            while (i < end && !isspace((unsigned char)text[i])) i++;
+            for (; i < end && !isspace((unsigned char)text[i]); i++)
+                if (text[i] == '<') tag->holds_open = 1;
         }
         if (tag->words < 0) tag->words = 0;
         return 1;
@@ -330,7 +331,8 @@ void FindRunawayTags(const char *text, int from, int to, void (*found)(int posit
     TagSight tag;
     for (int pos = from; NextTag(text, pos, to, &tag); pos = tag.end + 1) {
         const TagKind *kind = FindTagKind(tag.name);
-        if (!tag.spans_line || !kind || kind->words == TAG_ANY_WORDS || tag.words <= kind->words) continue;
+        if (!(tag.spans_line || tag.holds_open) || !kind || kind->words == TAG_ANY_WORDS || tag.words <= kind->words)
+            continue;
         char takes[40], dropped[60];
         if (kind->words == 0) {
             snprintf(takes, sizeof takes, "none");
@@ -344,9 +346,9 @@ void FindRunawayTags(const char *text, int from, int to, void (*found)(int posit
         }
         char what[300];
         snprintf(what, sizeof what,
-                 "the tag '%.32s' runs over a line end with %d word%s after its name, where it takes %s: is its '>' "
-                 "missing? (%s)",
-                 tag.name, tag.words, tag.words == 1 ? "" : "s", takes, dropped);
+                 "the tag '%.32s' runs %s with %d word%s after its name, where it takes %s: is its '>' missing? (%s)",
+                 tag.name, tag.spans_line ? "over a line end" : "into the next tag", tag.words,
+                 tag.words == 1 ? "" : "s", takes, dropped);
         found(tag.position, what);
     }
 }

@@ -58,14 +58,16 @@ struct TagSight {
     char argument[TAG_WORD_LENGTH];  // the first word after the name
     int words;                       // words after the name, however many
     int spans_line;                  // 1 when its text holds a line end (CR or LF)
+    int holds_open;                  // 1 when its text holds a '<' (another tag's, as it seems)
 };
 // The first closed tag whose '<' lies in text[pos, to), as the page split and the
 // layout step over tags; a '<' with no '>' in reach is passed over. 0 when none.
 int NextTag(const char *text, int pos, int to, TagSight *tag);
 
-// A tag whose '>' was left out runs on to the next '>', lines later: its text
-// then spans a line end and holds more words than its kind takes, and the words
-// past those are dropped. Calls `found` with the position of the '<' and a
-// sentence saying so for every such tag in text[from, to) (rem excepted, and an
-// unknown tag, which is reported as such).
+// A tag whose '>' was left out runs on to the next '>', lines later or at the
+// end of the next tag: its text then spans a line end or holds a '<', and holds
+// more words than its kind takes, and the words past those are dropped. Calls
+// `found` with the position of the '<' and a sentence saying so for every such
+// tag in text[from, to) (rem excepted, and an unknown tag, which is reported as
+// such).
 void FindRunawayTags(const char *text, int from, int to, void (*found)(int position, const char *what));

@@ -193,9 +193,10 @@ TEST_F(MarkupTest, TheTagTableNamesEveryTagTheMarkupKnows)
     EXPECT_EQ(FindTagKind(""), nullptr);
 }
 
-// A tag whose '>' is missing runs to the next '>', lines later: found when its
-// text spans a line end and holds more words than its kind takes.
-TEST(RunawayTagTest, FoundWhereATagSpansALineEndWithTooManyWords)
+// A tag whose '>' is missing runs to the next '>', lines later or at the end of
+// the next tag: found when its text spans a line end or holds a '<', and holds
+// more words than its kind takes.
+TEST(RunawayTagTest, FoundWhereATagSpansALineEndOrTheNextTagWithTooManyWords)
 {
     const struct {
         std::string text;
@@ -203,7 +204,10 @@ TEST(RunawayTagTest, FoundWhereATagSpansALineEndWithTooManyWords)
     } cases[] = {
         {"<image gray.jpg\r\nSome words <b>bold</b>", {0}},
         {"<image gray.jpg\nword>", {0}},               // a line feed alone ends a line too
-        {"<image gray.jpg Some words <b>bold", {}},    // no line end: a plain tag with extra words
+        {"<image gray.jpg Some words>", {}},           // no line end, no '<': a plain tag with extra words
+        {"<image gray.jpg Some words <b>bold", {0}},   // it runs into the next tag
+        {"<b words <i>", {0}},                         // b takes none
+        {"<color 255 0 <b>", {}},                      // within color's three words
         {"<color 255\r\n128 0>", {}},                  // three words are color's
         {"<link\r\nhttp://example.org/>", {}},         // a target on the next line
         {"<b\r\nword>", {0}},                          // b takes none
@@ -225,6 +229,9 @@ TEST(RunawayTagTest, FoundWhereATagSpansALineEndWithTooManyWords)
                     [](int, const char *sentence) { what = sentence; });
     EXPECT_EQ(what, "the tag 'image' runs over a line end with 5 words after its name, where it takes 1: is its '>' "
                     "missing? (the words after the first are dropped)");
+    FindRunawayTags(ArticleBytes("<b then <i>").data(), 0, 11, [](int, const char *sentence) { what = sentence; });
+    EXPECT_EQ(what, "the tag 'b' runs into the next tag with 2 words after its name, where it takes none: is its '>' "
+                    "missing? (they are dropped)");
 }
 
 TEST(SplitPagesTest, PagesStartAfterNewpage)

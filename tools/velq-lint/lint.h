@@ -19,7 +19,7 @@ struct LintCounts {
 // What one velq-lint run keeps; the initial values are the state at start.
 struct LintState {
     LintCounts lint_counts = {0, 0, 0};
-    // --strict: warnings fail the run, and a tag that runs over a line end is an error.
+    // --strict: warnings fail the run, and a tag that runs over a line end or into the next tag is an error.
     int lint_strict = 0;
     // When set, every laid-out page is also written as DIR/FILE-pN.png.
     const char *preview_dir = nullptr;
